@@ -1,0 +1,36 @@
+// The two assay file readers and the component lookup they share.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "common/comp_id.h"
+#include "common/fixed_text.h"
+#include "common/limits.h"
+
+namespace rtx {
+
+// The eleven arguments both readers take, in their order.
+struct AssayReadArgs {
+  const FixedText<40>& FILE;
+  Int SLOT;                          // blend entry number = crude slot
+  Int NCOMP;
+  std::span<const CompId> COMPNAME;  // component c is COMPNAME[c - 1]
+  const FixedText<8>& PRNT;
+  bool DEBUG;                        // not examined
+  Int LUN_OUT;                       // unit 6
+  Int LUN_HIS;                       // unit NH
+  Int NAME_WIDTH;                    // 20
+  Int& INFO;
+  std::span<FixedText<20>, 5> NAMES;  // name work area
+};
+
+void RTX_ASSAYSEC(AssayReadArgs& a);  // sectioned form ("PRJ")
+void RTX_ASSAYTBL(AssayReadArgs& a);  // property-table form
+
+// Position 1..count of the first entry of list equal to name (all 16
+// bytes), or 0 after writing the not-found line to unit 95 and adding 1 to
+// NERR.
+Int RTX_compindx(Int count, const CompId& name, std::span<const CompId> list, Int& NERR);
+
+}  // namespace rtx

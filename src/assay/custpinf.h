@@ -1,0 +1,19 @@
+// The property registry: 100 slots, each with a name and a blending basis.
+#pragma once
+
+#include <string_view>
+
+#include "common/fixed_text.h"
+#include "common/limits.h"
+
+namespace rtx {
+
+// Actions "setup", "setprop", "setbasis", "PROPINDX", "PROPNAME",
+// "BLDBASIS" (any case; the first eight characters count). NAME is read by
+// "setprop", "setbasis", "PROPINDX" and written by "PROPNAME", "BLDBASIS"
+// (and blanked by an unknown action). IERR is set to 0, then counts failures.
+void RTX_CUSTPINF(Int& INDEX, std::string_view ACTION, TextRef NAME, Int& IERR);
+// The same for callers whose name is input only (a literal).
+void RTX_CUSTPINF(Int& INDEX, std::string_view ACTION, std::string_view NAME, Int& IERR);
+
+}  // namespace rtx

@@ -1,0 +1,16 @@
+// The value block of the property store: one real per crude slot (1..51),
+// component (1..650) and property slot (1..100), held in the host's heap.
+#pragma once
+
+#include <string_view>
+
+#include "common/limits.h"
+
+namespace rtx {
+
+// ACTION by its first character: I(NI), P(UT), G(ET), F(IN), either case.
+// STATUS is set to -1 by a GET of a property never stored (or while no block
+// is held), never set otherwise.
+void RTX_CUSTPVAL(std::string_view ACTION, Int SLOT, Int COMP, Int PROP, Real& VALUE, Int& STATUS);
+
+}  // namespace rtx

@@ -1,0 +1,69 @@
+// Lines written with a layout of edit descriptors (field notation):
+// Iw, Fw.d, Gw.d, A, Aw, nX, Tn, "/", and parenthesised groups with an
+// optional repeat count, e.g. "1X 2A4 / (9X 6G12.5)". A layout is parsed
+// once and written many times; every detail follows what gfortran writes
+// for the same descriptor.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtx::fmt {
+
+// One item of an output list.
+struct Item {
+  enum class Kind { integer, real, text };
+  Kind kind;
+  std::int64_t i = 0;
+  double r = 0.0;
+  std::string_view s;
+
+  Item(std::int64_t v) : kind(Kind::integer), i(v) {}                       // NOLINT
+  Item(int v) : kind(Kind::integer), i(v) {}                                // NOLINT
+  Item(double v) : kind(Kind::real), r(v) {}                                // NOLINT
+  Item(std::string_view v) : kind(Kind::text), s(v) {}                      // NOLINT
+  Item(const char* v) : kind(Kind::text), s(v) {}                           // NOLINT
+  Item(const std::string& v) : kind(Kind::text), s(v) {}                    // NOLINT
+};
+
+class Layout {
+ public:
+  // Parses a layout such as "I8 F12.3 F12.5 F12.5 F8.2 6X A8" (blanks or
+  // commas between descriptors). A layout that cannot be parsed gives a
+  // Layout whose ok() is false and whose writes produce nothing.
+  static Layout parse(std::string_view text);
+
+  bool ok() const { return ok_; }
+
+  // Appends the record(s) for the items to out, each line ended by '\n'.
+  // Output stops at the first data descriptor met when no item is left,
+  // or at the layout's end; a parenthesised group is used again on a new
+  // line while items remain (the last group, as in Fortran reversion).
+  void write(std::span<const Item> items, std::string& out) const;
+  void write(std::initializer_list<Item> items, std::string& out) const {
+    write(std::span<const Item>(items.begin(), items.size()), out);
+  }
+  // The same, one string per line, without line ends.
+  std::vector<std::string> lines(std::span<const Item> items) const;
+  std::vector<std::string> lines(std::initializer_list<Item> items) const {
+    return lines(std::span<const Item>(items.begin(), items.size()));
+  }
+
+  struct Node;  // parsed descriptor tree (defined in field_format.cc)
+
+ private:
+  bool ok_ = false;
+  std::vector<Node> nodes_;  // NOLINT
+  friend struct LayoutWriter;
+};
+
+// Single descriptors, each appending exactly w characters.
+void put_I(std::string& out, std::int64_t v, int w);          // Iw
+void put_F(std::string& out, double v, int w, int d);         // Fw.d
+void put_G(std::string& out, double v, int w, int d);         // Gw.d
+void put_A(std::string& out, std::string_view s, int w);      // Aw
+
+}  // namespace rtx::fmt

@@ -1,0 +1,49 @@
+// Reading the two configuration files of a run.
+#pragma once
+
+#include <span>
+
+#include "common/comp_id.h"
+#include "common/fixed_text.h"
+#include "common/limits.h"
+
+namespace rtx {
+
+// The thirty arguments of RTX_ASSAYINI, in their order. Arrays are 0-based:
+// entry n (numbered from 1) is [n - 1].
+struct AssayIniArgs {
+  const FixedText<60>& CFGFILE;
+  const FixedText<60>& BLENDFILE;
+  FixedText<20>& ASSAYFMT;
+  FixedText<80>& BLEND_BLOCK;
+  FixedText<80>& BLEND_STREAM;
+  FixedText<8>& COMP_BASIS;
+  Int MAX_CRUDS;
+  Int MAX_BLEND;
+  std::span<FixedText<40>> FLOWVAR;  // MAX_BLEND entries
+  std::span<FixedText<20>> CRNAME;   // MAX_CRUDS entries
+  Int MAX_COMPS;
+  Int NCOMP;
+  std::span<const Int> COMP_ID;
+  std::span<const CompId> COMPNAME;
+  Int MAX_PROPS;
+  Int NPROP;
+  std::span<const Int> PROP_ID;
+  std::span<const FixedText<20>> PROPNAME;
+  std::span<Int> CRINDX;             // MAX_BLEND entries
+  std::span<Real> CRFLOW;            // MAX_BLEND entries
+  std::span<FixedText<40>> CRFILE;   // MAX_CRUDS entries
+  Real& BLEND_FLOW;
+  FixedText<20>& FLOW_UNITS;
+  FixedText<80>& RUN_TITLE;
+  FixedText<8>& PRNT;
+  Int LUN_CFG;
+  Int LUN_OUT;
+  Int LUN_HIS;
+  Int& INFO;
+  Int& IERROR;
+};
+
+void RTX_ASSAYINI(AssayIniArgs& a);
+
+}  // namespace rtx

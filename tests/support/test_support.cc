@@ -1,0 +1,62 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+namespace testsupport {
+
+std::string make_temp_dir(const std::string& tag) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / ("rtx-" + tag + "-XXXXXX")).string();
+  char* made = mkdtemp(pattern.data());
+  return made ? std::string(made) : std::string();
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+hostsim::CaseModel small_case(
+    const std::vector<std::string>& properties,
+    const std::vector<std::tuple<std::string, bool, double, double>>& components) {
+  hostsim::CaseModel m;
+  m.properties = properties;
+  for (const auto& [id, pseudo, sg, mw] : components) {
+    hostsim::Component c;
+    c.id = id;
+    c.pseudo = pseudo;
+    c.sg = sg;
+    c.mw = mw;
+    m.components.push_back(c);
+  }
+  return m;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,27 @@
+// Helpers shared by the tests: small case models, files and folders.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "case_model.h"
+
+namespace testsupport {
+
+// A fresh empty folder under the system's temporary folder.
+std::string make_temp_dir(const std::string& tag);
+// Whole file as bytes ("" when it cannot be read).
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+
+// A small host: components given as (id, pseudo, sg, mw), the listed
+// petroleum properties, no blocks or streams.
+hostsim::CaseModel small_case(
+    const std::vector<std::string>& properties,
+    const std::vector<std::tuple<std::string, bool, double, double>>& components);
+
+// Lines of a text (split at LF, the last line's LF optional).
+std::vector<std::string> split_lines(const std::string& text);
+
+}  // namespace testsupport
