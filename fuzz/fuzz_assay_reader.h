@@ -1,0 +1,43 @@
+// Runs one assay reader on arbitrary bytes given as the assay file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "assay/assay_readers.h"
+#include "assay/custpinf.h"
+#include "assay/custpval.h"
+#include "common/comp_id.h"
+#include "common/fixed_text.h"
+#include "fuzz_support.h"
+
+inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint8_t* data,
+                            std::size_t size) {
+  using namespace rtx;
+  static bool ready = false;
+  static std::array<CompId, 5> names;
+  if (!ready) {
+    fuzzsupport::enter_work_dir();
+    fuzzsupport::load_small_host();
+    const char* ids[] = {"H2O", "C3", "PC100F", "PC200F", "PC300F"};
+    for (int i = 0; i < 5; ++i) names[i] = CompId::from_field(ids[i]);
+    Int idx = 0, ierr = 0;
+    RTX_CUSTPINF(idx, "setup", std::string_view("xxxx"), ierr);
+    for (Int p = 4; p <= 5; ++p) {
+      RTX_CUSTPINF(p, "setprop", std::string_view(p == 4 ? "SULFUR" : "VISC"), ierr);
+      RTX_CUSTPINF(p, "setbasis", std::string_view("WGT"), ierr);
+    }
+    Real v = 0.0;
+    Int info = 0;
+    RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+    ready = true;
+  }
+  fuzzsupport::write_input("ASSAY.DAT", data, size);
+  static const FixedText<40> file("ASSAY.DAT");
+  static const FixedText<8> prnt("DEBUG");
+  static std::array<FixedText<20>, 5> work;
+  Int info = 10;
+  AssayReadArgs a{file, 1, 5, names, prnt, true, 6, 7, 20, info, work};
+  reader(a);
+  if (info != 0) __builtin_trap();
+}
