@@ -7,14 +7,16 @@
 # The case is copied (without expected/) to WORK_ROOT/<name>; the runner's
 # standard output goes to runner.out and its exit code to runner.rc there,
 # so expected/ may hold those too. A file "args" in the case holds extra
-# arguments for "assay-host run" (e.g. --runs 2). With UPDATE_EXPECTED=1 the
-# files that expected/ lists are refreshed from the run instead.
+# arguments for "assay-host run" (e.g. --runs 2). A file "absent" in the case
+# names, one a line, files the run must not leave in the case folder (e.g.
+# newcrude.ebs). With UPDATE_EXPECTED=1 the files that expected/ lists are
+# refreshed from the run instead.
 set -u
 host=$1 case_dir=$2 root=$3
 name=$(basename "$case_dir")
 work=$root/$name
 rm -rf "$work" && mkdir -p "$work"
-(cd "$case_dir" && tar --exclude=./expected --exclude=./args -cf - .) | (cd "$work" && tar -xf -)
+(cd "$case_dir" && tar --exclude=./expected --exclude=./args --exclude=./absent -cf - .) | (cd "$work" && tar -xf -)
 args=()
 [ -f "$case_dir/args" ] && read -r -a args < "$case_dir/args"
 "$host" run "$work" "${args[@]}" > "$work/runner.out" 2> "$work/runner.err"
@@ -35,4 +37,10 @@ for want in "$case_dir"/expected/*; do
     status=1
   fi
 done
+if [ -f "$case_dir/absent" ]; then
+  while read -r f; do
+    [ -z "$f" ] && continue
+    if [ -e "$work/$f" ]; then echo "FAIL $name: $f was written" >&2; status=1; fi
+  done < "$case_dir/absent"
+fi
 exit $status
