@@ -1,0 +1,74 @@
+#include "assay/assay_open.h"
+
+#include <string>
+
+#include "common/field_format.h"
+#include "common/free_form.h"
+#include "host/host.h"
+
+namespace rtx {
+namespace {
+
+void write_not_found_block(Int unit, const FixedText<40>& file) {
+  static const std::string stars = FreeLine().text(std::string(35, '*')).str();
+  std::string name_line = "    >>>";
+  name_line.append(file.view());
+  name_line.append("<<<");
+  host::write_line(unit, stars);
+  host::write_line(unit, FreeLine().text("RTX_ASSAYRTI:  Assay file not found").str());
+  host::write_line(unit, "");
+  host::write_line(unit, name_line);
+  host::write_line(unit, stars);
+  host::write_line(unit, "");
+}
+
+}  // namespace
+
+bool open_assay_file(AssayReadArgs& a, Int& unit) {
+  a.INFO = 0;
+  const std::string_view name = a.FILE.trimmed();
+  Int status = 0;
+  if (!host::exists(0, name, status)) {
+    write_not_found_block(a.LUN_OUT, a.FILE);
+    write_not_found_block(a.LUN_HIS, a.FILE);
+    a.INFO = -1;
+    return false;
+  }
+  unit = host::lun_get();
+  if (host::open(unit, name, "STATUS=OLD,READONLY") != 0) {
+    host::lun_free(unit);
+    return false;
+  }
+  return true;
+}
+
+void close_assay_file(Int unit) {
+  host::close(unit, " ");
+  host::lun_free(unit);
+}
+
+void write_lookup_debug(Int unit, const FixedText<40>& file, const FixedText<20>& name, Int index) {
+  static const fmt::Layout layout = fmt::Layout::parse("A I8");
+  std::string text = " >>>> ";
+  text.append(file.view());
+  text.append("  PROP = ");
+  text.append(name.view());
+  std::string out;
+  layout.write({fmt::Item(std::string_view(text)), fmt::Item(index)}, out);
+  host::write_lines(unit, out);
+}
+
+void write_property_not_found(std::string_view name) {
+  const std::string line = FreeLine()
+                               .text(" Reading Assay File:  Property ")
+                               .text(name)
+                               .text(" not found in PLEX list")
+                               .str();
+  host::write_line(host::STDOUT, line);
+}
+
+bool debug_wanted(const FixedText<8>& prnt) {
+  return prnt.first(4) == "DEBU";
+}
+
+}  // namespace rtx

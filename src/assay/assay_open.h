@@ -1,0 +1,32 @@
+// What both assay readers share around the reading itself: opening the file
+// (with the not-found block when it is missing), closing it, the debug line
+// of a property lookup and the line for a property the registry lacks.
+#pragma once
+
+#include <string_view>
+
+#include "assay/assay_readers.h"
+
+namespace rtx {
+
+// Sets INFO to 0; when the file does not exist writes the not-found block to
+// LUN_OUT and then LUN_HIS, sets INFO to -1 and returns false. Otherwise
+// connects the file read-only to a unit taken from the host and returns true
+// with `unit` set; a file that exists but cannot be opened is read as empty
+// (false, INFO 0).
+bool open_assay_file(AssayReadArgs& a, Int& unit);
+// Closes the unit and gives its number back to the host.
+void close_assay_file(Int unit);
+
+// " >>>> " FILE "  PROP = " NAME(20 characters), then INDEX as I8, on unit.
+void write_lookup_debug(Int unit, const FixedText<40>& file, const FixedText<20>& name, Int index);
+
+// " Reading Assay File:  Property " NAME " not found in PLEX list", a
+// free-form line on standard output.
+void write_property_not_found(std::string_view name);
+
+// True when PRNT asks for the debug lines (its first four characters are
+// "DEBU").
+bool debug_wanted(const FixedText<8>& prnt);
+
+}  // namespace rtx

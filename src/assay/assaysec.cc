@@ -1,0 +1,182 @@
+// RTX_ASSAYSEC: the reader of the sectioned assay form. One pass through the
+// three sections (pseudocomponent breakdown, physical properties, petroleum
+// properties summary), storing every value whose component and property the
+// run knows.
+#include <array>
+
+#include "assay/assay_open.h"
+#include "assay/assay_readers.h"
+#include "assay/custpinf.h"
+#include "assay/reader_steps.h"
+#include "host/host.h"
+
+namespace rtx {
+namespace {
+
+// Values at or above 1.0E35 taken in single precision mark missing data.
+constexpr Real MISSING_THRESHOLD = static_cast<Real>(1.0E35f);
+constexpr std::size_t NAME_FIELD = 13;
+constexpr std::string_view END_LINE = "END OF PETROLEUM PROPERTIES SUMMAR";
+
+constexpr std::array<std::size_t, 2> SECTION2_COLUMNS = {11, 23};
+constexpr std::array<std::size_t, 5> SECTION3_COLUMNS = {14, 27, 40, 53, 66};
+
+bool is_end_line(const AssayLine& line) {
+  return line.holds(2, END_LINE);
+}
+bool is_component_header(const AssayLine& line) {
+  return line.holds(2, "COMPONENT");
+}
+bool below_threshold(Real v) {
+  return v < MISSING_THRESHOLD;
+}
+
+// The header's short names for specific gravity and molecular weight.
+void rename_short_name(FixedText<20>& name) {
+  if (name.first(4) == "SG  ") name = "SPGR";
+  if (name.first(4) == "MW  ") name = "MOLW";
+}
+
+// Property index of a header name, 0 when the registry does not hold it.
+Int property_of(const FixedText<20>& name) {
+  Int index = 0, ierr = 0;
+  RTX_CUSTPINF(index, "PROPINDX", name.view(), ierr);
+  return ierr == 0 ? index : 0;
+}
+
+// Names and property indices of the header's fields; a field the header line
+// does not reach gives no name and index 0.
+template <std::size_t N>
+void take_header(const AssayLine& line, const std::array<std::size_t, N>& starts,
+                 std::span<FixedText<20>, 5> names, std::array<Int, N>& props) {
+  const std::size_t len = line.length();
+  for (std::size_t k = 0; k < N; ++k) {
+    names[k] = "";
+    props[k] = 0;
+    if (len < starts[k]) continue;
+    host::ltrim(names[k], line.cols(starts[k], starts[k] + NAME_FIELD - 1));
+    rename_short_name(names[k]);
+    props[k] = property_of(names[k]);
+  }
+}
+
+enum class BlockEnd { blank, limit, eof, error, end_line };
+
+class SectionReader {
+ public:
+  SectionReader(AssayReadArgs& a, Int unit) : a_(a), unit_(unit) {
+    index_.build(a.NCOMP, a.COMPNAME);
+  }
+
+  void run() {
+    if (!section1()) return;
+    if (!section2()) return;
+    section3();
+  }
+
+ private:
+  bool section1() {
+    if (!find_line(unit_, line_,
+                   [](const AssayLine& l) { return l.holds(2, "PSEUDOCOMPONENT BREAKDOWN"); }))
+      return false;
+    if (!find_line(unit_, line_, [](const AssayLine& l) {
+          return is_component_header(l) || l.holds(24, "PERCENT");
+        }))
+      return false;
+    const Int vpct = look_up_vpct();
+    if (vpct == 0) return true;
+    return read_block([&](Int comp) {
+             Real v = 0.0;
+             if (value_from(line_, 12, v) && below_threshold(v)) store_value(a_, comp, vpct, v);
+           }) != BlockEnd::eof;
+  }
+
+  Int look_up_vpct() {
+    static const FixedText<20> name("VPCT");
+    Int index = 0, ierr = 0;
+    RTX_CUSTPINF(index, "PROPINDX", name.view(), ierr);
+    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.FILE, name, index);
+    if (ierr != 0) {
+      write_property_not_found(name.trimmed());
+      return 0;
+    }
+    return index;
+  }
+
+  bool section2() {
+    if (!find_line(unit_, line_, [](const AssayLine& l) {
+          return l.holds(2, "PSEUDOCOMPONENT PHYSICAL PROPERTIES");
+        }))
+      return false;
+    if (!find_line(unit_, line_, is_component_header)) return false;
+    std::array<Int, 2> props{};
+    take_header(line_, SECTION2_COLUMNS, a_.NAMES, props);
+    return read_block([&](Int comp) { store_columns(comp, SECTION2_COLUMNS, props); }) !=
+           BlockEnd::eof;
+  }
+
+  void section3() {
+    if (!find_line(unit_, line_,
+                   [](const AssayLine& l) { return l.holds(2, "PETROLEUM PROPERTIES SUMMARY"); }))
+      return;
+    std::array<Int, 5> props{};
+    for (;;) {
+      if (!find_line(unit_, line_,
+                     [](const AssayLine& l) { return is_end_line(l) || is_component_header(l); }))
+        return;
+      if (is_end_line(line_)) return;
+      take_header(line_, SECTION3_COLUMNS, a_.NAMES, props);
+      const BlockEnd end =
+          read_block([&](Int comp) { store_columns(comp, SECTION3_COLUMNS, props); }, true);
+      if (end != BlockEnd::blank) return;
+    }
+  }
+
+  // Values of the columns the line reaches, left to right, each stored
+  // right after it is read.
+  template <std::size_t N>
+  void store_columns(Int comp, const std::array<std::size_t, N>& starts,
+                     const std::array<Int, N>& props) {
+    const std::size_t len = line_.length();
+    for (std::size_t k = 0; k < N; ++k) {
+      if (len < starts[k]) break;
+      Real v = 0.0;
+      if (!value_from(line_, starts[k], v)) continue;
+      if (below_threshold(v) && props[k] != 0) store_value(a_, comp, props[k], v);
+    }
+  }
+
+  // Reads the data lines of a block, handing each line's component number to
+  // `take`. The block ends at a line blank in columns 1-10, after the most
+  // lines a block holds, at a line that cannot be read, at the end of the
+  // file, or (in section 3, with_end_line) at the end line.
+  template <typename Take>
+  BlockEnd read_block(Take take, bool with_end_line = false) {
+    for (Int n = 0; n < MAX_DATA_LINES; ++n) {
+      const AssayLine::Read r = line_.read_from(unit_);
+      if (r == AssayLine::Read::eof) return BlockEnd::eof;
+      if (r == AssayLine::Read::error) return BlockEnd::error;
+      if (with_end_line && is_end_line(line_)) return BlockEnd::end_line;
+      if (line_.blank(1, 10)) return BlockEnd::blank;
+      take(component_at(line_, 2, index_, nerr_));
+    }
+    return BlockEnd::limit;
+  }
+
+  AssayReadArgs& a_;
+  Int unit_;
+  AssayLine line_;
+  CompIndex index_;
+  Int nerr_ = 0;  // components not found; not examined
+};
+
+}  // namespace
+
+void RTX_ASSAYSEC(AssayReadArgs& a) {
+  Int unit = 0;
+  if (!open_assay_file(a, unit)) return;
+  SectionReader(a, unit).run();
+  close_assay_file(unit);
+}
+
+}  // namespace rtx

@@ -1,0 +1,94 @@
+// RTX_ASSAYTBL: the reader of the property-table assay form. Each table is a
+// property header followed directly by one line per component; every value
+// of a table whose property the registry holds is stored, whatever its size.
+#include "assay/assay_open.h"
+#include "assay/assay_readers.h"
+#include "assay/custpinf.h"
+#include "assay/reader_steps.h"
+
+namespace rtx {
+namespace {
+
+constexpr std::string_view HEADER_MARK = "**** PROPERTY (";
+constexpr std::string_view COMPONENT_MARK = "  ** COMP ";
+constexpr std::size_t NAME_COLUMN = 16;  // after the opening parenthesis
+constexpr std::size_t NAME_WIDTH = 20;
+
+// The property index of the current table. It outlives a call: a header
+// whose name the registry does not hold leaves it as it was, and the debug
+// line shows it.
+Int& current_property() {
+  static Int index = 0;
+  return index;
+}
+
+// The name between the header's opening parenthesis and the first ")", as
+// written, cut to 20 characters; empty when the line holds no ")".
+std::string_view header_name(const AssayLine& line) {
+  const std::string_view rest = line.from(NAME_COLUMN);
+  const std::size_t close = rest.find(')');
+  if (close == std::string_view::npos) return {};
+  return rest.substr(0, std::min(close, NAME_WIDTH));
+}
+
+class TableReader {
+ public:
+  TableReader(AssayReadArgs& a, Int unit) : a_(a), unit_(unit) {
+    index_.build(a.NCOMP, a.COMPNAME);
+  }
+
+  void run() {
+    while (find_line(unit_, line_, [](const AssayLine& l) { return l.holds(1, HEADER_MARK); })) {
+      if (take_header() && !read_table()) return;
+    }
+  }
+
+ private:
+  // Looks the header's property up; false when the registry lacks it.
+  bool take_header() {
+    const std::string_view written = header_name(line_);
+    FixedText<20>& name = a_.NAMES[0];
+    name = written;
+    Int ierr = 0;
+    Int& prop = current_property();
+    RTX_CUSTPINF(prop, "PROPINDX", name.view(), ierr);
+    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.FILE, name, prop);
+    if (ierr != 0) {
+      write_property_not_found(written);
+      return false;
+    }
+    return true;
+  }
+
+  // Stores the table's component lines. The line that ends the table is
+  // consumed. Returns false at the end of the file.
+  bool read_table() {
+    const Int prop = current_property();
+    for (Int n = 0; n < MAX_DATA_LINES; ++n) {
+      const AssayLine::Read r = line_.read_from(unit_);
+      if (r == AssayLine::Read::eof) return false;
+      if (r == AssayLine::Read::error || !line_.holds(1, COMPONENT_MARK)) return true;
+      const Int comp = component_at(line_, 11, index_, nerr_);
+      Real v = 0.0;
+      if (value_from(line_, 19, v)) store_value(a_, comp, prop, v);
+    }
+    return true;
+  }
+
+  AssayReadArgs& a_;
+  Int unit_;
+  AssayLine line_;
+  CompIndex index_;
+  Int nerr_ = 0;  // components not found; not examined
+};
+
+}  // namespace
+
+void RTX_ASSAYTBL(AssayReadArgs& a) {
+  Int unit = 0;
+  if (!open_assay_file(a, unit)) return;
+  TableReader(a, unit).run();
+  close_assay_file(unit);
+}
+
+}  // namespace rtx

@@ -1,0 +1,42 @@
+// A hash index over the run's component names, built once per assay file, so
+// that finding the component of a data line does not cost a pass over the
+// whole list. It answers exactly what the linear search of RTX_compindx
+// answers: the first position whose identifier equals the name in all 16
+// bytes, or 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "common/comp_id.h"
+#include "common/limits.h"
+
+namespace rtx {
+
+class CompIndex {
+ public:
+  // Indexes the first `count` entries of list (fewer when the list is
+  // shorter; none when count is 0 or less).
+  void build(Int count, std::span<const CompId> list);
+
+  // Position 1..count of the first entry equal to name, 0 when none.
+  Int find(const CompId& name) const;
+
+ private:
+  static constexpr std::size_t TABLE_SIZE = 2048;  // a power of two above 2 * MAX_COMPS
+  static std::size_t hash_of(const CompId& name);
+
+  std::span<const CompId> list_;
+  // Position (1-based) of the entry held in each table slot, 0 when free.
+  std::array<std::int16_t, TABLE_SIZE> slot_{};
+};
+
+// The component number of name, as RTX_compindx gives it: on a miss the
+// not-found line goes to unit 95 and NERR is increased by 1.
+Int component_number(const CompIndex& index, const CompId& name, Int& NERR);
+
+// The line RTX_compindx writes to unit 95 when a name is not in the list.
+void write_component_not_found();
+
+}  // namespace rtx

@@ -1,0 +1,138 @@
+// The value block of the property store. The block lives in the host's data
+// store (taken from its heap), so every access goes through the current base
+// of PLEX_STORE: the host may move the store when it grows it.
+#include "assay/custpval.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <string>
+
+#include "common/free_form.h"
+#include "host/host.h"
+
+namespace rtx {
+namespace {
+
+constexpr Int CRUDE_SLOTS = MAX_BLEND + 1;
+constexpr Int PROP_STRIDE = MAX_COMPS;
+constexpr Int SLOT_STRIDE = MAX_COMPS * MAX_PROPS;
+constexpr Int BLOCK_WORDS = SLOT_STRIDE * CRUDE_SLOTS;  // 3,315,000
+
+struct ValueBlock {
+  bool held = false;
+  Int words = BLOCK_WORDS;
+  Int first = 0;  // position of the block's first word in PLEX_STORE
+  std::array<bool, MAX_PROPS> stored{};
+};
+
+ValueBlock& block() {
+  static ValueBlock b;
+  return b;
+}
+
+void clear_flags(ValueBlock& b) {
+  b.stored.fill(false);
+}
+
+// Gives the held block back to the host; afterwards no block is held.
+void release(ValueBlock& b) {
+  if (b.held) host::free_block(b.first);
+  b.held = false;
+  b.first = 0;
+  clear_flags(b);
+}
+
+// Takes a new block and fills it with the missing-value mark. A request the
+// host cannot meet (or a position outside the store) leaves no block held.
+void create(ValueBlock& b) {
+  release(b);
+  const Int first = host::alloc(b.words);
+  if (first == 0) return;
+  Int count = 0;
+  Int* base = host::store_base(count);
+  if (base == nullptr || first < 1 || first + b.words - 1 > count) {
+    host::free_block(first);
+    return;
+  }
+  const Int mark = std::bit_cast<Int>(MISSING_VALUE);
+  std::fill(base + first, base + first + b.words, mark);
+  b.first = first;
+  b.held = true;
+}
+
+// The word of (slot, comp, prop) in the current store, or nullptr when no
+// block is held or the store no longer reaches it.
+Int* word_of(const ValueBlock& b, Int slot, Int comp, Int prop) {
+  if (!b.held) return nullptr;
+  Int count = 0;
+  Int* base = host::store_base(count);
+  const Int pos = b.first + (comp - 1) + PROP_STRIDE * (prop - 1) + SLOT_STRIDE * (slot - 1);
+  if (base == nullptr || pos > count) return nullptr;
+  return base + pos;
+}
+
+void put(ValueBlock& b, Int slot, Int comp, Int prop, Real value) {
+  Int* w = word_of(b, slot, comp, prop);
+  if (w == nullptr) return;
+  b.stored[static_cast<std::size_t>(prop - 1)] = true;
+  *w = std::bit_cast<Int>(value);
+}
+
+void write_not_stored_block(Int prop) {
+  static const std::string rule = FreeLine().text(std::string(77, '=')).str();
+  host::write_line(host::STDOUT, rule);
+  host::write_line(
+      host::STDOUT,
+      FreeLine().text("RTX_CUSTPVAL:  Attempting to retrieve a custom assay property").str());
+  host::write_line(host::STDOUT,
+                   FreeLine().text("               which has not been initialized.").str());
+  host::write_line(host::STDOUT, FreeLine().text("               PROPIDX = ").num(prop).str());
+  host::write_line(host::STDOUT, rule);
+}
+
+void get(const ValueBlock& b, Int slot, Int comp, Int prop, Real& value, Int& status) {
+  const Int* w =
+      b.stored[static_cast<std::size_t>(prop - 1)] ? word_of(b, slot, comp, prop) : nullptr;
+  if (w == nullptr) {
+    status = -1;
+    write_not_stored_block(prop);
+    return;
+  }
+  value = std::bit_cast<Real>(*w);
+}
+
+}  // namespace
+
+void RTX_CUSTPVAL(std::string_view ACTION, Int SLOT, Int COMP, Int PROP, Real& VALUE, Int& STATUS) {
+  if (SLOT < 1 || SLOT > CRUDE_SLOTS) return;
+  if (PROP < 1 || PROP > MAX_PROPS) return;
+  if (COMP < 1 || COMP > MAX_COMPS) {
+    VALUE = MISSING_VALUE;
+    return;
+  }
+  if (ACTION.empty()) return;
+  ValueBlock& b = block();
+  switch (ACTION[0]) {
+    case 'P':
+    case 'p':
+      put(b, SLOT, COMP, PROP, VALUE);
+      break;
+    case 'G':
+    case 'g':
+      get(b, SLOT, COMP, PROP, VALUE, STATUS);
+      break;
+    case 'I':
+    case 'i':
+      create(b);
+      break;
+    case 'F':
+    case 'f':
+      release(b);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace rtx
