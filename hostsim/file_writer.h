@@ -1,0 +1,39 @@
+// A file written under a temporary name in its own folder and renamed into
+// place only when it is committed, so that a run that dies half way leaves
+// the old file (or none) instead of a half-written one.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hostsim::detail {
+
+class FileWriter {
+ public:
+  FileWriter() = default;
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  // Abandons an uncommitted file: the temporary is removed, the target kept.
+  ~FileWriter();
+
+  // Creates the temporary file for `path`; 0 or the system's error number.
+  int open(const std::string& path);
+  void write(std::string_view bytes);
+  void write_line(std::string_view line);
+  // Flushes, closes and renames the temporary onto the target; 0 or the
+  // error number (then the target is left as it was).
+  int commit();
+  const std::string& path() const { return path_; }
+
+ private:
+  void abandon();
+
+  std::string path_, temp_;
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  int error_ = 0;
+};
+
+}  // namespace hostsim::detail

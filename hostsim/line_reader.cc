@@ -1,0 +1,81 @@
+#include "line_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace hostsim::detail {
+namespace {
+constexpr std::size_t kBufferBytes = 1 << 20;
+}  // namespace
+
+LineReader::~LineReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int LineReader::open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  buffer_.resize(kBufferBytes);
+  pos_ = end_ = 0;
+  return 0;
+}
+
+bool LineReader::fill() {
+  if (fd_ < 0) return false;
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return true;
+  }
+}
+
+LineStatus LineReader::next(std::string_view& line) {
+  if (pos_ == end_ && !fill()) return LineStatus::eof;
+  const char* start = buffer_.data() + pos_;
+  const void* lf = std::memchr(start, '\n', end_ - pos_);
+  if (lf != nullptr) {
+    const char* stop = static_cast<const char*>(lf);
+    line = std::string_view(start, static_cast<std::size_t>(stop - start));
+    pos_ += line.size() + 1;
+  } else {
+    long_line_.assign(start, end_ - pos_);
+    pos_ = end_;
+    while (fill()) {
+      const char* s = buffer_.data();
+      const void* hit = std::memchr(s, '\n', end_);
+      if (hit != nullptr) {
+        std::size_t n = static_cast<std::size_t>(static_cast<const char*>(hit) - s);
+        long_line_.append(s, n);
+        pos_ = n + 1;
+        break;
+      }
+      long_line_.append(s, end_);
+      pos_ = end_;
+    }
+    line = long_line_;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (std::memchr(line.data(), '\0', line.size()) != nullptr) return LineStatus::error;
+  return LineStatus::ok;
+}
+
+}  // namespace hostsim::detail

@@ -1,0 +1,239 @@
+#include "units.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "channels.h"
+#include "file_writer.h"
+#include "host/host_api.h"
+#include "messages.h"
+#include "path_lookup.h"
+#include "text_util.h"
+
+namespace hostsim::detail {
+namespace {
+
+constexpr std::int64_t kFirstFreeUnit = 50;
+constexpr std::int64_t kMessageUnit = 6;
+constexpr std::int64_t kUnit95 = 95;
+
+struct Connection {
+  std::unique_ptr<LineReader> reader;  // a file opened for reading
+  std::unique_ptr<FileWriter> writer;  // a file opened for writing
+};
+
+struct UnitTable {
+  std::int64_t history_unit = 7;
+  std::set<std::int64_t> handed_out;
+  std::map<std::int64_t, Connection> open;
+};
+
+UnitTable& units() {
+  static UnitTable t;
+  return t;
+}
+
+std::optional<Channel> channel_of(std::int64_t unit) {
+  if (unit == kMessageUnit) return Channel::unit6;
+  if (unit == HOST_STDOUT_UNIT) return Channel::stdout_;
+  if (unit == kUnit95) return Channel::unit95;
+  if (unit == units().history_unit) return Channel::listing;
+  return std::nullopt;
+}
+
+bool unit_in_use(std::int64_t unit) {
+  const UnitTable& t = units();
+  return unit == kMessageUnit || unit == kUnit95 || unit == t.history_unit ||
+         t.handed_out.count(unit) != 0 || t.open.count(unit) != 0;
+}
+
+// The words of an option text: upper-cased, blanks removed, split at commas.
+std::set<std::string> option_words(std::string_view options) {
+  std::set<std::string> words;
+  std::string word;
+  for (char c : options) {
+    if (c == ',') {
+      if (!word.empty()) words.insert(word);
+      word.clear();
+    } else if (c != ' ') {
+      word.push_back(upper_ascii(c));
+    }
+  }
+  if (!word.empty()) words.insert(word);
+  return words;
+}
+
+enum class OpenMode { read, write, invalid };
+
+OpenMode mode_of(const std::set<std::string>& words) {
+  bool old_file = false, new_file = false;
+  for (const std::string& w : words) {
+    if (w == "STATUS=OLD") {
+      old_file = true;
+    } else if (w == "STATUS=NEW" || w == "STATUS=REPLACE") {
+      new_file = true;
+    } else if (w != "READONLY" && w != "ACTION=READ") {
+      return OpenMode::invalid;
+    }
+  }
+  if (old_file == new_file) return OpenMode::invalid;
+  return old_file ? OpenMode::read : OpenMode::write;
+}
+
+int open_for_reading(Connection& c, const std::string& name) {
+  std::string path = resolve_existing(name);
+  if (path.empty()) return ENOENT;
+  auto reader = std::make_unique<LineReader>();
+  int err = reader->open(path);
+  if (err == 0) c.reader = std::move(reader);
+  return err;
+}
+
+int open_for_writing(Connection& c, const std::string& name) {
+  std::string path = resolve_for_create(name);
+  if (path.empty()) return ENOENT;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  auto writer = std::make_unique<FileWriter>();
+  int err = writer->open(path);
+  if (err == 0) c.writer = std::move(writer);
+  return err;
+}
+
+int close_unit(std::int64_t unit) {
+  auto it = units().open.find(unit);
+  if (it == units().open.end()) return 0;
+  int err = 0;
+  if (it->second.writer) err = it->second.writer->commit();
+  units().open.erase(it);
+  return err;
+}
+
+}  // namespace
+
+void reset_units(std::int64_t history_unit) {
+  UnitTable& t = units();
+  t.open.clear();
+  t.handed_out.clear();
+  t.history_unit = history_unit;
+}
+
+LineStatus read_unit_line(std::int64_t unit, std::string_view& line) {
+  auto it = units().open.find(unit);
+  if (it == units().open.end() || !it->second.reader) return LineStatus::eof;
+  return it->second.reader->next(line);
+}
+
+void write_unit_line(std::int64_t unit, std::string_view line) {
+  if (auto ch = channel_of(unit)) {
+    channel_line(*ch, line);
+    return;
+  }
+  auto it = units().open.find(unit);
+  if (it == units().open.end()) return;  // no file connected: the line is dropped
+  if (it->second.writer) {
+    it->second.writer->write_line(line);
+  } else {
+    host_message("HOST_WRITE_LINE: unit " + std::to_string(unit) +
+                 " is open for reading; line dropped");
+  }
+}
+
+}  // namespace hostsim::detail
+
+using namespace hostsim::detail;
+
+extern "C" {
+
+void HOST_LUN(const char* code, int64_t code_len, int64_t* unit) {
+  if (unit == nullptr) return;
+  std::string c = to_upper_ascii(trim_blanks(text_arg(code, code_len)));
+  if (c == "G") {
+    std::int64_t u = kFirstFreeUnit;
+    while (unit_in_use(u)) ++u;
+    units().handed_out.insert(u);
+    *unit = u;
+  } else if (c == "F") {
+    units().handed_out.erase(*unit);
+  } else {
+    host_message("HOST_LUN: unknown code \"" + c + "\"; nothing done");
+  }
+}
+
+void HOST_OPEN(const int64_t* unit, const char*, int64_t, const char* file, int64_t file_len,
+               const char*, int64_t, const char* options, int64_t options_len, int64_t* status) {
+  int err = 0;
+  if (unit == nullptr) {
+    err = EINVAL;
+  } else if (channel_of(*unit)) {
+    host_message("HOST_OPEN: unit " + std::to_string(*unit) + " is a host channel; refused");
+    err = EBUSY;
+  } else {
+    OpenMode mode = mode_of(option_words(text_arg(options, options_len)));
+    std::string name = file_name_of(text_arg(file, file_len));
+    if (mode == OpenMode::invalid) {
+      host_message("HOST_OPEN: options \"" + std::string(text_arg(options, options_len)) +
+                   "\" not understood; refused");
+      err = EINVAL;
+    } else if (name.empty()) {
+      err = ENOENT;
+    } else {
+      close_unit(*unit);  // a connected unit is closed before it is connected anew
+      Connection c;
+      err = mode == OpenMode::read ? open_for_reading(c, name) : open_for_writing(c, name);
+      if (err == 0) units().open[*unit] = std::move(c);
+    }
+  }
+  if (status != nullptr) *status = err;
+}
+
+void HOST_CLOSE(const int64_t* unit, const char*, int64_t, int64_t* status) {
+  int err = unit == nullptr ? EINVAL : close_unit(*unit);
+  if (status != nullptr) *status = err;
+}
+
+void HOST_INQUIRE(const int64_t*, const char*, int64_t, const char* file, int64_t file_len,
+                  const char*, int64_t, const char* what, int64_t what_len, const char*, int64_t,
+                  int64_t* flag, int64_t* status) {
+  bool exists = false;
+  if (to_upper_ascii(trim_blanks(text_arg(what, what_len))) == "EXIST") {
+    std::string path = resolve_existing(file_name_of(text_arg(file, file_len)));
+    struct stat st {};
+    exists = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+  if (flag != nullptr) *flag = exists ? 1 : 0;
+  if (status != nullptr) *status = 0;
+}
+
+void HOST_WRITE_LINE(const int64_t* unit, const char* text, const int64_t* length) {
+  if (unit == nullptr) return;
+  write_unit_line(*unit, text_arg(text, length == nullptr ? 0 : *length));
+}
+
+void HOST_READ_LINE(const int64_t* unit, char* buf, const int64_t* capacity, int64_t* length,
+                    int64_t* status) {
+  std::string_view line;
+  LineStatus s = unit == nullptr ? LineStatus::eof : read_unit_line(*unit, line);
+  std::int64_t cap = capacity == nullptr || buf == nullptr ? 0 : *capacity;
+  if (s == LineStatus::ok) {
+    std::size_t n = line.size() < static_cast<std::size_t>(cap < 0 ? 0 : cap)
+                        ? line.size()
+                        : static_cast<std::size_t>(cap < 0 ? 0 : cap);
+    if (n > 0) std::memcpy(buf, line.data(), n);
+  }
+  if (length != nullptr) *length = s == LineStatus::ok ? static_cast<int64_t>(line.size()) : 0;
+  if (status != nullptr) {
+    *status = s == LineStatus::ok    ? HOST_READ_OK
+              : s == LineStatus::eof ? HOST_READ_EOF
+                                     : HOST_READ_ERROR;
+  }
+}
+
+}  // extern "C"
