@@ -1,0 +1,225 @@
+// Files through the host's unit services: name lookup, line reading,
+// writing through a temporary name, and the units without a file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/host_api.h"
+#include "hostsim.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testsupport::read_file;
+using testsupport::write_file;
+
+int64_t open_unit(int64_t unit, const std::string& name, const std::string& options) {
+  int64_t status = -1;
+  HOST_OPEN(&unit, " ", 1, name.data(), static_cast<int64_t>(name.size()), " ", 1, options.data(),
+            static_cast<int64_t>(options.size()), &status);
+  return status;
+}
+
+int64_t close_unit(int64_t unit) {
+  int64_t status = -1;
+  HOST_CLOSE(&unit, "STATUS=KEEP", 11, &status);
+  return status;
+}
+
+bool exists(const std::string& name) {
+  int64_t unit = 0, flag = -1, status = -1;
+  HOST_INQUIRE(&unit, " ", 1, name.data(), static_cast<int64_t>(name.size()), " ", 1, "EXIST", 5,
+               "XXX", 3, &flag, &status);
+  return flag == 1;
+}
+
+void write(int64_t unit, const std::string& line) {
+  int64_t n = static_cast<int64_t>(line.size());
+  HOST_WRITE_LINE(&unit, line.data(), &n);
+}
+
+struct Got {
+  int64_t status;
+  std::string line;
+  int64_t length;
+};
+
+Got read(int64_t unit, int64_t capacity = 200) {
+  std::vector<char> buf(static_cast<std::size_t>(capacity) + 1, '#');
+  int64_t length = -1, status = -7;
+  HOST_READ_LINE(&unit, buf.data(), &capacity, &length, &status);
+  std::size_t shown = static_cast<std::size_t>(std::min(length, capacity));
+  return {status, std::string(buf.data(), status == HOST_READ_OK ? shown : 0), length};
+}
+
+std::vector<std::string> read_all(int64_t unit) {
+  std::vector<std::string> lines;
+  for (;;) {
+    Got g = read(unit);
+    if (g.status == HOST_READ_EOF) return lines;
+    lines.push_back(g.status == HOST_READ_OK ? g.line : "<error>");
+  }
+}
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hostsim::load_case(testsupport::small_case({}, {}));
+    old_ = std::filesystem::current_path();
+    dir_ = testsupport::make_temp_dir("hostsim-files");
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    hostsim::load_case(testsupport::small_case({}, {}));  // abandons open writers
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path old_;
+  std::string dir_;
+};
+
+TEST_F(Files, CaseInsensitiveLookup) {
+  write_file("Crude1.dat", "one\n");
+  std::filesystem::create_directories("Data/Sub");
+  write_file("Data/Sub/x.txt", "x\n");
+  write_file("both.txt", "lower\n");
+  write_file("BOTH.TXT", "upper\n");
+  write_file("Twin.txt", "a\n");
+  write_file("TWIN.txt", "b\n");
+  std::filesystem::create_directory("FOLDER.DAT");
+
+  EXPECT_TRUE(exists("CRUDE1.DAT"));
+  EXPECT_TRUE(exists("crude1.dat   "));
+  EXPECT_TRUE(exists("DATA/SUB/X.TXT")) << "every part of a path is looked up";
+  EXPECT_FALSE(exists("twin.TXT")) << "two matches without regard to case: not found";
+  EXPECT_FALSE(exists("FOLDER.DAT")) << "a folder is not a file";
+  EXPECT_FALSE(exists("folder.dat"));
+  EXPECT_FALSE(exists("   "));
+  EXPECT_FALSE(exists("NOPE.DAT"));
+
+  ASSERT_EQ(open_unit(50, "BOTH.TXT", "STATUS=OLD"), 0);
+  EXPECT_EQ(read_all(50), std::vector<std::string>{"upper"}) << "the exact name is preferred";
+  EXPECT_EQ(close_unit(50), 0);
+  ASSERT_EQ(open_unit(50, "CRUDE1.DAT", "STATUS=OLD,READONLY"), 0);
+  EXPECT_EQ(read_all(50), std::vector<std::string>{"one"});
+  EXPECT_EQ(close_unit(50), 0);
+
+  EXPECT_EQ(open_unit(51, "TWIN.txt", "STATUS=OLD"), 0) << "exact name";
+  EXPECT_EQ(open_unit(52, "twin.txt", "STATUS=OLD"), ENOENT);
+  EXPECT_EQ(open_unit(52, "FOLDER.DAT", "status=old"), EISDIR);
+  EXPECT_EQ(open_unit(52, "missing", "STATUS=OLD"), ENOENT);
+}
+
+TEST_F(Files, LineEndsCrAndNul) {
+  const std::string bytes = "plain\ncrlf\r\n\nkeep\rinside\ntwo\r\r\nnul\0here\nafter\r"s;
+  write_file("in.txt", bytes);
+  ASSERT_EQ(open_unit(60, "in.txt", "STATUS=OLD"), 0);
+  EXPECT_EQ(read_all(60), (std::vector<std::string>{"plain", "crlf", "", "keep\rinside", "two\r",
+                                                    "<error>", "after"}));
+  EXPECT_EQ(read(60).status, HOST_READ_EOF) << "end of file stays end of file";
+}
+
+TEST_F(Files, LongLinesAcrossBufferAndShortCapacity) {
+  std::string big(3 * 1024 * 1024 + 17, 'x');
+  write_file("big.txt", "ab\n" + big + "\ntail");
+  ASSERT_EQ(open_unit(61, "big.txt", "STATUS=OLD"), 0);
+  Got g = read(61, 1);
+  EXPECT_EQ(g.status, HOST_READ_OK);
+  EXPECT_EQ(g.line, "a");
+  EXPECT_EQ(g.length, 2) << "length is the line's full length";
+  g = read(61, 10);
+  EXPECT_EQ(g.length, static_cast<int64_t>(big.size()));
+  EXPECT_EQ(g.line, std::string(10, 'x'));
+  EXPECT_EQ(read(61).line, "tail");
+}
+
+TEST_F(Files, WrittenFileAppearsOnlyWhenClosed) {
+  write_file("newcrude.ebs", "old contents\n");
+  ASSERT_EQ(open_unit(70, "newcrude.ebs", "status=new"), 0);
+  write(70, "line 1");
+  write(70, "");
+  EXPECT_EQ(read_file("newcrude.ebs"), "old contents\n") << "nothing shows before the close";
+  EXPECT_EQ(close_unit(70), 0);
+  EXPECT_EQ(read_file("newcrude.ebs"), "line 1\n\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1)
+      << "no temporary left behind";
+  struct stat st {};
+  ASSERT_EQ(stat("newcrude.ebs", &st), 0);
+  EXPECT_NE(st.st_mode & S_IRUSR, 0u);
+}
+
+TEST_F(Files, KilledWriterLeavesTheOldFile) {
+  write_file("update_blend.rpt", "previous report\n");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int64_t status = open_unit(71, "update_blend.rpt", "status=new");
+    write(71, "half");
+    _exit(status == 0 ? 0 : 3);  // dies without HOST_CLOSE
+  }
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  EXPECT_EQ(read_file("update_blend.rpt"), "previous report\n");
+
+  // Within the process: a writer never closed is not renamed either.
+  ASSERT_EQ(open_unit(72, "update_blend.rpt", "status=new"), 0);
+  write(72, "never closed");
+  hostsim::load_case(testsupport::small_case({}, {}));
+  EXPECT_EQ(read_file("update_blend.rpt"), "previous report\n");
+}
+
+TEST_F(Files, NewFileKeepsItsNameAsWritten) {
+  std::filesystem::create_directory("Out");
+  ASSERT_EQ(open_unit(73, "OUT/Report.TXT", "STATUS=NEW"), 0);
+  write(73, "r");
+  EXPECT_EQ(close_unit(73), 0);
+  EXPECT_EQ(read_file("Out/Report.TXT"), "r\n");
+  EXPECT_EQ(open_unit(74, "nofolder/x.txt", "status=new"), ENOENT);
+  EXPECT_EQ(open_unit(74, "x.txt", "STATUS=SCRATCH"), EINVAL);
+}
+
+TEST_F(Files, UnitsWithoutAFile) {
+  write(55, "dropped");
+  EXPECT_EQ(read(55).status, HOST_READ_EOF);
+  EXPECT_EQ(close_unit(55), 0);
+  write(6, "to unit 6");
+  write(HOST_STDOUT_UNIT, "to stdout");
+  write(95, "to 95");
+  write(7, "to the listing");
+  EXPECT_EQ(hostsim::captured(hostsim::Channel::unit6), "to unit 6\n");
+  EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "to stdout\n");
+  EXPECT_EQ(hostsim::captured(hostsim::Channel::unit95), "to 95\n");
+  EXPECT_EQ(hostsim::captured(hostsim::Channel::listing), "to the listing\n");
+  EXPECT_NE(open_unit(6, "x.txt", "status=new"), 0) << "a host channel cannot take a file";
+  EXPECT_FALSE(testsupport::file_exists("x.txt"));
+}
+
+TEST(Units, LunHandsOutFreeNumbersAvoidingTheChannels) {
+  hostsim::CaseModel m = testsupport::small_case({}, {});
+  m.history_unit = 51;
+  hostsim::load_case(m);
+  auto get = [] {
+    int64_t u = 0;
+    HOST_LUN("G", 1, &u);
+    return u;
+  };
+  EXPECT_EQ(get(), 50);
+  EXPECT_EQ(get(), 52) << "51 is the history unit";
+  int64_t u = 50;
+  HOST_LUN("F", 1, &u);
+  EXPECT_EQ(u, 50) << "F leaves the number as it is";
+  EXPECT_EQ(get(), 50) << "a freed number is handed out again";
+  for (int i = 0; i < 42; ++i) get();
+  EXPECT_EQ(get(), 96) << "95 is skipped";
+  EXPECT_EQ(HOST_INT("OUT", 3), 6);
+}
+
+}  // namespace
