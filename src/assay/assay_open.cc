@@ -9,17 +9,15 @@
 namespace rtx {
 namespace {
 
+// Each text is one item of a free-form line, leading blanks included.
 void write_not_found_block(Int unit, const FixedText<40>& file) {
-  static const std::string stars = FreeLine().text(std::string(35, '*')).str();
-  std::string name_line = "    >>>";
-  name_line.append(file.view());
-  name_line.append("<<<");
+  static const std::string stars = FreeLine().text(" " + std::string(35, '*')).str();
   host::write_line(unit, stars);
-  host::write_line(unit, FreeLine().text("RTX_ASSAYRTI:  Assay file not found").str());
-  host::write_line(unit, "");
-  host::write_line(unit, name_line);
+  host::write_line(unit, FreeLine().text(" RTX_ASSAYRTI:  Assay file not found").str());
+  host::write_line(unit, FreeLine().str());
+  host::write_line(unit, FreeLine().text("    >>>").text(file.view()).text("<<<").str());
   host::write_line(unit, stars);
-  host::write_line(unit, "");
+  host::write_line(unit, FreeLine().str());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ Int CompIndex::find(const CompId& name) const {
 
 void write_component_not_found() {
   static const std::string line =
-      FreeLine().text(">>> >>> >>> COMPONENT NOT FOUND in RTX_compindx").str();
+      FreeLine().text(" >>> >>> >>> COMPONENT NOT FOUND in RTX_compindx").str();
   host::write_line(UNIT_95, line);
 }
 

@@ -79,15 +79,16 @@ void put(ValueBlock& b, Int slot, Int comp, Int prop, Real value) {
   *w = std::bit_cast<Int>(value);
 }
 
+// Each text is one item of a free-form line, leading blanks included.
 void write_not_stored_block(Int prop) {
-  static const std::string rule = FreeLine().text(std::string(77, '=')).str();
+  static const std::string rule = FreeLine().text(" " + std::string(77, '=')).str();
   host::write_line(host::STDOUT, rule);
   host::write_line(
       host::STDOUT,
-      FreeLine().text("RTX_CUSTPVAL:  Attempting to retrieve a custom assay property").str());
+      FreeLine().text(" RTX_CUSTPVAL:  Attempting to retrieve a custom assay property").str());
   host::write_line(host::STDOUT,
-                   FreeLine().text("               which has not been initialized.").str());
-  host::write_line(host::STDOUT, FreeLine().text("               PROPIDX = ").num(prop).str());
+                   FreeLine().text("                which has not been initialized.").str());
+  host::write_line(host::STDOUT, FreeLine().text("                PROPIDX = ").num(prop).str());
   host::write_line(host::STDOUT, rule);
 }
 

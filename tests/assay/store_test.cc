@@ -1,0 +1,340 @@
+// The property registry and the value block of the property store.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+
+#include "assay/custpinf.h"
+#include "assay/custpval.h"
+#include "host/host.h"
+#include "hostsim.h"
+#include "test_support.h"
+
+namespace rtx {
+namespace {
+
+constexpr Int BLOCK_WORDS = 3315000;
+
+const std::string& stdout_text() {
+  return hostsim::captured(hostsim::Channel::stdout_);
+}
+
+// Five free-form lines, each text one item (so a text that begins with a
+// blank gives two).
+std::string failed_get_block(Int prop) {
+  const std::string rule = "  " + std::string(77, '=') + "\n";
+  return rule + "  RTX_CUSTPVAL:  Attempting to retrieve a custom assay property\n" +
+         "                 which has not been initialized.\n" +
+         "                 PROPIDX =  " + std::to_string(prop) + "\n" + rule;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The store outlives a test: give back a block an earlier test held
+    // before the host is built anew.
+    Real v = 0.0;
+    Int st = 0;
+    RTX_CUSTPVAL("FIN", 1, 1, 1, v, st);
+    hostsim::load_case(testsupport::small_case({"SULFUR"}, {{"PC100F", true, 0.7, 100.0}}));
+    Int idx = 0, ierr = 0;
+    RTX_CUSTPINF(idx, "setup", std::string_view("xxxx"), ierr);
+    hostsim::clear_captured();
+  }
+  void TearDown() override { fin(); }
+
+  static void ini() { call("INI", 1, 1, 1); }
+  static void fin() { call("FIN", 1, 1, 1); }
+  static void call(std::string_view action, Int slot, Int comp, Int prop) {
+    Real v = 0.0;
+    Int st = 0;
+    RTX_CUSTPVAL(action, slot, comp, prop, v, st);
+  }
+  static void put(Int slot, Int comp, Int prop, Real value) {
+    Int st = 0;
+    RTX_CUSTPVAL("put", slot, comp, prop, value, st);
+    EXPECT_EQ(st, 0);
+  }
+  // The value a GET gives, starting from `start`; status as it ends.
+  static Real get(Int slot, Int comp, Int prop, Int& status, Real start = 777.0) {
+    Real v = start;
+    RTX_CUSTPVAL("get", slot, comp, prop, v, status);
+    return v;
+  }
+  static std::string name_of(Int index, std::string_view action = "PROPNAME") {
+    FixedText<20> name("sentinel");
+    Int ierr = 0;
+    RTX_CUSTPINF(index, action, TextRef(name), ierr);
+    return name.str();
+  }
+};
+
+// ---- registry ----
+
+TEST_F(StoreTest, SetupGivesStandardSlotsAndFiller) {
+  EXPECT_EQ(name_of(1), "MOLW                ");
+  EXPECT_EQ(name_of(2), "SPGR                ");
+  EXPECT_EQ(name_of(3), "VPCT                ");
+  EXPECT_EQ(name_of(4), "12345678901234567890");
+  EXPECT_EQ(name_of(100), "12345678901234567890");
+  EXPECT_EQ(name_of(1, "BLDBASIS"), "MOL                 ");
+  EXPECT_EQ(name_of(2, "BLDBASIS"), "VOL                 ");
+  EXPECT_EQ(name_of(3, "BLDBASIS"), "ONE                 ");
+  EXPECT_EQ(name_of(50, "BLDBASIS"), "WGT                 ");
+  // The output is cut to the argument's length.
+  char two[2];
+  Int idx = 2, ierr = 0;
+  RTX_CUSTPINF(idx, "PROPNAME", TextRef(two, 2), ierr);
+  EXPECT_EQ(std::string(two, 2), "SP");
+}
+
+TEST_F(StoreTest, SetupResetsNamedSlots) {
+  Int idx = 4, ierr = 0;
+  RTX_CUSTPINF(idx, "setprop", std::string_view("SULFUR"), ierr);
+  RTX_CUSTPINF(idx, "setbasis", std::string_view("vol"), ierr);
+  RTX_CUSTPINF(idx, "setup", std::string_view("xxxx"), ierr);
+  EXPECT_EQ(name_of(4), "12345678901234567890");
+  EXPECT_EQ(name_of(4, "BLDBASIS"), "WGT                 ");
+}
+
+TEST_F(StoreTest, SetpropAndSetbasisNormaliseTheName) {
+  Int idx = 4, ierr = 9;
+  RTX_CUSTPINF(idx, "setprop", std::string_view("   abcdefghijklmnopqrstuvwxy"), ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(name_of(4), "ABCDEFGHIJKLMNOPQRST");
+  RTX_CUSTPINF(idx, "setbasis", std::string_view(" molecu"), ierr);
+  EXPECT_EQ(name_of(4, "BLDBASIS"), "MOL                 ");
+}
+
+TEST_F(StoreTest, ActionsCheckingTheIndexRefuseOutOfRange) {
+  struct Case {
+    std::string_view action;
+    Int index;
+  };
+  for (const Case c : {Case{"setprop", 101}, Case{"setbasis", 0}, Case{"PROPNAME", 101},
+                       Case{"BLDBASIS", -1}, Case{"whatever", 0}, Case{" setup", 101}}) {
+    SCOPED_TRACE(std::string(c.action));
+    FixedText<20> name("UNTOUCHED");
+    Int idx = c.index, ierr = 5;
+    RTX_CUSTPINF(idx, c.action, TextRef(name), ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(idx, c.index);
+    EXPECT_EQ(name.str(), "UNTOUCHED           ");
+  }
+  EXPECT_EQ(name_of(4), "12345678901234567890");  // "setprop" 101 changed nothing
+  EXPECT_EQ(name_of(1, "BLDBASIS"), "MOL                 ");
+  EXPECT_EQ(stdout_text(), "");
+}
+
+// The action is upper-cased; its first eight characters, by their length
+// without trailing blanks, select it. Anything else blanks the name.
+TEST_F(StoreTest, ActionWordsByFirstEightCharacters) {
+  struct Case {
+    std::string_view action;
+    std::string expected;  // the 20-character name after PROPNAME-like calls on slot 2
+  };
+  const Case cases[] = {
+      {"PROPNAME", "SPGR                "},
+      {"propname", "SPGR                "},
+      {"PropNameXYZ", "SPGR                "},
+      {"BLDBASISES", "VOL                 "},
+      {"PROPNAM", "                    "},
+      {" PROPNAME", "                    "},
+      {"setupx", "                    "},
+      {"SETPROPERTY", "                    "},
+      {"", "                    "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action));
+    EXPECT_EQ(name_of(2, c.action), c.expected);
+  }
+  // "SETPROPERTY" judged by "SETPROPE" is not "setprop": slot 2 kept its name.
+  EXPECT_EQ(name_of(2), "SPGR                ");
+}
+
+TEST_F(StoreTest, PropindxFindsFirstMatchIgnoringCaseAndBlanks) {
+  struct Case {
+    std::string_view name;
+    Int index;
+  };
+  for (const Case c : {Case{"  vpct", 3}, Case{"MOLW   ", 1}, Case{"12345678901234567890", 4},
+                       Case{"12345678901234567890AB", 4}}) {
+    SCOPED_TRACE(std::string(c.name));
+    Int idx = 0, ierr = 0;
+    RTX_CUSTPINF(idx, "PROPINDX", c.name, ierr);
+    EXPECT_EQ(idx, c.index);
+    EXPECT_EQ(ierr, 0);
+  }
+  // An action longer than eight characters acts by its first eight.
+  Int idx = 0, ierr = 0;
+  RTX_CUSTPINF(idx, "propindxfoo", std::string_view("spgr"), ierr);
+  EXPECT_EQ(idx, 2);
+}
+
+TEST_F(StoreTest, PropindxOfUnknownNameWritesFailureLine) {
+  Int idx = 42, ierr = 0;
+  RTX_CUSTPINF(idx, "PROPINDX", std::string_view("  sulfur  "), ierr);
+  EXPECT_EQ(idx, 42);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_EQ(stdout_text(), " Failed in RTX_CUSTPINF:  PROPINDX    101>>>SULFUR<<<\n");
+  hostsim::clear_captured();
+  // After naming a slot, the same name is found.
+  Int slot = 7;
+  RTX_CUSTPINF(slot, "setprop", std::string_view("Sulfur"), ierr);
+  RTX_CUSTPINF(idx, "PROPINDX", std::string_view("  sulfur  "), ierr);
+  EXPECT_EQ(idx, 7);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(stdout_text(), "");
+}
+
+// ---- value block ----
+
+TEST_F(StoreTest, IniTakesOneBlockAndFinGivesItBack) {
+  const Int allocs = hostsim::alloc_calls(), frees = hostsim::free_calls();
+  ini();
+  EXPECT_EQ(hostsim::alloc_calls() - allocs, 1);
+  EXPECT_EQ(hostsim::heap_words_in_use(), BLOCK_WORDS);
+  EXPECT_EQ(BLOCK_WORDS * 8, 26520000);
+  fin();
+  EXPECT_EQ(hostsim::free_calls() - frees, 1);
+  EXPECT_EQ(hostsim::heap_words_in_use(), 0);
+  fin();  // no block held: nothing to give back
+  EXPECT_EQ(hostsim::free_calls() - frees, 1);
+  EXPECT_EQ(hostsim::host_messages(), "");
+}
+
+TEST_F(StoreTest, IniWhileHeldReleasesTheFirstBlock) {
+  const Int allocs = hostsim::alloc_calls(), frees = hostsim::free_calls();
+  ini();
+  put(1, 1, 4, 5.0);
+  ini();
+  EXPECT_EQ(hostsim::alloc_calls() - allocs, 2);
+  EXPECT_EQ(hostsim::free_calls() - frees, 1);
+  EXPECT_EQ(hostsim::heap_words_in_use(), BLOCK_WORDS);
+  // The new block starts empty with every flag clear.
+  Int st = 0;
+  EXPECT_EQ(get(1, 1, 4, st), 777.0);
+  EXPECT_EQ(st, -1);
+  EXPECT_EQ(hostsim::host_messages(), "");
+}
+
+TEST_F(StoreTest, FailedGetWritesBlockAndLeavesValue) {
+  ini();
+  Int st = 0;
+  EXPECT_EQ(get(3, 2, 17, st), 777.0);
+  EXPECT_EQ(st, -1);
+  EXPECT_EQ(stdout_text(), failed_get_block(17));
+}
+
+TEST_F(StoreTest, StoredFlagIsPerPropertyAndUnwrittenWordsAreMissing) {
+  ini();
+  put(1, 1, 3, 12.5);
+  Int st = 0;
+  EXPECT_EQ(get(1, 1, 3, st), 12.5);
+  EXPECT_EQ(get(5, 2, 3, st), -9999.0);
+  EXPECT_EQ(get(51, 650, 3, st), -9999.0);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(stdout_text(), "");
+}
+
+// Index checks run first, in order slot, property, component, whatever the
+// action.
+TEST_F(StoreTest, IndexChecks) {
+  ini();
+  put(1, 1, 5, 1.0);  // property 5 stored
+  struct Case {
+    std::string_view action;
+    Int slot, comp, prop;
+    Real value_after;
+  };
+  const Case cases[] = {
+      {"PUT", 52, 1, 5, 3.0},       {"PUT", 0, 0, 5, 3.0},     {"PUT", 1, 1, 0, 3.0},
+      {"GET", 1, 1, 101, 3.0},      {"PUT", 1, 0, 5, -9999.0}, {"PUT", 1, 651, 5, -9999.0},
+      {"GET", 1, 651, 5, -9999.0},  {"GET", 1, 0, 6, -9999.0}, {"INI", 1, 0, 1, -9999.0},
+      {"FIN", 51, 651, 1, -9999.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.slot) + "/" +
+                 std::to_string(c.comp) + "/" + std::to_string(c.prop));
+    Real v = 3.0;
+    Int st = 0;
+    RTX_CUSTPVAL(c.action, c.slot, c.comp, c.prop, v, st);
+    EXPECT_EQ(v, c.value_after);
+    EXPECT_EQ(st, 0);
+  }
+  Int st = 0;
+  EXPECT_EQ(get(1, 1, 5, st), 1.0);  // neither INI nor FIN ran
+  EXPECT_EQ(get(1, 2, 5, st), -9999.0);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(stdout_text(), "");
+  EXPECT_EQ(hostsim::alloc_calls(), 1);
+}
+
+TEST_F(StoreTest, ActionByFirstCharacterInEitherCase) {
+  ini();
+  const Int allocs = hostsim::alloc_calls();
+  Real v = 2.5;
+  Int st = 0;
+  RTX_CUSTPVAL("Pxyz", 2, 3, 4, v, st);
+  v = 0.0;
+  RTX_CUSTPVAL("g", 2, 3, 4, v, st);
+  EXPECT_EQ(v, 2.5);
+  v = 8.0;
+  for (std::string_view nothing : {"XPUT", " PUT", "", "Q"}) RTX_CUSTPVAL(nothing, 2, 3, 4, v, st);
+  RTX_CUSTPVAL("GeT", 2, 3, 4, v, st);
+  EXPECT_EQ(v, 2.5);
+  RTX_CUSTPVAL("iNIT", 1, 1, 1, v, st);
+  EXPECT_EQ(hostsim::alloc_calls() - allocs, 1);
+  RTX_CUSTPVAL("fx", 1, 1, 1, v, st);
+  EXPECT_EQ(hostsim::heap_words_in_use(), 0);
+  EXPECT_EQ(st, 0);
+}
+
+TEST_F(StoreTest, NoBlockHeldActsAsNothingStored) {
+  put(1, 1, 4, 6.0);  // before any INI of this host: dropped
+  Int st = 0;
+  EXPECT_EQ(get(1, 1, 4, st), 777.0);
+  EXPECT_EQ(st, -1);
+  EXPECT_EQ(stdout_text(), failed_get_block(4));
+  ini();
+  put(1, 1, 4, 6.0);
+  fin();
+  hostsim::clear_captured();
+  put(1, 1, 4, 7.0);
+  st = 0;
+  EXPECT_EQ(get(1, 1, 4, st), 777.0);
+  EXPECT_EQ(st, -1);
+  EXPECT_EQ(stdout_text(), failed_get_block(4));
+  EXPECT_EQ(hostsim::host_messages(), "");
+}
+
+// The word of (slot k, component c, property p) is
+// first + (c-1) + 650 (p-1) + 65000 (k-1) of PLEX_STORE, filled with -9999.0.
+TEST_F(StoreTest, ValuesLieAtTheirPlexPositions) {
+  ini();
+  const Real marker = 123456.789;
+  put(1, 1, 1, marker);
+  Int count = 0;
+  const Int* base = host::store_base(count);
+  Int first = 0;
+  for (Int n = 1; n <= count; ++n) {
+    if (base[n] == std::bit_cast<Int>(marker)) {
+      first = n;
+      break;
+    }
+  }
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(host::word_real(first + BLOCK_WORDS - 1), -9999.0);
+  struct Case {
+    Int slot, comp, prop;
+  };
+  for (const Case c :
+       {Case{1, 2, 1}, Case{1, 1, 2}, Case{2, 1, 1}, Case{51, 650, 100}, Case{17, 333, 42}}) {
+    const Real v = static_cast<Real>(c.slot * 1000000 + c.comp * 1000 + c.prop);
+    put(c.slot, c.comp, c.prop, v);
+    EXPECT_EQ(host::word_real(first + (c.comp - 1) + 650 * (c.prop - 1) + 65000 * (c.slot - 1)), v);
+  }
+}
+
+}  // namespace
+}  // namespace rtx
