@@ -5,6 +5,7 @@
 // the '=' to the last non-blank of the line. Comments and blank lines are
 // skipped; over-long lines and lines holding control characters are
 // counted as errors and skipped with a message on unit 6.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -92,7 +93,7 @@ void fill_words(std::string_view field, std::int64_t nwords, char* words) {
 void put_line(char* out, std::string_view line) {
   if (out == nullptr) return;
   std::memset(out, ' ', kLineWidth);
-  std::memcpy(out, line.data(), line.size() < kLineWidth ? line.size() : kLineWidth);
+  if (!line.empty()) std::memcpy(out, line.data(), std::min(line.size(), kLineWidth));
 }
 
 void set(int64_t* p, std::int64_t v) {

@@ -34,7 +34,7 @@ std::string_view trim_blanks(std::string_view s) {
 std::int64_t text_word(std::string_view four) {
   char bytes[8];
   std::memset(bytes, ' ', sizeof bytes);
-  std::memcpy(bytes, four.data(), four.size() < 4 ? four.size() : 4);
+  if (!four.empty()) std::memcpy(bytes, four.data(), four.size() < 4 ? four.size() : 4);
   std::int64_t word = 0;
   std::memcpy(&word, bytes, sizeof word);
   return word;
