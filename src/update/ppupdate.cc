@@ -1,0 +1,231 @@
+// The petroleum property update: the blended SG, API, MW and molar volume
+// of every pseudocomponent into the plex and the parameter areas, then the
+// blended property curves into the target stream. The outcome goes to the
+// run history; "update_blend.rpt" holds the old and new values.
+#include <string>
+
+#include "assay/custpinf.h"
+#include "assay/custpval.h"
+#include "common/field_format.h"
+#include "common/free_form.h"
+#include "host/host.h"
+#include "host/plex_access.h"
+#include "update/target_stream.h"
+#include "update/update.h"
+#include "update/update_history.h"
+
+namespace rtx {
+namespace {
+
+constexpr Int SG_SLOT = 400;
+constexpr Int API_SLOT = 2;
+constexpr Int MW_SLOT = 306;
+constexpr Int VLSTD_SLOT = 457;
+// Density of water at standard conditions, kg/m3.
+constexpr Real WATER_DENSITY = 997.947;
+constexpr Int STANDARD_PROPERTIES = 3;  // MOLW, SPGR, VPCT head the property list
+
+// Where the run's texts go: unit NH, the report file, and the switches.
+struct Outputs {
+  Int nh = 0;
+  Int report = 0;
+  bool debug = false;
+  bool full = false;
+};
+
+// The four values of one pseudocomponent.
+struct Properties {
+  Real sg = 0.0;
+  Real api = 0.0;
+  Real mw = 0.0;
+  Real vlstd = 0.0;
+};
+
+const CompId& id_of(std::span<const CompId> names, Int k) {
+  static const CompId blank;
+  if (k < 1 || static_cast<std::size_t>(k) > names.size()) return blank;
+  return names[static_cast<std::size_t>(k - 1)];
+}
+
+std::string_view property_name(std::span<const FixedText<20>> names, Int n) {
+  if (n < 1 || static_cast<std::size_t>(n) > names.size()) return "                    ";
+  return names[static_cast<std::size_t>(n - 1)].view();
+}
+
+Int slot_word(Int slot, Int k) {
+  return host::offsets1(slot) + k;
+}
+
+Int store_index(std::string_view name) {
+  Int index = 0, ierr = 0;
+  RTX_CUSTPINF(index, "PROPINDX", name, ierr);
+  return index;
+}
+
+// The store's value; the store leaves the value alone when its GET fails,
+// so a failed GET gives fallback.
+Real stored_value(Int blend_slot, Int k, Int prop, Real fallback, bool& ok) {
+  Real value = fallback;
+  Int status = 0;
+  RTX_CUSTPVAL("get", blend_slot, k, prop, value, status);
+  ok = status == 0;
+  return value;
+}
+
+void write_count_lines(Int unit, Int ncle, Int npcs, Int ncomp, Int ncurves) {
+  host::write_line(unit, FreeLine().text(" ... ncle  = ").num(ncle).str());
+  host::write_line(unit, FreeLine().text(" ... npcs  = ").num(npcs).str());
+  host::write_line(unit, FreeLine().text(" ... ncomp = ").num(ncomp).str());
+  host::write_line(unit, FreeLine().text(" ... nprop = ").num(ncurves).str());
+}
+
+const std::string& equals_line() {
+  static const std::string line = FreeLine().text(std::string(46, '=')).str();
+  return line;
+}
+
+void write_header(Int unit) {
+  host::write_line(unit, equals_line());
+  host::write_line(unit, FreeLine().text(" In RTX_PPUPDATE:").str());
+  host::write_line(unit, FreeLine().text("    (old,new) values for:  SG  API  MW  VLSTD").str());
+}
+
+// Both debug (unit NH) and full (report) output of one kind of line.
+void write_to_outputs(const Outputs& out, const std::string& text) {
+  if (out.debug) host::write_lines(out.nh, text);
+  if (out.full) host::write_lines(out.report, text);
+}
+
+Properties held_properties(Int k) {
+  return {host::word_real(slot_word(SG_SLOT, k)), host::word_real(slot_word(API_SLOT, k)),
+          host::word_real(slot_word(MW_SLOT, k)), host::word_real(slot_word(VLSTD_SLOT, k))};
+}
+
+// SG and MW as the store gives them (the missing mark when a GET fails),
+// API and the molar volume derived from them. A zero SG or MW gives the
+// infinities or NaN of the arithmetic, which are stored as they are.
+Properties blended_properties(Int blend_slot, Int k, Int mw_index, Int sg_index) {
+  bool ok = true;
+  Properties p;
+  p.mw = stored_value(blend_slot, k, mw_index, MISSING_VALUE, ok);
+  p.sg = stored_value(blend_slot, k, sg_index, MISSING_VALUE, ok);
+  p.vlstd = (p.mw / p.sg) / WATER_DENSITY;
+  p.api = 141.5 / p.sg - 131.5;
+  return p;
+}
+
+std::string comparison_line(const CompId& id, const Properties& old, const Properties& now) {
+  static const fmt::Layout layout =
+      fmt::Layout::parse("1X 2A4 1X 2F10.5 5X 2F10.2 5X 2F10.2 5X 2F12.7");
+  std::string text;
+  layout.write({id.half(0), id.half(1), old.sg, now.sg, old.api, now.api, old.mw, now.mw, old.vlstd,
+                now.vlstd},
+               text);
+  return text;
+}
+
+void store_properties(Int k, const Properties& p) {
+  host::set_word_real(slot_word(SG_SLOT, k), p.sg);
+  host::set_word_real(slot_word(API_SLOT, k), p.api);
+  host::set_word_real(slot_word(MW_SLOT, k), p.mw);
+  host::set_word_real(slot_word(VLSTD_SLOT, k), p.vlstd);
+}
+
+void update_pseudocomponents(const Outputs& out, Int blend_slot, Int ncle, Int npcs,
+                             std::span<const CompId> compname) {
+  const Int mw_index = store_index("MOLW");
+  const Int sg_index = store_index("SPGR");
+  for (Int i = 1; i <= npcs; ++i) {
+    const Int k = ncle + i;
+    const Properties now = blended_properties(blend_slot, k, mw_index, sg_index);
+    write_to_outputs(out, comparison_line(id_of(compname, k), held_properties(k), now));
+    store_properties(k, now);
+    RTX_CPUPDATE(k, now.sg, now.api, now.mw, now.vlstd, out.debug);
+  }
+}
+
+std::string property_line(std::string_view name, const CompId& id, Int word, Real old_value,
+                          Real new_value) {
+  static const fmt::Layout layout = fmt::Layout::parse("1X A8 2X 2A4 2X I10 2G15.4");
+  std::string text;
+  layout.write({name.substr(0, 8), id.half(0), id.half(1), word, old_value, new_value}, text);
+  return text;
+}
+
+// Curve j's values for the pseudocomponents. A value the store cannot give
+// is not written: the curve keeps what it held.
+void update_curve(const Outputs& out, Int blend_slot, Int ncle, Int npcs, std::string_view name,
+                  Int prop, Int values, std::span<const CompId> compname) {
+  for (Int i = 1; i <= npcs; ++i) {
+    const Int word = values + i - 1;
+    const Real held = host::word_real(word);
+    bool ok = true;
+    const Real value = stored_value(blend_slot, ncle + i, prop, held, ok);
+    const Real written = ok ? value : held;
+    if (out.full) {
+      host::write_lines(out.report,
+                        property_line(name, id_of(compname, ncle + i), word, held, written));
+    }
+    if (ok) host::set_word_real(word, written);
+  }
+}
+
+void update_curves(const Outputs& out, Int blend_slot, Int ncle, Int npcs, Int nprop,
+                   std::span<const CompId> compname, std::span<const FixedText<20>> propname,
+                   Int stream, Int lias) {
+  const Int u = target_stream::curve_set(lias);
+  for (Int j = 1; j <= nprop - STANDARD_PROPERTIES; ++j) {
+    const std::string_view name = property_name(propname, j + STANDARD_PROPERTIES);
+    if (out.debug) {
+      host::write_line(out.nh, FreeLine().text("===ppupdate- property").num(j).text(name).str());
+    }
+    if (out.full) {
+      host::write_line(out.report,
+                       FreeLine().text(" NBSOUT=").num(stream).text("    LIAS = ").num(lias).str());
+    }
+    const Int values = target_stream::curve_values(u, j);
+    update_curve(out, blend_slot, ncle, npcs, name, j + STANDARD_PROPERTIES, values, compname);
+  }
+}
+
+}  // namespace
+
+void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
+                  std::span<const FixedText<20>> PROPNAME, const FixedText<80>& BLEND_BLOCK,
+                  const FixedText<80>& BLEND_STREAM, bool DEBUG, bool FULL) {
+  const Int ncle = RTX_PLEXPAR("NCLE");
+  const Int npcs = RTX_PLEXPAR("NPCS");
+  Outputs out;
+  out.nh = RTX_PLEXPAR("NH");
+  out.debug = DEBUG;
+  out.full = FULL;
+  // The unit number is handed back at once, as the host expects; the
+  // connection stays until the close below.
+  out.report = host::lun_get();
+  host::lun_free(out.report);
+  host::open(out.report, "update_blend.rpt", "status=new");
+
+  write_count_lines(out.nh, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
+  if (DEBUG) write_count_lines(host::STDOUT, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
+  if (DEBUG) write_header(out.nh);
+  if (FULL) write_header(out.report);
+  update_pseudocomponents(out, BLEND_SLOT, ncle, npcs, COMPNAME);
+  update_history::write_properties_written();
+  if (DEBUG || FULL) host::write_line(out.nh, equals_line());
+
+  const std::string_view block =
+      BLEND_BLOCK.first(static_cast<std::size_t>(host::strlen(BLEND_BLOCK)));
+  const std::string_view stream =
+      BLEND_STREAM.first(static_cast<std::size_t>(host::strlen(BLEND_STREAM)));
+  const Int target = target_stream::find(block, stream);
+  const Int lias = target != 0 ? target_stream::integer_area(target) : 0;
+  if (target != 0 && target_stream::has_curve_set(lias)) {
+    update_curves(out, BLEND_SLOT, ncle, npcs, NPROP, COMPNAME, PROPNAME, target, lias);
+    update_history::write_curves_written(block, stream);
+  } else {
+    update_history::write_curves_not_written(block, stream);
+  }
+  host::close(out.report, " ");
+}
+
+}  // namespace rtx
