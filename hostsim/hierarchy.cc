@@ -94,14 +94,21 @@ void PLEX_FIND_HIER(const int64_t* words, const int64_t* word_count, const int64
 
 void PDF_BLOCK_OUTLET(const int64_t* block_location, const int64_t* n, int64_t* stream) {
   std::int64_t id = 0;
+  bool known = false;
   if (block_location != nullptr && n != nullptr) {
     for (const auto& b : hierarchy().blocks) {
       if (b.location != *block_location) continue;
+      known = true;
       if (*n >= 1 && *n <= static_cast<int64_t>(b.outlets.size())) {
         id = b.outlets[static_cast<std::size_t>(*n - 1)];
       }
       break;
     }
+  }
+  if (!known) {
+    hostsim::detail::host_message(
+        "PDF_BLOCK_OUTLET: no block has the location " +
+        (block_location == nullptr ? std::string("(none)") : std::to_string(*block_location)));
   }
   if (stream != nullptr) *stream = id;
 }

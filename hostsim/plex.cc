@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/host_api.h"
+#include "messages.h"
 #include "text_util.h"
 
 namespace hostsim::detail {
@@ -249,10 +250,16 @@ void hand_out_reals(std::vector<double>& area, double** base, int64_t* count) {
   if (count != nullptr) *count = static_cast<int64_t>(area.size()) - 1;
 }
 
-int64_t locate(const std::unordered_map<std::int64_t, std::int64_t>& areas, const int64_t* id) {
-  if (id == nullptr) return plex().zero_base;
-  auto it = areas.find(*id);
-  return it == areas.end() ? plex().zero_base : it->second;
+// The base of the area with the identifier; an unknown identifier gets the
+// base of words that all hold 0 (and a host message).
+int64_t locate(const std::unordered_map<std::int64_t, std::int64_t>& areas, const int64_t* id,
+               const char* service) {
+  auto it = id == nullptr ? areas.end() : areas.find(*id);
+  if (it != areas.end()) return it->second;
+  hostsim::detail::host_message(std::string(service) + ": no area has the identifier " +
+                                (id == nullptr ? std::string("(none)") : std::to_string(*id)) +
+                                "; its words read as 0");
+  return plex().zero_base;
 }
 
 }  // namespace
@@ -276,10 +283,10 @@ void PLEX_OFFSETS4(int64_t** base, int64_t* count) {
 }
 
 int64_t PLEX_LOCATE_INT(const int64_t* area_id) {
-  return locate(plex().int_areas, area_id);
+  return locate(plex().int_areas, area_id, "PLEX_LOCATE_INT");
 }
 int64_t PLEX_LOCATE_REAL(const int64_t* area_id) {
-  return locate(plex().real_areas, area_id);
+  return locate(plex().real_areas, area_id, "PLEX_LOCATE_REAL");
 }
 
 void LIQDENS_PARAMS(double** base, int64_t* count) {

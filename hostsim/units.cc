@@ -185,7 +185,11 @@ void HOST_OPEN(const int64_t* unit, const char*, int64_t, const char* file, int6
     } else if (name.empty()) {
       err = ENOENT;
     } else {
-      close_unit(*unit);  // a connected unit is closed before it is connected anew
+      if (units().open.count(*unit) != 0) {
+        host_message("HOST_OPEN: unit " + std::to_string(*unit) +
+                     " was still connected; its file is closed first");
+        close_unit(*unit);
+      }
       Connection c;
       err = mode == OpenMode::read ? open_for_reading(c, name) : open_for_writing(c, name);
       if (err == 0) units().open[*unit] = std::move(c);

@@ -237,6 +237,8 @@ TEST_F(PlexChains, UnknownIdentifiersLocateZeroWords) {
     for (int n = 0; n < 50; ++n) EXPECT_EQ(word(a + n), 0) << id;
     EXPECT_EQ(real_word(locate_real(id) + 3), 0.0);
   }
+  EXPECT_NE(hostsim::host_messages().find("PLEX_LOCATE_INT: no area has the identifier 123456789"),
+            std::string::npos);
 }
 
 TEST_F(PlexChains, ParameterAreasFromTheModel) {
