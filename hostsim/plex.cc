@@ -151,7 +151,8 @@ void lay_streams(Plex& p, Layout& L, const CaseModel& m) {
   for (const Stream& s : m.streams) with_curves += s.has_curves ? 1 : 0;
 
   // Curve set k (0-based) has the number NA = 2k + 1; its entry is word
-  // 4 NA + 6 of the directory, every other entry held negative.
+  // 4 NA + 6 of the directory. The first curve set has both its number and
+  // its handle held negative, later ones vary, so a reader must take abs().
   std::int64_t dir = L.place(4 * (2 * with_curves + 1) + 6 + 4);
   p.int_areas[kCurveDirId] = dir;
 
@@ -166,9 +167,9 @@ void lay_streams(Plex& p, Layout& L, const CaseModel& m) {
     if (!s.has_curves) continue;
 
     std::int64_t na = 2 * k + 1;
-    L.at(area + 19) = (k % 3 == 1) ? -na : na;
+    L.at(area + 19) = (k % 2 == 0) ? -na : na;
     std::int64_t set_id = kCurveSetIdFirst + kCurveSetIdStep * k;
-    L.at(dir + 4 * na + 6) = (k % 2 == 1) ? -set_id : set_id;
+    L.at(dir + 4 * na + 6) = (k % 3 != 1) ? -set_id : set_id;
     std::int64_t set = L.place(1 + 9 * static_cast<std::int64_t>(nprop));
     p.int_areas[set_id] = set;
 
