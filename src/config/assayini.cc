@@ -1,0 +1,164 @@
+// Reading the two configuration files of a run: defaults, the working name
+// lists, both files on one unit, the debug listing of the name lists and
+// the resolution of every blend entry to its crude.
+#include "config/assayini.h"
+
+#include <algorithm>
+
+#include "common/free_form.h"
+#include "config/config_boxes.h"
+#include "config/crudlist.h"
+#include "config/ini_reader.h"
+
+namespace rtx {
+namespace config {
+namespace {
+
+constexpr Int ERROR_LIMIT = 100;
+
+Int bounded(Int limit, std::initializer_list<std::size_t> sizes) {
+  Int n = std::max<Int>(limit, 0);
+  for (std::size_t s : sizes) n = std::min(n, static_cast<Int>(s));
+  return n;
+}
+
+void set_defaults(AssayIniArgs& a) {
+  a.IERROR = 0;
+  a.ASSAYFMT = "HIS1";
+  a.BLEND_BLOCK = " ";
+  a.BLEND_STREAM = " ";
+  a.COMP_BASIS = "WTPCT";
+  a.PRNT = "FULL";
+  a.RUN_TITLE = " ";
+  a.BLEND_FLOW = 100.0;
+  a.FLOW_UNITS = "KMOL/HR";
+}
+
+// Every blend entry points at crude 1 with no flow, and both name lists
+// are refilled with the name buffer.
+void reset_lists(IniReader& r) {
+  Int status = 0;
+  for (Int n = 1; n <= r.max_blend; ++n) {
+    r.a.CRINDX[n - 1] = 1;
+    r.a.CRFLOW[n - 1] = 0.0;
+    r.blend_names[n - 1] = std::string(20, 'X');
+    RTX_CRUDLIST("PUTBLND", n, r.name_buffer, status);
+  }
+  for (Int n = 1; n <= r.max_cruds; ++n) {
+    r.crude_names[n - 1] = std::string(20, '=');
+    RTX_CRUDLIST("PUTLIST", n, r.name_buffer, status);
+  }
+}
+
+enum class FileOutcome { done, stop };
+
+// Keyword lines until the end of the file or until the error count passes
+// its limit; the line that ends the loop is not handled.
+LineOutcome read_keyword_lines(IniReader& r) {
+  host::KeywordLine kw;
+  for (;;) {
+    host::keyword(r.a.LUN_CFG, kw, r.line_counter, r.a.IERROR);
+    if (kw.end || r.a.IERROR > ERROR_LIMIT) return LineOutcome::go_on;
+    if (handle_keyword_line(r, kw) == LineOutcome::fatal) return LineOutcome::fatal;
+  }
+}
+
+FileOutcome read_file(IniReader& r, const FixedText<60>& file, Int& status) {
+  const std::string_view name = file.trimmed();
+  if (!host::exists(r.a.LUN_CFG, name, status)) return FileOutcome::done;
+  status = host::open(r.a.LUN_CFG, name, "STATUS=OLD");
+  if (status != 0) {
+    r.a.IERROR += 1;
+    r.report(open_failed_box(r.model(), status));
+    return FileOutcome::stop;
+  }
+  r.file = &file;
+  const LineOutcome lines = read_keyword_lines(r);
+  r.file = nullptr;
+  status = 0;
+  status = host::close(r.a.LUN_CFG, "STATUS=KEEP");
+  // After a fatal line the run has failed already; the file is closed all
+  // the same, and its close status adds nothing.
+  if (lines == LineOutcome::fatal) return FileOutcome::stop;
+  if (status != 0) {
+    r.a.IERROR += 1;
+    r.report(close_failed_box(r.model()));
+  }
+  return FileOutcome::done;
+}
+
+void list_names(std::string_view action, std::string_view label, Int count) {
+  FixedText<20> name;
+  for (Int n = 1; n <= count; ++n) {
+    Int status = 0;
+    RTX_CRUDLIST(action, n, name, status);
+    const std::string shown = "  >>" + name.str() + "<<";
+    host::write_line(host::STDOUT, FreeLine().text(label).num(status).num(n).text(shown).str());
+  }
+  host::write_line(host::STDOUT, "");
+}
+
+void list_both(const IniReader& r) {
+  list_names("GETBLND", " ASSAYINI: BLNDLIST = ", r.max_blend);
+  list_names("GETLIST", " ASSAYINI: CRUDLIST = ", r.max_cruds);
+}
+
+// Each blend entry gets the number of the first crude whose stored name
+// equals its own, or 0 when none does.
+void resolve_blend_entries(IniReader& r) {
+  Int status = 0;
+  for (Int m = 1; m <= r.max_cruds; ++m) {
+    RTX_CRUDLIST("GETLIST", m, r.crude_names[m - 1], status);
+  }
+  for (Int n = 1; n <= r.max_blend; ++n) {
+    FixedText<20>& blend = r.blend_names[n - 1];
+    RTX_CRUDLIST("GETBLND", n, blend, status);
+    const Int lb = host::strlen(blend.view());
+    Int& index = r.a.CRINDX[n - 1];
+    index = 0;
+    for (Int m = 1; m <= r.max_cruds && index == 0; ++m) {
+      const FixedText<20>& crude = r.crude_names[m - 1];
+      if (host::strlen(crude.view()) == lb &&
+          crude.first(static_cast<std::size_t>(lb)) == blend.first(static_cast<std::size_t>(lb)))
+        index = m;
+    }
+  }
+}
+
+}  // namespace
+
+IniReader::IniReader(AssayIniArgs& args)
+    : a(args),
+      max_cruds(bounded(args.MAX_CRUDS, {args.CRNAME.size(), args.CRFILE.size()})),
+      max_blend(
+          bounded(args.MAX_BLEND, {args.FLOWVAR.size(), args.CRINDX.size(), args.CRFLOW.size()})),
+      model_name("ASSAYRTI"),
+      name_buffer("xyxyxy"),
+      blend_names(static_cast<std::size_t>(max_blend)),
+      crude_names(static_cast<std::size_t>(max_cruds)) {}
+
+std::string IniReader::model() const {
+  const std::size_t len = std::max<std::size_t>(model_name.len(), 1);
+  return std::string(model_name.first(len));
+}
+
+void IniReader::report(const std::vector<std::string>& box) const {
+  write_box(a.LUN_OUT, box);
+  write_box(a.LUN_HIS, box);
+}
+
+}  // namespace config
+
+void RTX_ASSAYINI(AssayIniArgs& a) {
+  config::set_defaults(a);
+  config::IniReader r(a);
+  config::reset_lists(r);
+  Int status = 0;
+  for (const FixedText<60>* file : {&a.CFGFILE, &a.BLENDFILE}) {
+    if (config::read_file(r, *file, status) == config::FileOutcome::stop) return;
+  }
+  if (a.PRNT.first(4) == "DEBU") config::list_both(r);
+  config::resolve_blend_entries(r);
+}
+
+}  // namespace rtx

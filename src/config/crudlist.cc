@@ -1,0 +1,128 @@
+// The crude list and the blend list: names in normal form, kept for the life
+// of the loaded module and reached through one entry with an action word.
+#include "config/crudlist.h"
+
+#include <algorithm>
+#include <array>
+
+#include "config/config_boxes.h"
+#include "host/host.h"
+
+namespace rtx {
+namespace {
+
+constexpr std::string_view FILLER_NAME = "12345678901234567890";
+constexpr Int NAME_LENGTH = 20;
+constexpr Int CRUDE_ENTRIES = 200;
+constexpr Int BLEND_ENTRIES = 50;
+static_assert(CRUDE_ENTRIES == MAX_CRUDS && BLEND_ENTRIES == MAX_BLEND);
+
+struct NameLists {
+  std::array<FixedText<20>, CRUDE_ENTRIES> crude;
+  std::array<FixedText<20>, BLEND_ENTRIES> blend;
+};
+
+// Every entry holds the filler name until a put replaces it.
+NameLists& lists() {
+  static NameLists l = [] {
+    NameLists init;
+    init.crude.fill(FixedText<20>(FILLER_NAME));
+    init.blend.fill(FixedText<20>(FILLER_NAME));
+    return init;
+  }();
+  return l;
+}
+
+enum class Action { put_list, get_list, put_blend, get_blend, other };
+
+// The action without its trailing blanks, upper-cased into seven characters
+// (a longer word is cut). Leading blanks are kept, so such a word is not
+// recognised.
+FixedText<7> action_word(std::string_view action) {
+  const Int last = host::strlenb(action);
+  const Int len = host::strlen(action);
+  Int start = last - len;
+  if (start < 0) start = 0;
+  const Int count = last - start < 0 ? 0 : last - start;
+  const std::string_view word = action.substr(
+      std::min(static_cast<std::size_t>(start), action.size()), static_cast<std::size_t>(count));
+  FixedText<7> up;
+  host::upper(up, word);
+  return up;
+}
+
+Action action_of(const FixedText<7>& word) {
+  const std::string_view w = word.first(static_cast<std::size_t>(host::strlen(word.view())));
+  if (same_text(w, "PUTLIST")) return Action::put_list;
+  if (same_text(w, "GETLIST")) return Action::get_list;
+  if (same_text(w, "PUTBLND")) return Action::put_blend;
+  if (same_text(w, "GETBLND")) return Action::get_blend;
+  return Action::other;
+}
+
+struct Target {
+  FixedText<20>* entries;
+  Int size;
+  Int bad_index_code;
+  Int long_name_code;
+};
+
+Target target_of(Action a) {
+  NameLists& l = lists();
+  if (a == Action::put_list || a == Action::get_list) {
+    return {l.crude.data(), CRUDE_ENTRIES, a == Action::put_list ? 10 : 110, 20};
+  }
+  return {l.blend.data(), BLEND_ENTRIES, a == Action::put_blend ? 30 : 110, 40};
+}
+
+bool index_ok(const Target& t, const FixedText<7>& word, Int indx, Int unit, Int& ierr) {
+  if (indx >= 1 && indx <= t.size) return true;
+  ierr = t.bad_index_code;
+  config::write_box(unit, config::list_index_box(word.view(), indx, t.size));
+  return false;
+}
+
+void put_name(const Target& t, const FixedText<7>& word, Int indx, std::string_view name, Int unit,
+              Int& ierr) {
+  if (!index_ok(t, word, indx, unit, ierr)) return;
+  FixedText<80> normal;
+  RTX_NORMNAME(name, normal);
+  const Int len = host::strlen(normal.view());
+  const std::string_view form = normal.first(static_cast<std::size_t>(len));
+  if (len > NAME_LENGTH) {
+    ierr = t.long_name_code;
+    config::write_box(unit, config::list_name_box(word.view(), indx, form, NAME_LENGTH));
+    return;
+  }
+  t.entries[indx - 1] = form;
+}
+
+void get_name(const Target& t, const FixedText<7>& word, Int indx, TextRef name, Int unit,
+              Int& ierr) {
+  name.assign(FILLER_NAME);
+  if (!index_ok(t, word, indx, unit, ierr)) return;
+  name.assign(t.entries[indx - 1].view());
+}
+
+}  // namespace
+
+void RTX_CRUDLIST(std::string_view ACTION, Int INDX, TextRef NAME, Int& IERR) {
+  IERR = 0;
+  const Int unit = host::int_param("OUT");
+  const FixedText<7> word = action_word(ACTION);
+  const Action action = action_of(word);
+  switch (action) {
+    case Action::put_list:
+    case Action::put_blend:
+      put_name(target_of(action), word, INDX, NAME.view(), unit, IERR);
+      break;
+    case Action::get_list:
+    case Action::get_blend:
+      get_name(target_of(action), word, INDX, NAME, unit, IERR);
+      break;
+    case Action::other:
+      break;
+  }
+}
+
+}  // namespace rtx

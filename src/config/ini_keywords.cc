@@ -1,0 +1,255 @@
+// One keyword line of a configuration file: the row of the keyword table
+// that its four keyword words select, and that row's effect.
+#include <array>
+
+#include "common/free_form_reader.h"
+#include "config/config_boxes.h"
+#include "config/crudlist.h"
+#include "config/ini_reader.h"
+
+namespace rtx::config {
+namespace {
+
+constexpr Int NAME_LIMIT = 20;
+
+enum class Row {
+  model_type,
+  title,
+  assay_format,
+  blend_block,
+  blend_stream,
+  comp_basis,
+  report_format,
+  stream_components,
+  custom_property,
+  crude_name,
+  crude_file,
+  flow_variable,
+  crude_in_blend,
+  crude_flow_rate,
+  total_flow,
+  flow_units,
+  unknown,
+};
+
+// A pattern word: empty matches any word (and stands for an index n);
+// otherwise the four characters must be equal, "    " matching a blank word.
+struct RowPattern {
+  std::array<std::string_view, 4> words;
+  Row row;
+};
+
+constexpr std::string_view ANY = "";
+constexpr std::string_view BLANK = "    ";
+
+constexpr std::array<RowPattern, 16> KEYWORD_TABLE = {{
+    {{"MODE", "TYPE", BLANK, ANY}, Row::model_type},
+    {{"TITL", BLANK, BLANK, ANY}, Row::title},
+    {{"ASSA", "DATA", "FORM", ANY}, Row::assay_format},
+    {{"ASSA", "BLEN", "BLOC", ANY}, Row::blend_block},
+    {{"ASSA", "BLEN", "STRE", ANY}, Row::blend_stream},
+    {{"ASSA", "BLEN", "COMP", ANY}, Row::comp_basis},
+    {{"REPO", "FORM", BLANK, ANY}, Row::report_format},
+    {{"STRE", "COMP", BLANK, ANY}, Row::stream_components},
+    {{"CUST", "PROP", ANY, ANY}, Row::custom_property},
+    {{"CRUD", "NAME", ANY, ANY}, Row::crude_name},
+    {{"CRUD", "FILE", ANY, ANY}, Row::crude_file},
+    {{"FLOW", "VARI", ANY, ANY}, Row::flow_variable},
+    {{"CRUD", ANY, "IN  ", "BLEN"}, Row::crude_in_blend},
+    {{"CRUD", ANY, "FLOW", "RATE"}, Row::crude_flow_rate},
+    {{"TOTA", "CRUD", "FLOW", BLANK}, Row::total_flow},
+    {{"TOTA", "CRUD", "FLOW", "UNIT"}, Row::flow_units},
+}};
+
+Row row_of(const host::KeywordLine& kw) {
+  for (const RowPattern& p : KEYWORD_TABLE) {
+    bool match = true;
+    for (int i = 0; i < 4 && match; ++i) match = p.words[i].empty() || p.words[i] == kw.word(i);
+    if (match) return p.row;
+  }
+  return Row::unknown;
+}
+
+// Value treatments.
+FixedText<80> trimmed(std::string_view value) {
+  FixedText<80> t;
+  host::ltrim(t, value);
+  return t;
+}
+
+FixedText<80> upper(std::string_view value) {
+  const FixedText<80> t = trimmed(value);
+  FixedText<80> u;
+  host::upper(u, t.view());
+  return u;
+}
+
+bool in_range(Int n, Int max) {
+  return n >= 1 && n <= max;
+}
+
+// Box B7 to LUN_HIS: the run fails and the call returns.
+LineOutcome fail_run(IniReader& r) {
+  write_box(r.a.LUN_HIS, status_box(r.model(), r.a.INFO));
+  r.a.INFO = -1;
+  return LineOutcome::fatal;
+}
+
+LineOutcome long_name(IniReader& r, std::string_view name, Int entry) {
+  const Int len = static_cast<Int>(name.size());
+  write_box(r.a.LUN_HIS, long_name_box(r.model(), name, entry, len, NAME_LIMIT));
+  return fail_run(r);
+}
+
+// The first 60 characters of a name value, without trailing blanks.
+std::string_view name_part(const FixedText<80>& value, FixedText<60>& name) {
+  name = value.first(60);
+  return name.first(static_cast<std::size_t>(host::strlen(name.view())));
+}
+
+LineOutcome put_name(IniReader& r, std::string_view action, Int n, FixedText<20>& working) {
+  Int status = 0;
+  RTX_CRUDLIST(action, n, working, status);
+  return status == 0 ? LineOutcome::go_on : fail_run(r);
+}
+
+LineOutcome crude_name(IniReader& r, const host::KeywordLine& kw) {
+  const Int n = host::atoi(kw.word(2));
+  if (!in_range(n, r.max_cruds)) {
+    r.report(crude_name_index_box(r.model(), kw.word(2)));
+    return LineOutcome::go_on;
+  }
+  FixedText<60> buffer;
+  const std::string_view name = name_part(trimmed(kw.value()), buffer);
+  if (static_cast<Int>(name.size()) > NAME_LIMIT) return long_name(r, name, n);
+  FixedText<20>& working = r.crude_names[n - 1];
+  working = name;
+  r.a.CRNAME[n - 1] = working;
+  return put_name(r, "PUTLIST", n, working);
+}
+
+void crude_file(IniReader& r, const host::KeywordLine& kw) {
+  const Int n = host::atoi(kw.word(2));
+  if (!in_range(n, r.max_cruds)) {
+    r.report(crude_file_index_box(r.model(), r.file->view(), r.a.MAX_CRUDS));
+    return;
+  }
+  r.a.CRFILE[n - 1] = upper(kw.value()).view();
+}
+
+// Rows with a blend-entry index: box B5 and INFO = -1 when it is out of range.
+bool blend_entry_ok(IniReader& r, Int n) {
+  if (in_range(n, r.max_blend)) return true;
+  r.report(blend_index_box(r.model(), n, r.a.MAX_BLEND));
+  r.a.INFO = -1;
+  return false;
+}
+
+void flow_variable(IniReader& r, const host::KeywordLine& kw) {
+  const Int n = host::atoi(kw.word(2));
+  if (blend_entry_ok(r, n)) r.a.FLOWVAR[n - 1] = upper(kw.value()).view();
+}
+
+LineOutcome crude_in_blend(IniReader& r, const host::KeywordLine& kw) {
+  const Int n = host::atoi(kw.word(1));
+  if (!blend_entry_ok(r, n)) return LineOutcome::go_on;
+  FixedText<60> buffer;
+  const std::string_view name = name_part(upper(kw.value()), buffer);
+  if (static_cast<Int>(name.size()) > NAME_LIMIT) return long_name(r, name, n);
+  FixedText<20>& working = r.blend_names[n - 1];
+  working = name;
+  return put_name(r, "PUTBLND", n, working);
+}
+
+// A number read free-form from the value; a value that holds no finite
+// number is an error, and the setting keeps what it held.
+void read_number_into(IniReader& r, const host::KeywordLine& kw, Real& setting) {
+  const NumberRead got = read_number(kw.value());
+  if (got.err == ItemError::ok) {
+    setting = got.value;
+    return;
+  }
+  r.a.IERROR += 1;
+  r.report(invalid_number_box(r.model(), r.line_counter, kw.value()));
+}
+
+void crude_flow_rate(IniReader& r, const host::KeywordLine& kw) {
+  const Int n = host::atoi(kw.word(1));
+  if (blend_entry_ok(r, n)) read_number_into(r, kw, r.a.CRFLOW[n - 1]);
+}
+
+// A text read free-form from the value; a value without an item leaves the
+// setting as it was.
+void flow_units(IniReader& r, const host::KeywordLine& kw) {
+  const TextRead got = read_text(kw.value());
+  if (got.err == ItemError::ok) r.a.FLOW_UNITS = got.text;
+}
+
+// The keyword field as the box shows it: the start of the line up to the
+// keyword-field length, without trailing blanks.
+std::string_view keyword_field(const host::KeywordLine& kw) {
+  Int k = kw.keyword_len;
+  if (k < 0) k = 0;
+  const std::string_view start = kw.line.first(static_cast<std::size_t>(k));
+  return start.substr(0, static_cast<std::size_t>(host::strlen(start)));
+}
+
+void unknown_keywords(IniReader& r, const host::KeywordLine& kw) {
+  r.a.IERROR += 1;
+  r.report(keyword_box(r.model(), r.line_counter, keyword_field(kw)));
+}
+
+}  // namespace
+
+LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw) {
+  AssayIniArgs& a = r.a;
+  switch (row_of(kw)) {
+    case Row::model_type:
+    case Row::stream_components:
+    case Row::custom_property:
+      break;
+    case Row::title:
+      a.RUN_TITLE = kw.value();
+      break;
+    case Row::assay_format:
+      a.ASSAYFMT = upper(kw.value()).view();
+      break;
+    case Row::blend_block:
+      a.BLEND_BLOCK = upper(kw.value()).view();
+      break;
+    case Row::blend_stream:
+      a.BLEND_STREAM = upper(kw.value()).view();
+      break;
+    case Row::comp_basis:
+      a.COMP_BASIS = upper(kw.value()).view();
+      break;
+    case Row::report_format:
+      a.PRNT = upper(kw.value()).view();
+      break;
+    case Row::crude_name:
+      return crude_name(r, kw);
+    case Row::crude_file:
+      crude_file(r, kw);
+      break;
+    case Row::flow_variable:
+      flow_variable(r, kw);
+      break;
+    case Row::crude_in_blend:
+      return crude_in_blend(r, kw);
+    case Row::crude_flow_rate:
+      crude_flow_rate(r, kw);
+      break;
+    case Row::total_flow:
+      read_number_into(r, kw, a.BLEND_FLOW);
+      break;
+    case Row::flow_units:
+      flow_units(r, kw);
+      break;
+    case Row::unknown:
+      unknown_keywords(r, kw);
+      break;
+  }
+  return LineOutcome::go_on;
+}
+
+}  // namespace rtx::config

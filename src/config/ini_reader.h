@@ -1,0 +1,41 @@
+// The working state of one call of RTX_ASSAYINI, shared by the call's
+// sequence (assayini.cc) and the handling of keyword lines (ini_keywords.cc).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/assayini.h"
+#include "host/host.h"
+
+namespace rtx::config {
+
+struct IniReader {
+  explicit IniReader(AssayIniArgs& args);
+
+  AssayIniArgs& a;
+  // Loop bounds: the limits passed in, never beyond the storage supplied.
+  Int max_cruds = 0;
+  Int max_blend = 0;
+  FixedText<32> model_name;
+  FixedText<20> name_buffer;
+  std::vector<FixedText<20>> blend_names;  // working names, one per blend entry
+  std::vector<FixedText<20>> crude_names;  // working names, one per crude-list entry
+  Int line_counter = 0;
+  const FixedText<60>* file = nullptr;  // the file being read
+
+  // The model name as the boxes show it: without trailing blanks, at least
+  // one character.
+  std::string model() const;
+  // Writes a box to LUN_OUT, then to LUN_HIS.
+  void report(const std::vector<std::string>& box) const;
+};
+
+enum class LineOutcome { go_on, fatal };
+
+// Handles one keyword line by the first row of the keyword table that
+// matches its four words. fatal: the call must return at once (the boxes
+// are written and INFO is set).
+LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw);
+
+}  // namespace rtx::config
