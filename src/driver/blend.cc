@@ -1,0 +1,149 @@
+#include "driver/blend.h"
+
+#include <array>
+
+#include "assay/custpinf.h"
+#include "assay/custpval.h"
+#include "driver/driver_reports.h"
+
+namespace rtx::driver {
+
+namespace {
+
+Int property_index(std::string_view name) {
+  Int index = 0;
+  Int ierr = 0;
+  RTX_CUSTPINF(index, "PROPINDX", name, ierr);
+  return index;
+}
+
+Real get_value(Int slot, Int comp, Int prop, Int& INFO) {
+  Real value = MISSING_VALUE;
+  RTX_CUSTPVAL("GET", slot, comp, prop, value, INFO);
+  return value;
+}
+
+bool is_active(const RunStorage& rs, Int k) {
+  return rs.CRFLOW[k - 1] > 0.0;
+}
+
+// What the blend needs of one component, per entry, and its sums.
+struct ComponentWeights {
+  std::array<Real, MAX_BLEND> v{};
+  std::array<Real, MAX_BLEND> s{};
+  std::array<Real, MAX_BLEND> m{};
+  Real sum_flow = 0.0;
+  Real sum_vol = 0.0;
+  Real sum_mass = 0.0;
+  Real sum_mol = 0.0;
+};
+
+ComponentWeights gather_weights(const RunStorage& rs, Int comp, Int& INFO) {
+  const Int vpct = property_index("VPCT");
+  const Int spgr = property_index("SPGR");
+  const Int molw = property_index("MOLW");
+  ComponentWeights w;
+  for (Int k = 1; k <= MAX_BLEND; ++k) {
+    if (!is_active(rs, k)) continue;
+    const Real F = rs.CRFLOW[k - 1];
+    w.v[k - 1] = get_value(k, comp, vpct, INFO);
+    w.s[k - 1] = get_value(k, comp, spgr, INFO);
+    w.m[k - 1] = get_value(k, comp, molw, INFO);
+    w.sum_flow += F;
+    const Real V = w.v[k - 1] * F;
+    w.sum_vol += V;
+    const Real M = V * w.s[k - 1];
+    w.sum_mass += M;
+    // The mole term waits until some entry has brought volume.
+    if (w.sum_vol > 0.0) w.sum_mol += M / w.m[k - 1];
+  }
+  return w;
+}
+
+enum class Basis { vol, wgt, mol, one, none };
+
+Basis basis_of(Int prop) {
+  FixedText<3> code;
+  Int ierr = 0;
+  RTX_CUSTPINF(prop, "BLDBASIS", TextRef(code), ierr);
+  if (code.view() == "VOL") return Basis::vol;
+  if (code.view() == "WGT") return Basis::wgt;
+  if (code.view() == "MOL") return Basis::mol;
+  if (code.view() == "ONE") return Basis::one;
+  return Basis::none;
+}
+
+// The share of entry k's value x in the blend, formed left to right.
+Real term(Basis basis, Real x, Real F, const ComponentWeights& w, Int k) {
+  const Real v = w.v[k - 1];
+  const Real s = w.s[k - 1];
+  const Real m = w.m[k - 1];
+  switch (basis) {
+    case Basis::vol:
+      return x * F * v / w.sum_vol;
+    case Basis::wgt:
+      return x * F * v * s / w.sum_mass;
+    case Basis::mol:
+      return x * F * v * s / m / w.sum_mol;
+    case Basis::one:
+      return x * F / w.sum_flow;
+    case Basis::none:
+      break;
+  }
+  return 0.0;
+}
+
+Real blend_property(const RunStorage& rs, Int comp, Int prop, const ComponentWeights& w,
+                    Int& INFO) {
+  const Basis basis = basis_of(prop);
+  Real val = 0.0;
+  for (Int k = 1; k <= MAX_BLEND; ++k) {
+    if (!is_active(rs, k)) continue;
+    const Real x = get_value(k, comp, prop, INFO);
+    if (x > MISSING_LIMIT && basis != Basis::none) val += term(basis, x, rs.CRFLOW[k - 1], w, k);
+  }
+  return val;
+}
+
+// The blended SPGR and MOLW also become the component's new SG and MW.
+void keep_new_sg_mw(RunStorage& rs, Int c, Int prop, Real val) {
+  if (prop > 3) return;
+  FixedText<20> name;
+  Int ierr = 0;
+  RTX_CUSTPINF(prop, "PROPNAME", TextRef(name), ierr);
+  if (name.first(4) == "SPGR") rs.SGNEW[c - 1] = val;
+  if (name.first(4) == "MOLW") rs.MWNEW[c - 1] = val;
+}
+
+}  // namespace
+
+EntrySummary summarise_entry(const RunStorage& rs, Int k, Int& INFO) {
+  const Int vpct = property_index("VPCT");
+  const Int spgr = property_index("SPGR");
+  EntrySummary e;
+  Real sum_vs = 0.0;
+  for (Int c = 1; c <= rs.NCOMP; ++c) {
+    const Int comp = rs.COMP_ID[c - 1];
+    const Real v = get_value(k, comp, vpct, INFO);
+    const Real s = get_value(k, comp, spgr, INFO);
+    e.sum_v += v;
+    sum_vs += v * s;
+    if (rs.DEBUG) write_component_line(rs.NH, rs.COMPNAME[c - 1], v, s, e.sum_v, sum_vs);
+  }
+  e.sg = e.sum_v > 0.001 ? sum_vs / e.sum_v : sum_vs;
+  e.api = 141.5 / e.sg - 131.5;
+  return e;
+}
+
+void blend_component(RunStorage& rs, Int c, Int& INFO) {
+  const Int comp = rs.COMP_ID[c - 1];
+  const ComponentWeights w = gather_weights(rs, comp, INFO);
+  if (w.sum_vol <= 0.0) return;
+  for (Int p = 1; p <= rs.NPROP; ++p) {
+    Real val = blend_property(rs, comp, p, w, INFO);
+    RTX_CUSTPVAL("PUT", BLEND_SLOT, comp, p, val, INFO);
+    keep_new_sg_mw(rs, c, p, val);
+  }
+}
+
+}  // namespace rtx::driver

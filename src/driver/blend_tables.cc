@@ -1,0 +1,63 @@
+#include "driver/blend_tables.h"
+
+#include <string>
+#include <vector>
+
+#include "assay/custpval.h"
+#include "common/field_format.h"
+#include "common/free_form.h"
+#include "host/host.h"
+
+namespace rtx::driver {
+
+namespace {
+
+constexpr Int TABLE_SLOTS = MAX_BLEND + 1;
+
+const std::string& table_rule() {
+  static const std::string rule = FreeLine().text(" " + std::string(43, '=')).str();
+  return rule;
+}
+
+void write_table_heading(Int NH, const FixedText<20>& name) {
+  std::string heading = " >>>>> BLEND PROPERTY:   ";
+  heading.append(name.first(8));
+  host::write_line(NH, FreeLine().text(heading).str());
+}
+
+// The record of one component: its identifier, then the 51 values. The
+// item list and the text are reused from record to record.
+void write_component_record(const RunStorage& rs, Int c, Int prop, std::vector<fmt::Item>& items,
+                            std::string& out, Int& INFO) {
+  static const fmt::Layout layout = fmt::Layout::parse("1X 2A4 / (9X 6G12.5)");
+  const CompId& id = rs.COMPNAME[c - 1];
+  const Int comp = rs.COMP_ID[c - 1];
+  items.clear();
+  items.emplace_back(id.half(0));
+  items.emplace_back(id.half(1));
+  for (Int slot = 1; slot <= TABLE_SLOTS; ++slot) {
+    Real value = MISSING_VALUE;
+    RTX_CUSTPVAL("get", slot, comp, prop, value, INFO);
+    items.emplace_back(value);
+  }
+  out.clear();
+  layout.write(items, out);
+  host::write_lines(rs.NH, out);
+}
+
+}  // namespace
+
+void write_blend_tables(const RunStorage& rs, Int& INFO) {
+  std::vector<fmt::Item> items;
+  items.reserve(2 + TABLE_SLOTS);
+  std::string out;
+  for (Int p = 1; p <= rs.NPROP; ++p) {
+    host::write_line(rs.NH, table_rule());
+    write_table_heading(rs.NH, rs.PROPNAME[p - 1]);
+    const Int prop = rs.PROP_ID[p - 1];
+    for (Int c = 1; c <= rs.NCOMP; ++c) write_component_record(rs, c, prop, items, out, INFO);
+  }
+  host::write_line(rs.NH, table_rule());
+}
+
+}  // namespace rtx::driver

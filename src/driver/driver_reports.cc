@@ -1,0 +1,139 @@
+#include "driver/driver_reports.h"
+
+#include <string>
+
+#include "common/field_format.h"
+#include "common/free_form.h"
+#include "host/host.h"
+
+namespace rtx::driver {
+
+namespace {
+
+constexpr Int UNIT6 = 6;
+
+void write_free(Int unit, const FreeLine& line) {
+  host::write_line(unit, line.str());
+}
+
+void write_empty(Int unit) {
+  write_free(unit, FreeLine());
+}
+
+void write_layout(Int unit, const fmt::Layout& layout, std::initializer_list<fmt::Item> items) {
+  std::string out;
+  layout.write(items, out);
+  host::write_lines(unit, out);
+}
+
+// ">>>" + the first 9 characters of the name + "<<<".
+std::string listing_tag(const FixedText<20>& name) {
+  std::string tag = ">>>";
+  tag.append(name.first(9));
+  tag.append("<<<");
+  return tag;
+}
+
+void write_limits(Int NH, const RunStorage& rs) {
+  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_CRUDS = ").num(MAX_CRUDS));
+  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_COMPS = ").num(MAX_COMPS));
+  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_PROPS = ").num(MAX_PROPS));
+  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_BLEND = ").num(MAX_BLEND));
+  write_free(NH, FreeLine().text(" ASSAYRTI: NCOMP     = ").num(rs.NCOMP));
+  write_free(NH, FreeLine().text(" ASSAYRTI: NPROP     = ").num(rs.NPROP));
+}
+
+// The first four component identifiers, whatever the number of components.
+void write_first_compnames(Int NH, const RunStorage& rs) {
+  static const fmt::Layout layout = fmt::Layout::parse("A I8 A 2A4");
+  for (Int i = 1; i <= 4; ++i) {
+    const CompId& id = rs.COMPNAME[i - 1];
+    write_layout(NH, layout, {" ASSAYRTI: COMPNAME(", i, ") = ", id.half(0), id.half(1)});
+  }
+}
+
+void write_first_propnames(Int NH, const RunStorage& rs) {
+  static constexpr const char* labels[] = {
+      " ASSAYRTI: PROPNAME(1) = ", " ASSAYRTI: PROPNAME(2) = ", " ASSAYRTI: PROPNAME(3) = ",
+      " ASSAYRTI: PROPNAME(4) = "};
+  for (int j = 0; j < 4; ++j) write_free(NH, FreeLine().text(labels[j]).text(rs.PROPNAME[j]));
+}
+
+void write_blend_list(Int NH, const RunStorage& rs) {
+  FreeLine indexes;
+  indexes.text(" ASSAYRTI: CRINDX = ");
+  for (const Int index : rs.CRINDX) indexes.num(index);
+  write_free(NH, indexes);
+  FreeLine flows;
+  flows.text(" ASSAYRTI: CRFLOW = ");
+  for (const Real flow : rs.CRFLOW) flows.real(flow);
+  write_free(NH, flows);
+}
+
+}  // namespace
+
+void write_property_listing(const RunStorage& rs) {
+  static const fmt::Layout layout = fmt::Layout::parse("I6 3X A");
+  write_free(rs.NH, FreeLine().text("Petro Props from Plex:"));
+  write_free(rs.NH, FreeLine().text("    NPROP(QUARN) = ").num(rs.NPROP - 3));
+  write_free(rs.NH, FreeLine().text("    NPROP(BLEND) = ").num(rs.NPROP));
+  for (Int j = 1; j <= rs.NPROP; ++j) {
+    write_layout(rs.NH, layout, {j, listing_tag(rs.PROPNAME[j - 1])});
+  }
+}
+
+void write_config_diagnostics(const RunStorage& rs) {
+  const Int NH = rs.NH;
+  write_empty(NH);
+  write_free(NH, FreeLine().text(" ASSAYRTI: After  call to ASSAYINI"));
+  write_limits(NH, rs);
+  write_empty(NH);
+  write_free(NH, FreeLine().text(" ASSAYRTI: COMP_ID(1) = ").num(rs.COMP_ID[0]));
+  write_free(NH, FreeLine().text(" ASSAYRTI: PROP_ID(1) = ").num(rs.PROP_ID[0]));
+  write_empty(NH);
+  write_first_compnames(NH, rs);
+  write_empty(NH);
+  write_first_propnames(NH, rs);
+  write_empty(NH);
+  write_blend_list(NH, rs);
+  write_free(NH, FreeLine().text(" ASSAYRTI: PRNT   = ").text(rs.PRNT));
+  write_free(NH, FreeLine().text(" ASSAYRTI: After  call to ASSAYINI"));
+  write_empty(NH);
+  write_free(NH, FreeLine().text(" ASSAYRTI: IERROR = ").num(rs.IERROR));
+}
+
+void write_plex_table(const RunStorage& rs, std::span<const Real> values) {
+  static const fmt::Layout layout = fmt::Layout::parse("I5 I6 A2 2A4 F12.4");
+  for (Int i = 1; i <= rs.NCOMP; ++i) {
+    const CompId& id = rs.COMPNAME[i - 1];
+    write_layout(rs.NH, layout,
+                 {i, rs.COMP_ID[i - 1], "  ", id.half(0), id.half(1), values[i - 1]});
+  }
+}
+
+void write_read_banner() {
+  write_empty(host::STDOUT);
+  write_free(host::STDOUT, FreeLine().text(" " + std::string(46, '=')));
+  write_free(host::STDOUT, FreeLine().text(" Starting reads of assay files ..."));
+  write_empty(host::STDOUT);
+}
+
+void write_entry_lines(const RunStorage& rs, Int k) {
+  static const fmt::Layout layout = fmt::Layout::parse("A I4 F12.3 A");
+  const std::string rule = FreeLine().text(" " + std::string(40, '=')).str();
+  std::string name = "  ";
+  name.append(crude_name_of(rs, k));
+  std::string entry;
+  layout.write({" ASSAYRTI: ", k, rs.CRFLOW[k - 1], name}, entry);
+  for (const Int unit : {UNIT6, rs.NH}) {
+    host::write_line(unit, rule);
+    host::write_lines(unit, entry);
+  }
+}
+
+void write_component_line(Int NH, const CompId& name, Real v, Real s, Real sum_v, Real sum_vs) {
+  static const fmt::Layout layout = fmt::Layout::parse("2A4 4F12.4");
+  write_layout(NH, layout, {name.half(0), name.half(1), v, s, sum_v, sum_vs});
+}
+
+}  // namespace rtx::driver

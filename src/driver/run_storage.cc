@@ -1,0 +1,35 @@
+#include "driver/run_storage.h"
+
+namespace rtx::driver {
+
+namespace {
+
+RunStorage storage;
+
+bool crude_index_valid(const RunStorage& rs, Int k) {
+  if (k < 1 || k > MAX_BLEND) return false;
+  const Int index = rs.CRINDX[k - 1];
+  return index >= 1 && index <= MAX_CRUDS;
+}
+
+}  // namespace
+
+RunStorage& run_storage() {
+  return storage;
+}
+
+Int last_run_info() {
+  return storage.last_info;
+}
+
+const FixedText<20>& crude_name_of(const RunStorage& rs, Int k) {
+  static const FixedText<20> blank;
+  return crude_index_valid(rs, k) ? rs.CRNAME[rs.CRINDX[k - 1] - 1] : blank;
+}
+
+const FixedText<40>& crude_file_of(const RunStorage& rs, Int k) {
+  static const FixedText<40> blank;
+  return crude_index_valid(rs, k) ? rs.CRFILE[rs.CRINDX[k - 1] - 1] : blank;
+}
+
+}  // namespace rtx::driver

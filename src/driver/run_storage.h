@@ -1,0 +1,76 @@
+// The run storage: everything one blending run works on, held as static
+// storage of the module. It lasts as long as the module is loaded and each
+// run refills what it uses; entries beyond the run's counts keep whatever an
+// earlier run left there and are never read.
+//
+// Arrays are 0-based: entry n (numbered from 1) is [n - 1].
+#pragma once
+
+#include <array>
+
+#include "common/comp_id.h"
+#include "common/fixed_text.h"
+#include "common/limits.h"
+
+namespace rtx::driver {
+
+struct RunStorage {
+  // Counts and lists taken from the plex.
+  Int NCOMP = 0;
+  Int NPROP = 0;
+  std::array<Int, MAX_COMPS> COMP_ID{};
+  std::array<CompId, MAX_COMPS> COMPNAME;
+  std::array<Int, MAX_PROPS> PROP_ID{};
+  std::array<FixedText<20>, MAX_PROPS> PROPNAME;
+  std::array<Real, MAX_COMPS> SGPLEX{};
+  std::array<Real, MAX_COMPS> SGNEW{};
+  std::array<Real, MAX_COMPS> MWPLEX{};
+  std::array<Real, MAX_COMPS> MWNEW{};
+  std::array<Real, MAX_COMPS> VOLFR{};
+
+  // Crude list and blend list of the configuration.
+  std::array<FixedText<20>, MAX_CRUDS> CRNAME;
+  std::array<FixedText<40>, MAX_CRUDS> CRFILE;
+  std::array<FixedText<40>, MAX_BLEND> FLOWVAR;
+  std::array<Int, MAX_BLEND> CRINDX{};
+  std::array<Real, MAX_BLEND> CRFLOW{};
+
+  // Settings of the configuration.
+  FixedText<20> ASSAYFMT;
+  FixedText<80> BLEND_BLOCK;
+  FixedText<80> BLEND_STREAM;
+  FixedText<8> COMP_BASIS;
+  Real BLEND_FLOW = 0.0;
+  FixedText<20> FLOW_UNITS;
+  FixedText<80> RUN_TITLE;
+  FixedText<8> PRNT;
+
+  // Report switches derived from PRNT.
+  bool DEBUG = false;
+  bool FULL = false;
+
+  // Units, status words and file names.
+  Int LUN_CFG = 0;
+  Int NH = 0;
+  Int IERROR = 0;
+  Int ISTAT = 0;
+  FixedText<60> CFGFILE;
+  FixedText<60> BLENDFILE;
+
+  // Bookkeeping of the driver itself.
+  bool reader_failed = false;  // some assay reader of this run reported a failure
+  Int last_info = 0;           // INFO as the last run left it
+};
+
+// The module's one run storage.
+RunStorage& run_storage();
+
+// INFO as the last call of rtx_assay left it (for tests and diagnostics).
+Int last_run_info();
+
+// The crude name and assay file of blend entry k (1-based). An entry whose
+// crude index is outside the crude list has neither: both are blank.
+const FixedText<20>& crude_name_of(const RunStorage& rs, Int k);
+const FixedText<40>& crude_file_of(const RunStorage& rs, Int k);
+
+}  // namespace rtx::driver
