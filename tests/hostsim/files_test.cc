@@ -222,4 +222,17 @@ TEST(Units, LunHandsOutFreeNumbersAvoidingTheChannels) {
   EXPECT_EQ(HOST_INT("OUT", 3), 6);
 }
 
+TEST_F(Files, ANumberGivenBackButStillConnectedIsNotHandedOut) {
+  int64_t u = 0;
+  HOST_LUN("G", 1, &u);
+  HOST_LUN("F", 1, &u);  // the caller goes on using it, as the module does
+  ASSERT_EQ(open_unit(u, "a.txt", "status=new"), 0);
+  int64_t v = 0;
+  HOST_LUN("g", 1, &v);
+  EXPECT_NE(v, u);
+  write(u, "still mine");
+  EXPECT_EQ(close_unit(u), 0);
+  EXPECT_EQ(read_file("a.txt"), "still mine\n");
+}
+
 }  // namespace
