@@ -1,0 +1,110 @@
+// The reader of the property-table assay form, in process with the emulated
+// host.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "reader_fixture.h"
+
+namespace rtx::testing_assay {
+namespace {
+
+using hostsim::Channel;
+
+std::string header(std::string_view inside) {
+  return "**** PROPERTY (" + std::string(inside);
+}
+std::string comp_line(std::string_view comp, std::string_view value) {
+  return row({{1, "  ** COMP "}, {11, comp}, {21, value}});
+}
+
+class TableReaderTest : public AssayReaderTest {};
+
+TEST_F(TableReaderTest, StoresEveryValueOfKnownTables) {
+  read_table(lines({"assay of a crude", header("SULFUR)   wt%"), comp_line("PC100F", "1.5"),
+                    comp_line("PC200F", "1.0E35"), "", header(" visc )"),
+                    comp_line("PC200F", "2.5e36,3"), comp_line("H2O", "  -7"), "end"}));
+  EXPECT_EQ(info_, 0);
+  EXPECT_EQ(value(PC100F, SULFUR), 1.5);
+  EXPECT_EQ(value(PC200F, SULFUR), 1.0E35);  // no missing-value threshold here
+  EXPECT_EQ(value(PC200F, VISC), 2.5e36);
+  EXPECT_EQ(value(H2O, VISC), -7.0);
+  EXPECT_EQ(value(H2O, SULFUR), NOT_STORED);
+  EXPECT_EQ(channel(Channel::stdout_), "");
+  EXPECT_EQ(channel(Channel::unit95), "");
+}
+
+TEST_F(TableReaderTest, LinesThatEndOrAreNotTables) {
+  read_table(lines(
+      {"*** PROPERTY (SULFUR)", comp_line("PC100F", "1.5"), "",
+       // The first line that is no component line ends the table
+       // and is consumed: a header right after it is not seen.
+       header("VISC)"), comp_line("PC100F", "2.5"), header("RON)"), comp_line("PC100F", "91"), "",
+       // "COMP" one column early ends the table.
+       header("SG)"), comp_line("PC100F", "0.8"),
+       row({{1, "  ** COMP"}, {10, "PC200F"}, {21, "0.9"}}), comp_line("H2O", "1.0")}));
+  EXPECT_EQ(value(PC100F, SULFUR), NOT_STORED);
+  EXPECT_EQ(value(PC100F, VISC), 2.5);
+  EXPECT_EQ(value(PC100F, RON), NOT_STORED);
+  EXPECT_EQ(value(PC100F, SG), 0.8);
+  EXPECT_EQ(value(PC200F, SG), NOT_STORED);
+  EXPECT_EQ(value(H2O, SG), NOT_STORED);
+}
+
+TEST_F(TableReaderTest, ValuesThatAreNoNumberAndUnknownComponentsAreSkipped) {
+  read_table(lines({header("SULFUR)"), comp_line("PC100F", "*****"), comp_line("pc200f", "4"),
+                    comp_line("PC200F", "abc 5"), comp_line("H2O", ""), comp_line("XX", "6"),
+                    comp_line("H2O", "'7'"), comp_line("PC200F", "1e999"),
+                    row({{1, "  ** COMP "}, {11, "PC100F"}, {19, "8"}})}));
+  EXPECT_EQ(value(PC100F, SULFUR), 8.0);  // the table went on after each skip
+  EXPECT_EQ(value(PC200F, SULFUR), NOT_STORED);
+  EXPECT_EQ(value(H2O, SULFUR), NOT_STORED);
+  const std::string miss = "  >>> >>> >>> COMPONENT NOT FOUND in RTX_compindx\n";
+  EXPECT_EQ(channel(Channel::unit95), miss + miss);
+}
+
+TEST_F(TableReaderTest, UnknownPropertyNamesAsWritten) {
+  struct Case {
+    std::string header;
+    std::string key, written;
+  };
+  const Case cases[] = {
+      {header(" xyz  )"), "XYZ", " xyz  "},
+      {header("SULFUR"), "", ""},  // no ")": an empty name
+      {header("SULFUR CONTENT OF THE CRUDE)"), "SULFUR CONTENT OF TH", "SULFUR CONTENT OF TH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    hostsim::clear_captured();
+    read_table(lines({c.header, comp_line("PC100F", "1.5")}));
+    EXPECT_EQ(channel(Channel::stdout_), " Failed in RTX_CUSTPINF:  PROPINDX    101>>>" + c.key +
+                                             "<<<\n  Reading Assay File:  Property " + c.written +
+                                             " not found in PLEX list\n");
+    EXPECT_EQ(value(PC100F, SULFUR), NOT_STORED);
+  }
+}
+
+TEST_F(TableReaderTest, UnreadableLines) {
+  const std::string nul_line = std::string("  ** COMP PC100F") + '\0' + "  3";
+  read_table(lines({nul_line, header("SULFUR)"), comp_line("PC100F", "1.5"), nul_line,
+                    comp_line("PC200F", "2.5"), header("VISC)"), comp_line("PC200F", "3.5")}));
+  EXPECT_EQ(value(PC100F, SULFUR), 1.5);
+  EXPECT_EQ(value(PC200F, SULFUR), NOT_STORED);
+  EXPECT_EQ(value(PC200F, VISC), 3.5);
+}
+
+// After every lookup: the name in 20 characters and the index the reader
+// holds, which a failed lookup leaves as it was, from one call to the next.
+TEST_F(TableReaderTest, DebugLines) {
+  const std::string prefix = " >>>> ASSAY1.DAT" + std::string(30, ' ') + "  PROP = ";
+  read_table(lines({header("visc)"), comp_line("PC100F", "1")}), "DEBUG");
+  read_table(lines({header(" nothing)"), "", header("RON)")}), "DEBUGGING");
+  read_table(lines({header("SULFUR)")}), "FULL");
+  EXPECT_EQ(channel(Channel::listing), prefix + "visc" + std::string(16, ' ') + "       5\n" +
+                                           prefix + " nothing" + std::string(12, ' ') +
+                                           "       5\n" + prefix + "RON" + std::string(17, ' ') +
+                                           "       6\n");
+}
+
+}  // namespace
+}  // namespace rtx::testing_assay
