@@ -5,7 +5,9 @@
 // for the same descriptor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,12 +23,12 @@ struct Item {
   double r = 0.0;
   std::string_view s;
 
-  Item(std::int64_t v) : kind(Kind::integer), i(v) {}                       // NOLINT
-  Item(int v) : kind(Kind::integer), i(v) {}                                // NOLINT
-  Item(double v) : kind(Kind::real), r(v) {}                                // NOLINT
-  Item(std::string_view v) : kind(Kind::text), s(v) {}                      // NOLINT
-  Item(const char* v) : kind(Kind::text), s(v) {}                           // NOLINT
-  Item(const std::string& v) : kind(Kind::text), s(v) {}                    // NOLINT
+  Item(std::int64_t v) : kind(Kind::integer), i(v) {}     // NOLINT
+  Item(int v) : kind(Kind::integer), i(v) {}              // NOLINT
+  Item(double v) : kind(Kind::real), r(v) {}              // NOLINT
+  Item(std::string_view v) : kind(Kind::text), s(v) {}    // NOLINT
+  Item(const char* v) : kind(Kind::text), s(v) {}         // NOLINT
+  Item(const std::string& v) : kind(Kind::text), s(v) {}  // NOLINT
 };
 
 class Layout {
@@ -52,18 +54,33 @@ class Layout {
     return lines(std::span<const Item>(items.begin(), items.size()));
   }
 
-  struct Node;  // parsed descriptor tree (defined in field_format.cc)
+  // One step of a parsed layout. Groups are held flat: an `open` node
+  // carries the group's repeat count and the index of its `close` node.
+  struct Node {
+    enum class Op : std::uint8_t { I, F, G, A, X, T, TL, TR, slash, open, close };
+    Op op = Op::X;
+    int w = 0;        // field width (A: 0 = the text's own length); X, T, TL, TR: n
+    int d = 0;        // decimals (F) or significant digits (G)
+    int repeat = 1;   // data descriptors, `/` and groups
+    int partner = 0;  // open: index of its close; close: index of its open
+    bool is_data() const { return op == Op::I || op == Op::F || op == Op::G || op == Op::A; }
+  };
 
  private:
   bool ok_ = false;
-  std::vector<Node> nodes_;  // NOLINT
+  std::vector<Node> nodes_;
+  // Where writing goes on when the layout is used up and items remain: the
+  // `open` node of the last top-level group, or 0 when there is none.
+  std::size_t reversion_ = 0;
+  bool has_data_ = false;
   friend struct LayoutWriter;
+  friend struct LayoutParser;
 };
 
 // Single descriptors, each appending exactly w characters.
-void put_I(std::string& out, std::int64_t v, int w);          // Iw
-void put_F(std::string& out, double v, int w, int d);         // Fw.d
-void put_G(std::string& out, double v, int w, int d);         // Gw.d
-void put_A(std::string& out, std::string_view s, int w);      // Aw
+void put_I(std::string& out, std::int64_t v, int w);      // Iw
+void put_F(std::string& out, double v, int w, int d);     // Fw.d
+void put_G(std::string& out, double v, int w, int d);     // Gw.d
+void put_A(std::string& out, std::string_view s, int w);  // Aw
 
 }  // namespace rtx::fmt

@@ -1,0 +1,277 @@
+// The single edit descriptors Iw, Fw.d, Gw.d and Aw. Each appends exactly
+// w characters to its output (nothing when w < 1).
+//
+// Rounding comes from std::to_chars with a precision, which converts the
+// exact binary value and rounds to nearest with ties to even; gfortran's
+// default rounding (it asks the C library's printf for the same digits)
+// gives the same result, e.g. 0.125 in F8.2 is "    0.12" and 0.375 is
+// "    0.38". Further details that follow gfortran:
+//  - a negative value keeps its minus sign when it rounds to zero, and so
+//    does -0.0 ("   -0.00" in F8.2);
+//  - the leading zero of a value below 1 is dropped when the field is one
+//    character short (".50" in F3.2, "-.12346E+06" in G11.5), except when
+//    nothing but the point would remain (F1.0 of 0 is "*");
+//  - an exponent of three digits takes the place of the letter E
+//    ("0.12346+101");
+//  - infinities are "Infinity" / "-Infinity" when the field holds them,
+//    else "Inf" / "-Inf", else asterisks; NaN is "NaN" (asterisks below 3
+//    columns); all right-justified in the whole field, also in Gw.d;
+//  - in Gw.d the fixed form is chosen for zero and for a value that
+//    rounds, to d significant digits, into [0.1, 10^d) (the test is made
+//    in double arithmetic, see general_form); when its w - 4 columns cannot
+//    hold it, the whole field is asterisks.
+#include "common/field_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace rtx::fmt {
+namespace {
+
+// Longest fixed-notation text needed: 309 integer digits, the point and up
+// to this many decimals. Wider requests give asterisks (they cannot fit in
+// any field a layout allows anyway).
+constexpr int kMaxDecimals = 300;
+constexpr std::size_t kDigitsCap = 320 + kMaxDecimals;
+
+// Makes room for w characters at the end of out and returns where they go.
+char* grow(std::string& out, int w) {
+  std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(w));
+  return out.data() + at;
+}
+
+void stars(char* dst, int w) {
+  std::memset(dst, '*', static_cast<std::size_t>(w));
+}
+
+// Right-justifies text[0..len) in w columns (len <= w).
+void right(char* dst, int w, const char* text, std::size_t len) {
+  std::size_t pad = static_cast<std::size_t>(w) - len;
+  std::memset(dst, ' ', pad);
+  std::memcpy(dst + pad, text, len);
+}
+
+void infinity_or_nan(char* dst, int w, bool nan, bool negative) {
+  const char* text = nullptr;
+  if (nan) {
+    text = w >= 3 ? "NaN" : nullptr;
+  } else if (negative) {
+    text = w >= 9 ? "-Infinity" : w >= 4 ? "-Inf" : nullptr;
+  } else {
+    text = w >= 8 ? "Infinity" : w >= 3 ? "Inf" : nullptr;
+  }
+  if (text == nullptr) {
+    stars(dst, w);
+    return;
+  }
+  right(dst, w, text, std::strlen(text));
+}
+
+// Builds sign, integer digits, point and decimals into w columns; the
+// integer part "0" is dropped when that alone makes it fit and decimals
+// remain. Returns false when it does not fit.
+bool place_fixed(char* dst, int w, bool negative, std::string_view int_part,
+                 std::string_view decimals) {
+  std::size_t width = static_cast<std::size_t>(w);
+  bool zero_lead = int_part == "0";
+  std::size_t len = (negative ? 1 : 0) + int_part.size() + 1 + decimals.size();
+  if (len > width && zero_lead && !decimals.empty() && len - 1 <= width) {
+    int_part = {};
+    --len;
+  }
+  if (len > width) return false;
+  char* p = dst;
+  std::memset(p, ' ', width - len);
+  p += width - len;
+  if (negative) *p++ = '-';
+  std::memcpy(p, int_part.data(), int_part.size());
+  p += int_part.size();
+  *p++ = '.';
+  std::memcpy(p, decimals.data(), decimals.size());
+  return true;
+}
+
+// Fw.d of a finite magnitude m into exactly w columns; false (nothing
+// written) when it does not fit.
+bool fixed_field(char* dst, int w, int d, bool negative, double m) {
+  if (d > kMaxDecimals) return false;
+  char buf[kDigitsCap];
+  auto res = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::fixed, d);
+  if (res.ec != std::errc()) return false;
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  std::size_t point = text.find('.');
+  std::string_view int_part = text.substr(0, point);
+  std::string_view decimals =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  return place_fixed(dst, w, negative, int_part, decimals);
+}
+
+// 10^k formed as gfortran forms it: k products of 10, or 1 over that.
+double power_of_ten(int k) {
+  double r = 1.0;
+  for (int i = 0; i < (k >= 0 ? k : -k); ++i) r *= 10;
+  return k >= 0 ? r : 1.0 / r;
+}
+
+// The choice between the two forms of Gw.d, made the way gfortran makes
+// it: in double arithmetic against the rounding limits 10^k * (1 - 0.5 /
+// 10^d), not by rounding the value exactly. So 0.999995 (whose double lies
+// a little below the decimal) still counts as rounding up to 1.0000.
+struct GeneralForm {
+  bool exponent;   // exponent form
+  int int_digits;  // fixed form: digits before the point (0 for 0.xxx)
+};
+
+GeneralForm general_form(double m, int d) {
+  double exp_d = power_of_ten(d);
+  double r_sc = 1 - 0.5 / exp_d;
+  if (m < 0.1 * r_sc || 0.5 >= exp_d - m) return {true, 0};
+  int e = 0;
+  double p = 1.0;
+  while (e < d && m >= p * r_sc) {
+    ++e;
+    p *= 10;
+  }
+  return {false, e};
+}
+
+// The d significant digits of m (m > 0, finite) and the exponent e such
+// that m rounds to 0.<digits> * 10^e.
+int significant_digits(double m, int d, char* digits) {
+  char buf[64 + kMaxDecimals];
+  auto res = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, d - 1);
+  // buf is "D.DDDDe+XX" (no point when d == 1).
+  const char* p = buf;
+  int n = 0;
+  for (; p < res.ptr && *p != 'e'; ++p) {
+    if (*p != '.') digits[n++] = *p;
+  }
+  int exp10 = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exp10);
+  return exp10 + 1;
+}
+
+// Exponent form of Gw.d: sign, "0.", the digits, then E and a signed two
+// digit exponent, or a signed three digit exponent without the E.
+void exponent_field(char* dst, int w, int d, bool negative, const char* digits, int e) {
+  char exp_text[5];
+  std::size_t exp_len = 0;
+  int mag = e < 0 ? -e : e;
+  if (mag <= 99) exp_text[exp_len++] = 'E';
+  exp_text[exp_len++] = e < 0 ? '-' : '+';
+  if (mag > 99) exp_text[exp_len++] = static_cast<char>('0' + mag / 100);
+  exp_text[exp_len++] = static_cast<char>('0' + mag / 10 % 10);
+  exp_text[exp_len++] = static_cast<char>('0' + mag % 10);
+
+  std::size_t width = static_cast<std::size_t>(w);
+  std::size_t len = (negative ? 1 : 0) + 2 + static_cast<std::size_t>(d) + exp_len;
+  bool lead_zero = true;
+  if (len > width) {
+    lead_zero = false;
+    --len;
+  }
+  if (len > width) {
+    stars(dst, w);
+    return;
+  }
+  char* p = dst;
+  std::memset(p, ' ', width - len);
+  p += width - len;
+  if (negative) *p++ = '-';
+  if (lead_zero) *p++ = '0';
+  *p++ = '.';
+  std::memcpy(p, digits, static_cast<std::size_t>(d));
+  p += d;
+  std::memcpy(p, exp_text, exp_len);
+}
+
+// Fixed form of Gw.d: d - e decimals in w - 4 columns, then 4 blanks;
+// asterisks over all w columns when it does not fit.
+void general_fixed_field(char* dst, int w, int d, bool negative, double m, int e) {
+  int fw = w - 4;
+  if (fw < 1 || !fixed_field(dst, fw, d - e, negative, m)) {
+    stars(dst, w);
+    return;
+  }
+  std::memset(dst + fw, ' ', 4);
+}
+
+// Gw.d of zero: d - 1 decimals of zeros in the fixed form.
+void general_zero_field(char* dst, int w, int d, bool negative) {
+  static const std::string zeros(kMaxDecimals + 1, '0');
+  std::string_view decimals(zeros.data(), static_cast<std::size_t>(d - 1));
+  int fw = w - 4;
+  if (fw < 1 || !place_fixed(dst, fw, negative, "0", decimals)) {
+    stars(dst, w);
+    return;
+  }
+  std::memset(dst + fw, ' ', 4);
+}
+
+}  // namespace
+
+void put_I(std::string& out, std::int64_t v, int w) {
+  if (w < 1) return;
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  std::size_t len = static_cast<std::size_t>(res.ptr - buf);
+  char* dst = grow(out, w);
+  if (len > static_cast<std::size_t>(w)) {
+    stars(dst, w);
+    return;
+  }
+  right(dst, w, buf, len);
+}
+
+void put_F(std::string& out, double v, int w, int d) {
+  if (w < 1) return;
+  char* dst = grow(out, w);
+  if (!std::isfinite(v)) {
+    infinity_or_nan(dst, w, std::isnan(v), std::signbit(v));
+    return;
+  }
+  if (!fixed_field(dst, w, d < 0 ? 0 : d, std::signbit(v), std::fabs(v))) stars(dst, w);
+}
+
+void put_G(std::string& out, double v, int w, int d) {
+  if (w < 1) return;
+  char* dst = grow(out, w);
+  if (!std::isfinite(v)) {
+    infinity_or_nan(dst, w, std::isnan(v), std::signbit(v));
+    return;
+  }
+  // Gw.0 has no meaning (gfortran refuses it); so has a precision no
+  // field could hold.
+  if (d < 1 || d > kMaxDecimals) {
+    stars(dst, w);
+    return;
+  }
+  bool negative = std::signbit(v);
+  double m = std::fabs(v);
+  if (m == 0.0) {
+    general_zero_field(dst, w, d, negative);
+    return;
+  }
+  GeneralForm form = general_form(m, d);
+  if (!form.exponent) {
+    general_fixed_field(dst, w, d, negative, m, form.int_digits);
+    return;
+  }
+  char digits[kMaxDecimals + 8];
+  int e = significant_digits(m, d, digits);
+  exponent_field(dst, w, d, negative, digits, e);
+}
+
+void put_A(std::string& out, std::string_view s, int w) {
+  if (w < 1) return;
+  char* dst = grow(out, w);
+  if (s.size() >= static_cast<std::size_t>(w)) {
+    std::memcpy(dst, s.data(), static_cast<std::size_t>(w));
+    return;
+  }
+  right(dst, w, s.data(), s.size());
+}
+
+}  // namespace rtx::fmt
