@@ -1,0 +1,331 @@
+// The petroleum property update against the emulated host: the plex and
+// parameter areas, the target stream's curves, the history blocks and
+// "update_blend.rpt".
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "assay/custpinf.h"
+#include "assay/custpval.h"
+#include "host/host.h"
+#include "hostsim.h"
+#include "test_support.h"
+#include "update/update.h"
+
+namespace {
+
+using hostsim::Channel;
+using rtx::CompId;
+using rtx::FixedText;
+using rtx::Int;
+using rtx::Real;
+
+constexpr Int SLOT = 51;
+constexpr Int MOLW = 1, SPGR = 2, SULFUR = 4, VISC = 5;
+
+const std::string RULE = "\n  ================================";
+const std::string END = "\n";
+const std::string BLOCK1 = RULE + "\n    SPGR, VLSTD and MOLW Updated  " + RULE + END;
+const std::string BLOCK4_HEAD = RULE + "\n  Petroleum Properties NOT Updated" + END;
+const std::string BLOCK4_TAIL =
+    "\n    designated in the ASSAYCFG.INI"
+    "\n    was not found in the current  "
+    "\n    PDF file.                     " +
+    RULE + END;
+const std::string BLOCK3_HEAD = RULE + "\n    Petroleum Properties Updated ";
+
+std::string not_found(const std::string& name_line) {
+  return RULE + "\n         UPDATE BLEND ERROR       " + "\n  Could not find specified Assay  " +
+         "\n" + name_line + RULE;
+}
+
+hostsim::Component component(const char* id, bool pseudo, double sg, double mw, double api,
+                             double vlstd) {
+  hostsim::Component c;
+  c.id = id;
+  c.pseudo = pseudo;
+  c.sg = sg;
+  c.mw = mw;
+  c.api = api;
+  c.vlstd = vlstd;
+  return c;
+}
+
+// Three components, two of them pseudocomponents; MIXER feeds CRUDE, the
+// one-letter block B feeds FEED, BARE has no curve set.
+hostsim::CaseModel flowsheet() {
+  hostsim::CaseModel m;
+  m.history_unit = 7;
+  m.properties = {"SULFUR", "VISC"};
+  m.components = {component("H2O", false, 1.0, 18.015, 10.0, 0.018),
+                  component("PC135F", true, 0.75, 110.0, 57.17, 0.147),
+                  component("PC200F", true, 0.85, 150.0, 35.0, 0.18)};
+  m.blocks = {{"MIXER", {"CRUDE"}}, {"B", {"FEED"}}, {"DEAD", {"BARE"}}};
+  m.streams = {{"CRUDE", true, {{0.1, 0.2}, {1.5, 2.5}}},
+               {"FEED", true, {{0.3, 0.4}, {3.5, 4.5}}},
+               {"BARE", false, {}}};
+  return m;
+}
+
+void put(Int comp, Int prop, Real value) {
+  Int status = 0;
+  rtx::RTX_CUSTPVAL("PUT", SLOT, comp, prop, value, status);
+}
+
+class PpUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testsupport::make_temp_dir("ppupdate");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    load(flowsheet());
+  }
+  void TearDown() override {
+    Real v = 0.0;
+    Int status = 0;
+    rtx::RTX_CUSTPVAL("FIN", 1, 1, 1, v, status);
+    ::chdir("/");
+  }
+
+  // Loads the case and registers the properties; the blend slot holds SG
+  // 0.7 / 0.8, MW 100, and SULFUR 1.25 / 2.5. VISC is stored only when
+  // asked.
+  void load(const hostsim::CaseModel& m, bool store_visc = true) {
+    hostsim::load_case(m);
+    Int index = 0, ierr = 0;
+    rtx::RTX_CUSTPINF(index, "setup", " ", ierr);
+    index = SULFUR;
+    rtx::RTX_CUSTPINF(index, "setprop", "SULFUR", ierr);
+    index = VISC;
+    rtx::RTX_CUSTPINF(index, "setprop", "VISC", ierr);
+    Real v = 0.0;
+    Int status = 0;
+    rtx::RTX_CUSTPVAL("INI", 1, 1, 1, v, status);
+    put(2, MOLW, 100.0);
+    put(3, MOLW, 100.0);
+    put(2, SPGR, 0.7);
+    put(3, SPGR, 0.8);
+    put(2, SULFUR, 1.25);
+    put(3, SULFUR, 2.5);
+    if (store_visc) {
+      put(2, VISC, 7.0);
+      put(3, VISC, 8.0);
+    }
+    hostsim::clear_captured();
+  }
+
+  void run(const char* block, const char* stream, bool debug = false, bool full = true) {
+    ids_ = {CompId::from_field("H2O"), CompId::from_field("PC135F"), CompId::from_field("PC200F")};
+    names_ = {"MOLW", "SPGR", "VPCT", "SULFUR", "VISC"};
+    rtx::RTX_PPUPDATE(SLOT, 3, 5, ids_, names_, FixedText<80>(block), FixedText<80>(stream), debug,
+                      full);
+  }
+
+  std::string report() const { return testsupport::read_file(dir_ + "/update_blend.rpt"); }
+  static const std::string& history() { return hostsim::captured(Channel::history); }
+  static std::vector<double> curve(const char* stream, int prop) {
+    for (const auto& s : hostsim::save_case().streams) {
+      if (s.name == stream) return s.curves[static_cast<std::size_t>(prop)];
+    }
+    return {};
+  }
+
+  std::string dir_;
+  std::vector<CompId> ids_;
+  std::vector<FixedText<20>> names_;
+};
+
+const std::string HEADER =
+    " ==============================================\n"
+    "  In RTX_PPUPDATE:\n"
+    "     (old,new) values for:  SG  API  MW  VLSTD\n";
+const std::string COMPARISON =
+    " PC135F      0.75000   0.70000          57.17     70.64         110.00    100.00        "
+    "0.1470000   0.1431510\n"
+    " PC200F      0.85000   0.80000          35.00     45.38         150.00    100.00        "
+    "0.1800000   0.1252572\n";
+
+TEST_F(PpUpdate, BlendedValuesGoIntoThePlexAndTheParameterAreas) {
+  run("", "");
+  const hostsim::CaseModel after = hostsim::save_case();
+  EXPECT_EQ(after.components[1].sg, 0.7);
+  EXPECT_NEAR(after.components[1].api, 70.642857142857, 1e-11);
+  EXPECT_EQ(after.components[2].mw, 100.0);
+  EXPECT_NEAR(after.components[2].vlstd, 0.12525715293, 1e-11);
+  // The non-pseudocomponent keeps its values.
+  EXPECT_EQ(after.components[0].sg, 1.0);
+  EXPECT_EQ(after.components[0].vlstd, 0.018);
+
+  EXPECT_EQ(after.liqdens_sg[2], 0.8);
+  EXPECT_EQ(after.liqdens_api[2], 45.375);
+  EXPECT_EQ(after.critprop_mw[2], 100.0);
+  EXPECT_NEAR(after.liqdens_vlstd[2], 125.25715293, 1e-8);
+  EXPECT_EQ(after.liqdens_vlstd[2], after.components[2].vlstd * 1000.0);
+  EXPECT_EQ(after.liqdens_sg[0], 0.0);
+
+  EXPECT_EQ(report(), HEADER + COMPARISON);
+}
+
+TEST_F(PpUpdate, BlockOutletReceivesTheCurves) {
+  run("MIXER", "");
+  EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{1.25, 2.5}));
+  EXPECT_EQ(curve("CRUDE", 1), (std::vector<double>{7.0, 8.0}));
+  EXPECT_EQ(curve("FEED", 0), (std::vector<double>{0.3, 0.4}));
+  EXPECT_EQ(history(), BLOCK1 + BLOCK3_HEAD + "\n    Block: MIXER" + RULE + END);
+}
+
+TEST_F(PpUpdate, StreamTakesPrecedenceOverTheBlockOutlet) {
+  run("MIXER", "FEED");
+  EXPECT_EQ(curve("FEED", 0), (std::vector<double>{1.25, 2.5}));
+  EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{0.1, 0.2}));
+  EXPECT_EQ(history(),
+            BLOCK1 + BLOCK3_HEAD + "\n    Block: MIXER" + "\n    Stream: FEED" + RULE + END);
+}
+
+TEST_F(PpUpdate, StreamNotFoundLeavesTheBlockOutletAlone) {
+  run("MIXER", "NOPE");
+  EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{0.1, 0.2}));
+  EXPECT_EQ(history(), BLOCK1 + not_found("  Blend Stream = NOPE") + BLOCK4_HEAD +
+                           "\n    Block MIXER which is " + "\n    Stream NOPE which is " +
+                           BLOCK4_TAIL);
+}
+
+TEST_F(PpUpdate, NeitherNameFoundGivesBothErrorsThenNotUpdated) {
+  run("NOBLK", "NOSTR");
+  EXPECT_EQ(history(), BLOCK1 + not_found("  Blend Block = NOBLK") +
+                           not_found("  Blend Stream = NOSTR") + BLOCK4_HEAD +
+                           "\n    Block NOBLK which is " + "\n    Stream NOSTR which is " +
+                           BLOCK4_TAIL);
+  EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{0.1, 0.2}));
+  EXPECT_EQ(curve("FEED", 0), (std::vector<double>{0.3, 0.4}));
+}
+
+TEST_F(PpUpdate, StreamWithoutCurveSetIsNotUpdated) {
+  run("", "BARE");
+  EXPECT_EQ(history(), BLOCK1 + BLOCK4_HEAD + "\n    Stream BARE which is " + BLOCK4_TAIL);
+  hostsim::clear_captured();
+  run("DEAD", "");
+  EXPECT_EQ(history(), BLOCK1 + BLOCK4_HEAD + "\n    Block DEAD which is " + BLOCK4_TAIL);
+}
+
+TEST_F(PpUpdate, OneCharacterNamesAreSearchedButNotNamed) {
+  run("B", "");
+  EXPECT_EQ(curve("FEED", 0), (std::vector<double>{1.25, 2.5}));
+  EXPECT_EQ(history(), BLOCK1 + BLOCK3_HEAD + RULE + END);
+}
+
+TEST_F(PpUpdate, NoNamesNoSearchAndNoNameLines) {
+  run("", "");
+  EXPECT_EQ(history(), BLOCK1 + BLOCK4_HEAD + BLOCK4_TAIL);
+  EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{0.1, 0.2}));
+}
+
+TEST_F(PpUpdate, FullClearLeavesAnEmptyReportAndOnlyTheCounts) {
+  run("MIXER", "", false, false);
+  ASSERT_TRUE(testsupport::file_exists(dir_ + "/update_blend.rpt"));
+  EXPECT_EQ(report(), "");
+  EXPECT_EQ(hostsim::captured(Channel::listing),
+            "  ... ncle  =  1\n  ... npcs  =  2\n  ... ncomp =  3\n  ... nprop =  2\n");
+  EXPECT_EQ(hostsim::captured(Channel::stdout_), "");
+  EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{1.25, 2.5}));
+}
+
+// The property lines name the plex word the value went to.
+TEST_F(PpUpdate, FullReportListsEveryCurveValue) {
+  run("MIXER", "");
+  rtx::host::hier_push(rtx::host::hier_top_context());
+  const Int stream = rtx::host::find_hier(rtx::host::cs2int(5, "CRUDE"), 15);
+  rtx::host::hier_pop();
+  ASSERT_NE(stream, 0);
+  const std::string nbsout = " NBSOUT= " + std::to_string(stream) +
+                             "    LIAS =  " + std::to_string(rtx::host::locate_int(stream));
+  const std::vector<std::string> lines = testsupport::split_lines(report());
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[5], " " + nbsout);
+  EXPECT_EQ(lines[8], " " + nbsout);
+  const struct {
+    std::size_t line;
+    const char* head;
+    const char* tail;
+    double value;
+  } rows[] = {
+      {6, " SULFUR    PC135F  ", "     0.1000          1.250    ", 1.25},
+      {7, " SULFUR    PC200F  ", "     0.2000          2.500    ", 2.5},
+      {9, " VISC      PC135F  ", "      1.500          7.000    ", 7.0},
+      {10, " VISC      PC200F  ", "      2.500          8.000    ", 8.0},
+  };
+  for (const auto& r : rows) {
+    const std::string& line = lines[r.line];
+    ASSERT_EQ(line.size(), 61u) << line;
+    EXPECT_EQ(line.substr(0, 19), r.head);
+    EXPECT_EQ(line.substr(31), r.tail);
+    const std::string field = line.substr(21, 10);
+    const Int word = std::stoll(field);
+    const std::string digits = std::to_string(word);
+    EXPECT_EQ(line.substr(19, 12), "  " + std::string(10 - digits.size(), ' ') + digits);
+    EXPECT_EQ(rtx::host::word_real(word), r.value);
+  }
+}
+
+TEST_F(PpUpdate, CurveValueTheStoreCannotGiveKeepsItsValue) {
+  load(flowsheet(), false);
+  run("MIXER", "");
+  EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{1.25, 2.5}));
+  EXPECT_EQ(curve("CRUDE", 1), (std::vector<double>{1.5, 2.5}));
+  const std::vector<std::string> lines = testsupport::split_lines(report());
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[9].substr(31), "      1.500          1.500    ");
+  EXPECT_EQ(lines[10].substr(31), "      2.500          2.500    ");
+}
+
+TEST_F(PpUpdate, DebugWritesTheListingAndTheParameterLines) {
+  run("MIXER", "", true, true);
+  const std::string counts =
+      "  ... ncle  =  1\n  ... npcs  =  2\n  ... ncomp =  3\n  ... nprop =  2\n";
+  EXPECT_EQ(hostsim::captured(Channel::listing),
+            counts + HEADER + COMPARISON + " ==============================================\n" +
+                " ===ppupdate- property 1SULFUR              \n" +
+                " ===ppupdate- property 2VISC                \n");
+  const std::vector<std::string> out =
+      testsupport::split_lines(hostsim::captured(Channel::stdout_));
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_EQ(out[0] + "\n" + out[1] + "\n" + out[2] + "\n" + out[3] + "\n", counts);
+  EXPECT_EQ(out[4],
+            "  KOV: old,new  2 0.0 0.7 0.0 70.64285714285717 0.0 100.0 0.0 143.15103192568628");
+  EXPECT_EQ(out[5], "  KOV: old,new  3 0.0 0.8 0.0 45.375 0.0 100.0 0.0 125.2571529349755");
+}
+
+TEST_F(PpUpdate, ZeroGravityFromTheStoreIsStoredAsTheArithmeticGivesIt) {
+  put(2, SPGR, 0.0);
+  put(3, MOLW, 0.0);
+  run("", "");
+  const hostsim::CaseModel after = hostsim::save_case();
+  EXPECT_TRUE(std::isinf(after.components[1].api));
+  EXPECT_TRUE(std::isinf(after.components[1].vlstd));
+  EXPECT_EQ(after.components[2].vlstd, 0.0);
+  const std::vector<std::string> lines = testsupport::split_lines(report());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3].size(), 109u);
+}
+
+TEST_F(PpUpdate, NoPseudocomponentsTouchesNoComponent) {
+  hostsim::CaseModel m = flowsheet();
+  for (auto& c : m.components) c.pseudo = false;
+  load(m);
+  run("MIXER", "");
+  const hostsim::CaseModel after = hostsim::save_case();
+  EXPECT_EQ(after.components[1].sg, 0.75);
+  EXPECT_EQ(after.components[2].mw, 150.0);
+  // The header, then for each curve its stream line and no value lines.
+  const std::vector<std::string> lines = testsupport::split_lines(report());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(report().substr(0, HEADER.size()), HEADER);
+  EXPECT_EQ(lines[3].substr(0, 10), "  NBSOUT= ");
+  EXPECT_EQ(lines[4], lines[3]);
+  EXPECT_EQ(history(), BLOCK1 + BLOCK3_HEAD + "\n    Block: MIXER" + RULE + END);
+}
+
+}  // namespace
