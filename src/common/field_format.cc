@@ -86,7 +86,7 @@ bool place_fixed(char* dst, int w, bool negative, std::string_view int_part,
   std::memset(p, ' ', width - len);
   p += width - len;
   if (negative) *p++ = '-';
-  std::memcpy(p, int_part.data(), int_part.size());
+  if (!int_part.empty()) std::memcpy(p, int_part.data(), int_part.size());
   p += int_part.size();
   *p++ = '.';
   std::memcpy(p, decimals.data(), decimals.size());
