@@ -89,7 +89,7 @@ bool place_fixed(char* dst, int w, bool negative, std::string_view int_part,
   if (!int_part.empty()) std::memcpy(p, int_part.data(), int_part.size());
   p += int_part.size();
   *p++ = '.';
-  std::memcpy(p, decimals.data(), decimals.size());
+  if (!decimals.empty()) std::memcpy(p, decimals.data(), decimals.size());
   return true;
 }
 
