@@ -311,6 +311,23 @@ TEST_F(PpUpdate, ZeroGravityFromTheStoreIsStoredAsTheArithmeticGivesIt) {
   EXPECT_EQ(lines[3].size(), 109u);
 }
 
+// A molecular weight the store never received: its GET fails and the
+// value stays at the store's missing mark, which is what gets written.
+TEST_F(PpUpdate, MolecularWeightNeverStoredIsWrittenAsTheMissingMark) {
+  Real v = 0.0;
+  Int status = 0;
+  rtx::RTX_CUSTPVAL("FIN", 1, 1, 1, v, status);
+  rtx::RTX_CUSTPVAL("INI", 1, 1, 1, v, status);
+  put(2, SPGR, 0.7);
+  put(3, SPGR, 0.8);
+  run("", "");
+  const hostsim::CaseModel after = hostsim::save_case();
+  EXPECT_EQ(after.components[1].mw, -9999.0);
+  EXPECT_EQ(after.critprop_mw[2], -9999.0);
+  EXPECT_EQ(after.components[1].sg, 0.7);
+  EXPECT_EQ(after.components[1].vlstd, (-9999.0 / 0.7) / 997.947);
+}
+
 TEST_F(PpUpdate, NoPseudocomponentsTouchesNoComponent) {
   hostsim::CaseModel m = flowsheet();
   for (auto& c : m.components) c.pseudo = false;
