@@ -161,12 +161,11 @@ void update_curve(const Outputs& out, Int blend_slot, Int ncle, Int npcs, std::s
     const Real held = host::word_real(word);
     bool ok = true;
     const Real value = stored_value(blend_slot, ncle + i, prop, held, ok);
-    const Real written = ok ? value : held;
     if (out.full) {
       host::write_lines(out.report,
-                        property_line(name, id_of(compname, ncle + i), word, held, written));
+                        property_line(name, id_of(compname, ncle + i), word, held, value));
     }
-    if (ok) host::set_word_real(word, written);
+    if (ok) host::set_word_real(word, value);
   }
 }
 
