@@ -140,9 +140,9 @@ Layout Layout::parse(std::string_view text) {
     layout.nodes_.clear();
     return layout;
   }
+  for (const Node& n : layout.nodes_) layout.has_data_ = layout.has_data_ || n.is_data();
   for (std::size_t i = 0; i < layout.nodes_.size(); ++i) {
     const Node& n = layout.nodes_[i];
-    if (n.is_data()) layout.has_data_ = true;
     if (n.op == Node::Op::open) {
       layout.reversion_ = i;
       i = static_cast<std::size_t>(n.partner);

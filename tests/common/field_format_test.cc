@@ -1,0 +1,386 @@
+// The field writer: single descriptors, layouts, and the table of texts
+// gfortran wrote for the tricky values. Every expected text below is what
+// gfortran writes for the same descriptor or format.
+#include "common/field_format.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "field_descriptor.h"
+#include "test_support.h"
+
+namespace {
+
+using rtx::fmt::Item;
+using rtx::fmt::Layout;
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string I(std::int64_t v, int w) {
+  std::string s;
+  rtx::fmt::put_I(s, v, w);
+  return s;
+}
+std::string F(double v, int w, int d) {
+  std::string s;
+  rtx::fmt::put_F(s, v, w, d);
+  return s;
+}
+std::string G(double v, int w, int d) {
+  std::string s;
+  rtx::fmt::put_G(s, v, w, d);
+  return s;
+}
+std::string A(std::string_view v, int w) {
+  std::string s;
+  rtx::fmt::put_A(s, v, w);
+  return s;
+}
+std::string write(std::string_view layout, std::initializer_list<Item> items) {
+  std::string s;
+  Layout::parse(layout).write(items, s);
+  return s;
+}
+
+TEST(FieldI, RightJustifiedOrAsterisks) {
+  EXPECT_EQ(I(0, 3), "  0");
+  EXPECT_EQ(I(-99, 3), "-99");
+  EXPECT_EQ(I(-100, 3), "***");
+  EXPECT_EQ(I(1000, 3), "***");
+  EXPECT_EQ(I(999, 3), "999");
+  EXPECT_EQ(I(0, 1), "0");
+  EXPECT_EQ(I(12345678, 8), "12345678");
+  EXPECT_EQ(I(-1234567, 8), "-1234567");
+  EXPECT_EQ(I(-12345678, 8), "********");
+  EXPECT_EQ(I(std::numeric_limits<std::int64_t>::min(), 20), "-9223372036854775808");
+  EXPECT_EQ(I(std::numeric_limits<std::int64_t>::min(), 3), "***");
+  EXPECT_EQ(I(5, 0), "");
+}
+
+TEST(FieldF, RoundsTheExactBinaryValueTiesToEven) {
+  EXPECT_EQ(F(0.125, 8, 2), "    0.12");
+  EXPECT_EQ(F(0.375, 8, 2), "    0.38");
+  EXPECT_EQ(F(0.005, 8, 2), "    0.01");  // the double lies above 0.005
+  EXPECT_EQ(F(0.015, 8, 2), "    0.01");  // and this one below 0.015
+  EXPECT_EQ(F(2.675, 8, 2), "    2.67");
+  EXPECT_EQ(F(0.5, 3, 0), " 0.");
+  EXPECT_EQ(F(1.5, 3, 0), " 2.");
+  EXPECT_EQ(F(2.5, 3, 0), " 2.");
+  EXPECT_EQ(F(-2.5, 3, 0), "-2.");
+  EXPECT_EQ(F(0.6, 8, 0), "      1.");
+  EXPECT_EQ(F(123456.5, 12, 5), "123456.50000");
+  EXPECT_EQ(F(99.99999, 12, 5), "    99.99999");
+  EXPECT_EQ(F(0.1432, 12, 7), "   0.1432000");
+}
+
+TEST(FieldF, SignOfZeroAndOfValuesRoundingToZero) {
+  EXPECT_EQ(F(-0.0, 8, 2), "   -0.00");
+  EXPECT_EQ(F(-0.001, 8, 2), "   -0.00");
+  EXPECT_EQ(F(-0.000004, 12, 5), "    -0.00000");
+  EXPECT_EQ(F(-0.4, 8, 0), "     -0.");
+  EXPECT_EQ(F(0.0, 10, 5), "   0.00000");
+}
+
+TEST(FieldF, LeadingZeroGoesWhenTheFieldIsOneShort) {
+  EXPECT_EQ(F(0.5, 4, 2), "0.50");
+  EXPECT_EQ(F(0.5, 3, 2), ".50");
+  EXPECT_EQ(F(-0.5, 4, 2), "-.50");
+  EXPECT_EQ(F(0.0, 3, 1), "0.0");
+  EXPECT_EQ(F(0.0, 2, 1), ".0");
+  EXPECT_EQ(F(-0.0, 2, 1), "**");
+  EXPECT_EQ(F(0.0, 2, 0), "0.");
+  EXPECT_EQ(F(0.0, 1, 0), "*");  // "." alone is no number
+  EXPECT_EQ(F(0.4, 2, 0), "0.");
+  EXPECT_EQ(F(-0.4, 2, 0), "**");
+}
+
+TEST(FieldF, TooWideValuesInfinitiesAndNaN) {
+  EXPECT_EQ(F(1e10, 8, 2), "********");
+  EXPECT_EQ(F(1e300, 8, 2), "********");
+  EXPECT_EQ(F(1234567.5, 12, 5), "************");
+  EXPECT_EQ(F(std::numeric_limits<double>::max(), 10, 5), "**********");
+  EXPECT_EQ(F(kInf, 8, 2), "Infinity");
+  EXPECT_EQ(F(kInf, 7, 2), "    Inf");
+  EXPECT_EQ(F(kInf, 3, 0), "Inf");
+  EXPECT_EQ(F(kInf, 2, 0), "**");
+  EXPECT_EQ(F(-kInf, 9, 2), "-Infinity");
+  EXPECT_EQ(F(-kInf, 8, 2), "    -Inf");
+  EXPECT_EQ(F(-kInf, 4, 0), "-Inf");
+  EXPECT_EQ(F(-kInf, 3, 0), "***");
+  EXPECT_EQ(F(kNaN, 8, 2), "     NaN");
+  EXPECT_EQ(F(-kNaN, 3, 0), "NaN");
+  EXPECT_EQ(F(kNaN, 2, 0), "**");
+}
+
+TEST(FieldG, FixedFormWithFourTrailingBlanks) {
+  EXPECT_EQ(G(0.25, 15, 5), "    0.25000    ");
+  EXPECT_EQ(G(0.125, 12, 5), " 0.12500    ");
+  EXPECT_EQ(G(2.5, 12, 5), "  2.5000    ");
+  EXPECT_EQ(G(1.03125, 12, 5), "  1.0312    ");
+  EXPECT_EQ(G(99999.49, 12, 5), "  99999.    ");
+  EXPECT_EQ(G(-12345.5, 12, 5), " -12346.    ");
+  EXPECT_EQ(G(-9999.0, 12, 5), " -9999.0    ");
+  EXPECT_EQ(G(0.1, 15, 4), "     0.1000    ");
+  EXPECT_EQ(G(-9999.0, 15, 4), "     -9999.    ");
+  EXPECT_EQ(G(1.0 / 3.0, 20, 12), "  0.333333333333    ");
+  EXPECT_EQ(G(123.456, 20, 12), "   123.456000000    ");
+}
+
+TEST(FieldG, ZeroHasOneDecimalFewer) {
+  EXPECT_EQ(G(0.0, 12, 5), "  0.0000    ");
+  EXPECT_EQ(G(-0.0, 12, 5), " -0.0000    ");
+  EXPECT_EQ(G(0.0, 15, 5), "     0.0000    ");
+  EXPECT_EQ(G(0.0, 20, 12), "   0.00000000000    ");
+  EXPECT_EQ(G(0.0, 6, 1), "0.    ");
+  EXPECT_EQ(G(0.0, 5, 1), "*****");
+}
+
+TEST(FieldG, ExponentForm) {
+  EXPECT_EQ(G(123456.0, 15, 5), "    0.12346E+06");
+  EXPECT_EQ(G(123456.0, 12, 5), " 0.12346E+06");
+  EXPECT_EQ(G(99999.5, 12, 5), " 0.10000E+06");
+  EXPECT_EQ(G(0.09999949, 12, 5), " 0.99999E-01");
+  EXPECT_EQ(G(-0.0000051, 12, 5), "-0.51000E-05");
+  EXPECT_EQ(G(1e-5, 12, 5), " 0.10000E-04");
+  EXPECT_EQ(G(1e-10, 20, 12), "  0.100000000000E-09");
+  EXPECT_EQ(G(-1.5e-3, 20, 12), " -0.150000000000E-02");
+  EXPECT_EQ(G(1.23456e-100, 12, 5), " 0.12346E-99");
+}
+
+TEST(FieldG, ThreeDigitExponentsDropTheE) {
+  EXPECT_EQ(G(1.23456e100, 12, 5), " 0.12346+101");
+  EXPECT_EQ(G(-1.23456e100, 12, 5), "-0.12346+101");
+  EXPECT_EQ(G(1e99, 12, 5), " 0.10000+100");
+  EXPECT_EQ(G(9.99999e99, 12, 5), " 0.10000+101");
+  EXPECT_EQ(G(1e-300, 15, 4), "     0.1000-299");
+  EXPECT_EQ(G(std::numeric_limits<double>::max(), 12, 5), " 0.17977+309");
+  EXPECT_EQ(G(std::numeric_limits<double>::min(), 12, 5), " 0.22251-307");
+  EXPECT_EQ(G(std::numeric_limits<double>::denorm_min(), 12, 5), " 0.49407-323");
+}
+
+// gfortran decides between the forms in double arithmetic, so a value a
+// hair below a rounding limit may still take the rounded-up form.
+TEST(FieldG, FormChoiceAtTheRoundingLimitsFollowsGfortran) {
+  EXPECT_EQ(G(0.999995, 12, 5), "  1.0000    ");
+  EXPECT_EQ(G(0.0999999, 12, 5), " 0.10000    ");
+  EXPECT_EQ(G(0.0999995, 12, 5), " 0.10000    ");
+  EXPECT_EQ(G(9.99995, 12, 5), "  10.000    ");
+  EXPECT_EQ(G(9.999949, 12, 5), "  9.9999    ");
+  EXPECT_EQ(G(std::bit_cast<double>(0x40c387f999999999ULL), 12, 5), "  10000.    ");
+  EXPECT_EQ(G(std::bit_cast<double>(0x40c387f999999998ULL), 12, 5), "  9999.9    ");
+  EXPECT_EQ(G(std::bit_cast<double>(0x40f869f7ffffffffULL), 12, 5), "  99999.    ");
+}
+
+TEST(FieldG, NarrowFieldsInfinitiesAndNaN) {
+  EXPECT_EQ(G(123456.0, 11, 5), "0.12346E+06");
+  EXPECT_EQ(G(-123456.0, 11, 5), "-.12346E+06");
+  EXPECT_EQ(G(-123456.0, 10, 5), "**********");
+  EXPECT_EQ(G(1e100, 10, 5), ".10000+101");
+  EXPECT_EQ(G(0.5, 10, 5), ".50000    ");
+  EXPECT_EQ(G(0.5, 9, 5), "*********");
+  EXPECT_EQ(G(1.5, 6, 1), "2.    ");
+  EXPECT_EQ(G(1.5, 5, 1), "*****");
+  EXPECT_EQ(G(kInf, 12, 5), "    Infinity");
+  EXPECT_EQ(G(-kInf, 12, 5), "   -Infinity");
+  EXPECT_EQ(G(kNaN, 12, 5), "         NaN");
+  EXPECT_EQ(G(1.5, 12, 0), "************");  // Gw.0 has no meaning
+}
+
+TEST(FieldA, RightAlignedWhenShortCutWhenLong) {
+  EXPECT_EQ(A("ab", 5), "   ab");
+  EXPECT_EQ(A("abcdefg", 5), "abcde");
+  EXPECT_EQ(A("abcde", 5), "abcde");
+  EXPECT_EQ(A("", 3), "   ");
+  EXPECT_EQ(A("ARAB", 8), "    ARAB");
+}
+
+TEST(FieldPut, AppendsToWhatIsThere) {
+  std::string s = "x";
+  rtx::fmt::put_I(s, 7, 3);
+  rtx::fmt::put_F(s, 1.5, 5, 1);
+  rtx::fmt::put_G(s, 1.5, 12, 5);
+  rtx::fmt::put_A(s, "z", 2);
+  EXPECT_EQ(s, "x  7  1.5  1.5000     z");
+}
+
+TEST(LayoutWrite, RowsOfTheModulesLayouts) {
+  EXPECT_EQ(write("I5 I6 A2 2A4 F12.4", {3, 7, "  ", "PC13", "5F  ", 0.7123456}),
+            "    3     7  PC135F        0.7123\n");
+  EXPECT_EQ(write("I8 F12.3 F12.5 F12.5 F8.2 6X A8", {1, 100.0, 99.99999, 0.85, 34.97, "ARAB"}),
+            "       1     100.000    99.99999     0.85000   34.97          ARAB\n");
+  EXPECT_EQ(write("I8 F12.3 F12.5 F12.5 F8.2 6X A8", {2, 5.0, 0.0, 0.0, kInf, "BRENT"}),
+            "       2       5.000     0.00000     0.00000Infinity         BRENT\n");
+  EXPECT_EQ(write("I6 3X A", {4, ">>>VISC     <<<"}), "     4   >>>VISC     <<<\n");
+  EXPECT_EQ(write("1X A8 2X 2A4 2X I10 2G15.4", {"SULFUR  ", "PC13", "5F  ", 123456, 0.1, -9999.0}),
+            " SULFUR    PC135F        123456     0.1000         -9999.    \n");
+  EXPECT_EQ(write("A 2A4 A G20.12", {"      COMPONENT ", "PC13", "5F  ", " HAS MW = ", -1.5e-3}),
+            "      COMPONENT PC135F   HAS MW =  -0.150000000000E-02\n");
+  EXPECT_EQ(write("1X 2A4 1X 2F10.5 5X 2F10.2 5X 2F10.2 5X 2F12.7",
+                  {"PC13", "5F  ", 0.7, 0.71234, 70.64, 67.5, 100.0, 101.25, 0.1432, 0.14321234}),
+            " PC135F      0.70000   0.71234          70.64     67.50         100.00    101.25"
+            "        0.1432000   0.1432123\n");
+  EXPECT_EQ(write("A G15.5 A", {"MIXER.SPC.MASSFR.*.value  = ", 0.0, " {FRACTION}"}),
+            "MIXER.SPC.MASSFR.*.value  =      0.0000     {FRACTION}\n");
+  EXPECT_EQ(write("A I4 F12.3 A", {" ASSAYRTI: ", 12, 250.5, "  ARAB"}),
+            " ASSAYRTI:   12     250.500  ARAB\n");
+}
+
+TEST(LayoutWrite, GroupIsUsedAgainOnNewLinesWhileItemsRemain) {
+  std::vector<Item> items = {"PC13", "5F  "};
+  for (int i = 1; i <= 50; ++i) items.emplace_back(i * 0.25);
+  items.emplace_back(-9999.0);
+  std::string out;
+  Layout::parse("1X 2A4 / (9X 6G12.5)").write(items, out);
+  EXPECT_EQ(out,
+            " PC135F  \n"
+            "          0.25000     0.50000     0.75000      1.0000      1.2500      1.5000    \n"
+            "           1.7500      2.0000      2.2500      2.5000      2.7500      3.0000    \n"
+            "           3.2500      3.5000      3.7500      4.0000      4.2500      4.5000    \n"
+            "           4.7500      5.0000      5.2500      5.5000      5.7500      6.0000    \n"
+            "           6.2500      6.5000      6.7500      7.0000      7.2500      7.5000    \n"
+            "           7.7500      8.0000      8.2500      8.5000      8.7500      9.0000    \n"
+            "           9.2500      9.5000      9.7500      10.000      10.250      10.500    \n"
+            "           10.750      11.000      11.250      11.500      11.750      12.000    \n"
+            "           12.250      12.500     -9999.0    \n");
+}
+
+TEST(LayoutWrite, ReversionGoesBackToTheLastTopLevelGroupWithItsCount) {
+  EXPECT_EQ(write("I3 2(I2 1X) I4", {1, 2, 3, 4, 5, 6, 7, 8, 9}),
+            "  1 2  3    4\n 5  6    7\n 8  9\n");
+  EXPECT_EQ(write("I3 (I2 1X) (I4)", {1, 2, 3, 4, 5}), "  1 2    3\n   4\n   5\n");
+  EXPECT_EQ(write("I3 2(I2 (I1))", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+            "  1 23 45\n 67 89\n10*12\n");
+  EXPECT_EQ(write("1X 2A4 / (9X 6I3)", {"ab", "cd", 1, 2, 3, 4, 5, 6, 7, 8}),
+            "   ab  cd\n           1  2  3  4  5  6\n           7  8\n");
+  // Without a group, the whole layout again.
+  EXPECT_EQ(write("I2 I3", {1, 2, 3, 4, 5}), " 1  2\n 3  4\n 5\n");
+  // Outer parentheses change nothing.
+  EXPECT_EQ(write("(I2, I3)", {1, 2, 3}), " 1  2\n 3\n");
+}
+
+TEST(LayoutWrite, OutputStopsAtTheFirstDataDescriptorWithoutItem) {
+  EXPECT_EQ(write("A 5X I3", {"ab"}), "ab\n");
+  EXPECT_EQ(write("I3 A", {}), "\n");
+  EXPECT_EQ(write("A", {}), "\n");
+  EXPECT_EQ(write("1X 2A4 / (9X 6I3)", {"ab", "cd"}), "   ab  cd\n\n");
+  EXPECT_EQ(write("", {}), "\n");
+}
+
+TEST(LayoutWrite, SlashEndsTheLine) {
+  EXPECT_EQ(write("A 5X / A", {"ab", "cd"}), "ab\ncd\n");
+  EXPECT_EQ(write("A /", {"ab"}), "ab\n\n");
+  EXPECT_EQ(write("A / /", {"ab"}), "ab\n\n\n");
+  EXPECT_EQ(write("A 2/ A", {"ab", "cd"}), "ab\n\ncd\n");
+  EXPECT_EQ(write("I1/I1", {1, 2}), "1\n2\n");
+}
+
+TEST(LayoutWrite, PositioningWritesBlanksOnlyBeforeALaterField) {
+  EXPECT_EQ(write("A 5X", {"ab"}), "ab\n");
+  EXPECT_EQ(write("A T20", {"ab"}), "ab\n");
+  EXPECT_EQ(write("5X", {}), "\n");
+  EXPECT_EQ(write("A 5X A", {"ab", "cd"}), "ab     cd\n");
+  EXPECT_EQ(write("A T10 A", {"ab", "X"}), "ab       X\n");
+  EXPECT_EQ(write("A T8 A", {"abc", ""}), "abc    \n");
+  EXPECT_EQ(write("X A", {"ab"}), " ab\n");
+}
+
+TEST(LayoutWrite, TabBackOverwrites) {
+  EXPECT_EQ(write("A T2 A", {"abcdef", "X"}), "aXcdef\n");
+  EXPECT_EQ(write("A T3 A 5X", {"abcdef", "X"}), "abXdef\n");
+  EXPECT_EQ(write("A T5 A", {"abcdef", "XYZ"}), "abcdXYZ\n");
+  EXPECT_EQ(write("A TL2 A", {"abcd", "X"}), "abXd\n");
+  EXPECT_EQ(write("A TL9 A", {"abcd", "X"}), "Xbcd\n");
+  EXPECT_EQ(write("A TR2 A", {"ab", "X"}), "ab  X\n");
+}
+
+TEST(LayoutWrite, AWithAndWithoutWidth) {
+  EXPECT_EQ(write("I3 A5", {1, "abcdefg"}), "  1abcde\n");
+  EXPECT_EQ(write("I3 A5", {1, "ab"}), "  1   ab\n");
+  EXPECT_EQ(write("A A", {"ab  ", "  cd"}), "ab    cd\n");
+  EXPECT_EQ(write("2A4", {"PC13", "5F  "}), "PC135F  \n");
+}
+
+TEST(LayoutWrite, ItemsOfTheWrongKindAreConverted) {
+  EXPECT_EQ(write("F8.2", {5}), "    5.00\n");
+  EXPECT_EQ(write("G12.5", {5}), "  5.0000    \n");
+  EXPECT_EQ(write("I4", {2.6}), "   3\n");
+  EXPECT_EQ(write("I4", {-2.5}), "  -3\n");
+  EXPECT_EQ(write("I4", {kNaN}), "****\n");
+  EXPECT_EQ(write("I4", {1e30}), "****\n");
+  EXPECT_EQ(write("I4", {"ab"}), "****\n");
+  EXPECT_EQ(write("F6.2", {"ab"}), "******\n");
+  EXPECT_EQ(write("G12.5", {"ab"}), "************\n");
+  EXPECT_EQ(write("A", {42}), "42\n");
+  EXPECT_EQ(write("A6", {1.5}), "   1.5\n");
+}
+
+TEST(LayoutWrite, AppendsAndLinesSplitsTheRecords) {
+  std::string out = "before\n";
+  Layout::parse("I2 / I2").write({1, 2}, out);
+  EXPECT_EQ(out, "before\n 1\n 2\n");
+  EXPECT_EQ(Layout::parse("I2 / I2").lines({1, 2}), (std::vector<std::string>{" 1", " 2"}));
+  EXPECT_EQ(Layout::parse("A 3X").lines({"ab"}), (std::vector<std::string>{"ab"}));
+}
+
+TEST(LayoutParse, AcceptsCaseCommasAndNoSeparators) {
+  EXPECT_EQ(write("i3,f6.2,a", {1, 1.5, "x"}), "  1  1.50x\n");
+  EXPECT_EQ(write("2a4/i2", {"ab", "cd", 3}), "  ab  cd\n 3\n");
+  EXPECT_EQ(write(" I2 ,, I2 ", {1, 2}), " 1 2\n");
+  EXPECT_EQ(write("3(I1)", {1, 2, 3}), "123\n");
+  EXPECT_EQ(write("2(1X, 2(I1))", {1, 2, 3, 4}), " 12 34\n");
+}
+
+TEST(LayoutParse, RefusesWhatIsNoLayout) {
+  for (const char* bad : {"Q5", "F8", "F8.", "G12.0", "G12", "I", "I0", "A0", "(I5", "I5)", "2T5",
+                          "T", "T0", "0X", "0(I2)", "I5 )", "F12.5.2", "I99999", "I2 'x'"}) {
+    Layout layout = Layout::parse(bad);
+    EXPECT_FALSE(layout.ok()) << bad;
+    std::string out;
+    layout.write({1, 2.0, "x"}, out);
+    EXPECT_EQ(out, "") << bad;
+    EXPECT_TRUE(layout.lines({1}).empty()) << bad;
+  }
+  EXPECT_TRUE(Layout::parse("1X 2A4 / (9X 6G12.5)").ok());
+}
+
+TEST(LayoutParse, DeepNestingIsRefusedNotOverflowed) {
+  std::string deep(100, '(');
+  deep += "I1";
+  deep += std::string(100, ')');
+  EXPECT_FALSE(Layout::parse(deep).ok());
+  std::string fine = "((((I1))))";
+  EXPECT_EQ(write(fine, {7}), "7\n");
+}
+
+// Texts gfortran wrote for the tricky values (the table is made by the
+// gfortran comparison; see gfortran_compare_test.cc).
+TEST(GfortranTable, EveryRowMatches) {
+  std::string table = testsupport::read_file(RTX_SOURCE_DIR "/tests/common/gfortran_table.txt");
+  ASSERT_FALSE(table.empty());
+  int rows = 0;
+  for (const std::string& line : testsupport::split_lines(table)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string descriptor, bits;
+    in >> descriptor >> bits;
+    std::size_t open = line.find('|');
+    std::size_t close = line.rfind('|');
+    ASSERT_NE(open, close) << line;
+    std::string expected = line.substr(open + 1, close - open - 1);
+    std::uint64_t pattern = std::strtoull(bits.c_str(), nullptr, 16);
+    EXPECT_EQ(testfield::write_field(testfield::parse_descriptor(descriptor), pattern), expected)
+        << line;
+    ++rows;
+  }
+  EXPECT_GT(rows, 0);
+}
+
+}  // namespace
