@@ -1,0 +1,34 @@
+// assay-host: the command-line runner of the emulated host.
+//
+//   assay-host run CASE [--runs N] [--module PATH]
+//
+// The module is the library named by --module, else by the environment
+// variable RTX_MODULE, else the one this program was built with.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#include "runner.h"
+
+#ifndef RTX_MODULE_PATH
+#define RTX_MODULE_PATH "librtxassay.so"
+#endif
+
+int main(int argc, char** argv) {
+  CLI::App app{"Runs the crude-assay blending module in an emulated host."};
+  app.require_subcommand(1);
+  hostsim::RunRequest request;
+  request.module_path = RTX_MODULE_PATH;
+  CLI::App* run = app.add_subcommand("run", "Run the module on a case folder.");
+  run->add_option("CASE", request.case_dir, "case folder holding host.json")->required();
+  run->add_option("--runs", request.runs, "calls of rtx_assay in one process (plex kept)")
+      ->check(CLI::PositiveNumber);
+  run->add_option("--module", request.module_path, "the module's shared library")
+      ->envname("RTX_MODULE");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : hostsim::kRunNotStarted;
+  }
+  return hostsim::run_case_folder(request, stdout, stderr);
+}

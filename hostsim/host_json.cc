@@ -1,0 +1,380 @@
+// The host.json loader: the file is parsed into a document, then every part
+// of the schema is checked while the model is filled. The first rule broken
+// ends the load with one line naming the file and the key.
+#include "host_json.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "json_reader.h"
+#include "text_util.h"
+
+namespace hostsim {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxComponents = 650;
+constexpr std::size_t kMaxProperties = 97;
+constexpr std::size_t kMaxParameters = 650;
+constexpr std::size_t kMaxIdLength = 8;
+constexpr std::size_t kMaxNameLength = 80;
+
+std::string child(const std::string& at, std::string_view name) {
+  std::string k = detail::printable_key(name);
+  return at.empty() ? k : at + "." + k;
+}
+
+std::string item(const std::string& at, std::size_t i) {
+  return at + "[" + std::to_string(i) + "]";
+}
+
+// The whole file, or false with the system's reason.
+bool read_whole_file(const std::string& path, std::string& text, std::string& why) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    why = std::strerror(errno);
+    return false;
+  }
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  int err = std::ferror(f) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  std::fclose(f);
+  if (err != 0) why = std::strerror(err);
+  return err == 0;
+}
+
+// Checks of single values; the first failure is kept as the error.
+class SchemaReader {
+ public:
+  const std::string& error() const { return error_; }
+
+  bool fail(const std::string& key, const std::string& why) {
+    error_ = key.empty() ? why : key + ": " + why;
+    return false;
+  }
+
+  bool only_keys(const json& obj, const std::string& at,
+                 std::initializer_list<std::string_view> allowed) {
+    for (const auto& [k, v] : obj.items()) {
+      bool known = false;
+      for (std::string_view a : allowed) known = known || k == a;
+      if (!known) return fail(child(at, k), "unknown key");
+    }
+    return true;
+  }
+
+  bool need(const json& obj, const std::string& at, std::string_view key) {
+    return obj.contains(key) || fail(child(at, key), "missing");
+  }
+
+  bool object(const json& v, const std::string& key) {
+    return v.is_object() || fail(key, "must be an object");
+  }
+
+  bool array(const json& v, const std::string& key, std::size_t max, const char* what) {
+    if (!v.is_array()) return fail(key, "must be an array");
+    if (v.size() > max) return fail(key, "more than " + std::to_string(max) + " " + what);
+    return true;
+  }
+
+  bool boolean(const json& v, const std::string& key, bool& out) {
+    if (!v.is_boolean()) return fail(key, "must be true or false");
+    out = v.get<bool>();
+    return true;
+  }
+
+  // A number, or one of the strings that stand for the values JSON has no
+  // number for.
+  bool number(const json& v, const std::string& key, double& out) {
+    if (v.is_number()) {
+      out = v.get<double>();
+      return true;
+    }
+    if (v.is_string()) {
+      const std::string& s = v.get_ref<const std::string&>();
+      constexpr double kInf = std::numeric_limits<double>::infinity();
+      if (s == "nan") return out = std::numeric_limits<double>::quiet_NaN(), true;
+      if (s == "inf") return out = kInf, true;
+      if (s == "-inf") return out = -kInf, true;
+    }
+    return fail(key, "must be a number (or \"nan\", \"inf\", \"-inf\")");
+  }
+
+  bool numbers(const json& v, const std::string& key, std::size_t max, std::vector<double>& out) {
+    if (!array(v, key, max, "entries")) return false;
+    out.assign(v.size(), 0.0);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (!number(v[i], item(key, i), out[i])) return false;
+    }
+    return true;
+  }
+
+  // A component identifier or property name: 1 to 8 characters of codes
+  // 33 to 126.
+  bool identifier(const json& v, const std::string& key, std::string& out) {
+    if (!v.is_string()) return fail(key, "must be a string");
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s.empty()) return fail(key, "empty");
+    if (s.size() > kMaxIdLength) return fail(key, "more than 8 characters");
+    for (char c : s) {
+      if (c < 33 || c > 126) {
+        return fail(key, "holds a character that is not printable ASCII (codes 33 to 126)");
+      }
+    }
+    out = s;
+    return true;
+  }
+
+  // A block or stream name: 1 to 80 characters of codes 32 to 126. A blank
+  // at either end is refused: the module trims the names it looks for and
+  // the hierarchy holds names in blank-padded words, so such a name could
+  // never be found, or would be the same as another.
+  bool hier_name(const json& v, const std::string& key, std::string& out) {
+    if (!v.is_string()) return fail(key, "must be a string");
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s.empty()) return fail(key, "empty");
+    if (s.size() > kMaxNameLength) return fail(key, "more than 80 characters");
+    for (char c : s) {
+      if (c < 32 || c > 126) {
+        return fail(key, "holds a character that is not printable ASCII (codes 32 to 126)");
+      }
+    }
+    if (s.front() == ' ' || s.back() == ' ') return fail(key, "begins or ends with a blank");
+    out = s;
+    return true;
+  }
+
+  // An integer literal (no point, no exponent) from 1 to 99, not 6 or 95.
+  bool history_unit(const json& v, const std::string& key, std::int64_t& out) {
+    const char* rule = "must be an integer from 1 to 99, not 6 or 95";
+    if (!v.is_number_integer()) return fail(key, rule);
+    std::int64_t n = 0;
+    if (v.is_number_unsigned()) {
+      std::uint64_t u = v.get<std::uint64_t>();
+      n = u <= 99 ? static_cast<std::int64_t>(u) : 0;
+    }
+    if (n < 1 || n == 6 || n == 95) return fail(key, rule);
+    out = n;
+    return true;
+  }
+
+  // A name seen before under `fold` (the name itself, or its upper-case
+  // form where case is ignored) is refused.
+  bool first_time(std::map<std::string, std::string>& seen, const std::string& fold,
+                  const std::string& name, const std::string& key, bool case_ignored) {
+    auto [at, fresh] = seen.emplace(fold, key);
+    if (fresh) return true;
+    std::string how =
+        case_ignored ? " is given twice, case ignored (first at " : " is given twice (first at ";
+    return fail(key, name + how + at->second + ")");
+  }
+
+ private:
+  std::string error_;
+};
+
+bool read_properties(SchemaReader& r, const json& doc, CaseModel& m) {
+  const std::string key = "properties";
+  if (!r.need(doc, "", key) || !r.array(doc[key], key, kMaxProperties, "properties")) return false;
+  std::map<std::string, std::string> seen;
+  for (std::size_t i = 0; i < doc[key].size(); ++i) {
+    std::string at = item(key, i), name;
+    if (!r.identifier(doc[key][i], at, name)) return false;
+    if (!r.first_time(seen, detail::to_upper_ascii(name), name, at, true)) return false;
+    m.properties.push_back(name);
+  }
+  return true;
+}
+
+bool read_component(SchemaReader& r, const json& c, const std::string& at, Component& out) {
+  if (!r.object(c, at) || !r.only_keys(c, at, {"id", "pseudo", "sg", "mw", "api", "vlstd"})) {
+    return false;
+  }
+  for (const char* required : {"id", "pseudo", "sg", "mw"}) {
+    if (!r.need(c, at, required)) return false;
+  }
+  if (!r.identifier(c["id"], child(at, "id"), out.id)) return false;
+  if (!r.boolean(c["pseudo"], child(at, "pseudo"), out.pseudo)) return false;
+  if (!r.number(c["sg"], child(at, "sg"), out.sg)) return false;
+  if (!r.number(c["mw"], child(at, "mw"), out.mw)) return false;
+  if (c.contains("api") && !r.number(c["api"], child(at, "api"), out.api)) return false;
+  if (c.contains("vlstd") && !r.number(c["vlstd"], child(at, "vlstd"), out.vlstd)) return false;
+  return true;
+}
+
+bool read_components(SchemaReader& r, const json& doc, CaseModel& m) {
+  const std::string key = "components";
+  if (!r.need(doc, "", key) || !r.array(doc[key], key, kMaxComponents, "components")) return false;
+  std::map<std::string, std::string> seen;
+  for (std::size_t i = 0; i < doc[key].size(); ++i) {
+    std::string at = item(key, i);
+    Component c;
+    if (!read_component(r, doc[key][i], at, c)) return false;
+    if (!r.first_time(seen, c.id, c.id, child(at, "id"), false)) return false;
+    m.components.push_back(std::move(c));
+  }
+  return true;
+}
+
+// curves: property name (as in `properties`) -> one value per
+// pseudocomponent. Every property gets a curve; one not listed holds 0.0.
+bool read_curves(SchemaReader& r, const json& curves, const std::string& at, const CaseModel& m,
+                 Stream& s) {
+  if (!r.object(curves, at)) return false;
+  const std::size_t npcs = pseudo_count(m);
+  s.has_curves = true;
+  s.curves.assign(m.properties.size(), std::vector<double>(npcs, 0.0));
+  for (const auto& [name, values] : curves.items()) {
+    std::string key = child(at, name);
+    std::size_t p = 0;
+    while (p < m.properties.size() && m.properties[p] != name) ++p;
+    if (p == m.properties.size()) return r.fail(key, "not a name of properties");
+    if (!r.numbers(values, key, std::numeric_limits<std::size_t>::max(), s.curves[p])) return false;
+    if (values.size() != npcs) {
+      return r.fail(key, std::to_string(values.size()) + " values for " + std::to_string(npcs) +
+                             " pseudocomponents");
+    }
+  }
+  return true;
+}
+
+bool read_streams(SchemaReader& r, const json& doc, CaseModel& m) {
+  const std::string key = "streams";
+  if (!doc.contains(key)) return true;
+  if (!r.array(doc[key], key, std::numeric_limits<std::size_t>::max(), "streams")) return false;
+  std::map<std::string, std::string> seen;
+  for (std::size_t i = 0; i < doc[key].size(); ++i) {
+    const json& v = doc[key][i];
+    std::string at = item(key, i);
+    Stream s;
+    if (!r.object(v, at) || !r.only_keys(v, at, {"name", "curves"}) || !r.need(v, at, "name")) {
+      return false;
+    }
+    std::string name_key = child(at, "name");
+    if (!r.hier_name(v["name"], name_key, s.name)) return false;
+    if (!r.first_time(seen, detail::to_upper_ascii(s.name), s.name, name_key, true)) return false;
+    if (v.contains("curves") && !read_curves(r, v["curves"], child(at, "curves"), m, s)) {
+      return false;
+    }
+    m.streams.push_back(std::move(s));
+  }
+  return true;
+}
+
+bool known_stream(const CaseModel& m, const std::string& name) {
+  for (const Stream& s : m.streams) {
+    if (detail::iequals_ascii(s.name, name)) return true;
+  }
+  return false;
+}
+
+bool read_block(SchemaReader& r, const json& v, const std::string& at, const CaseModel& m,
+                Block& b) {
+  if (!r.object(v, at) || !r.only_keys(v, at, {"name", "outlets"})) return false;
+  if (!r.need(v, at, "name") || !r.need(v, at, "outlets")) return false;
+  if (!r.hier_name(v["name"], child(at, "name"), b.name)) return false;
+  std::string key = child(at, "outlets");
+  const json& outlets = v["outlets"];
+  if (!r.array(outlets, key, std::numeric_limits<std::size_t>::max(), "outlets")) return false;
+  for (std::size_t i = 0; i < outlets.size(); ++i) {
+    std::string name;
+    if (!r.hier_name(outlets[i], item(key, i), name)) return false;
+    if (!known_stream(m, name)) return r.fail(item(key, i), "no stream is named " + name);
+    b.outlets.push_back(name);
+  }
+  return true;
+}
+
+bool read_blocks(SchemaReader& r, const json& doc, CaseModel& m) {
+  const std::string key = "blocks";
+  if (!doc.contains(key)) return true;
+  if (!r.array(doc[key], key, std::numeric_limits<std::size_t>::max(), "blocks")) return false;
+  std::map<std::string, std::string> seen;
+  for (std::size_t i = 0; i < doc[key].size(); ++i) {
+    std::string at = item(key, i);
+    Block b;
+    if (!read_block(r, doc[key][i], at, m, b)) return false;
+    if (!r.first_time(seen, detail::to_upper_ascii(b.name), b.name, child(at, "name"), true)) {
+      return false;
+    }
+    m.blocks.push_back(std::move(b));
+  }
+  return true;
+}
+
+struct ParameterList {
+  std::string_view name;
+  std::vector<double>* values;
+};
+
+bool read_parameter_area(SchemaReader& r, const json& doc, std::string_view area,
+                         std::initializer_list<ParameterList> lists) {
+  if (!doc.contains(area)) return true;
+  const json& v = doc[std::string(area)];
+  std::string at(area);
+  if (!r.object(v, at)) return false;
+  for (const auto& [k, unused] : v.items()) {
+    bool known = false;
+    for (const ParameterList& l : lists) known = known || k == l.name;
+    if (!known) return r.fail(child(at, k), "unknown key");
+  }
+  for (const ParameterList& l : lists) {
+    if (!v.contains(l.name)) continue;
+    if (!r.numbers(v[std::string(l.name)], child(at, l.name), kMaxParameters, *l.values)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool read_model(SchemaReader& r, const json& doc, CaseModel& m) {
+  if (!doc.is_object()) return r.fail("", "the top level must be an object");
+  if (!r.only_keys(doc, "",
+                   {"history_unit", "properties", "components", "blocks", "streams",
+                    "liqdens_params", "critprop_params"})) {
+    return false;
+  }
+  if (doc.contains("history_unit") &&
+      !r.history_unit(doc["history_unit"], "history_unit", m.history_unit)) {
+    return false;
+  }
+  return read_properties(r, doc, m) && read_components(r, doc, m) && read_streams(r, doc, m) &&
+         read_blocks(r, doc, m) &&
+         read_parameter_area(
+             r, doc, "liqdens_params",
+             {{"sg", &m.liqdens_sg}, {"api", &m.liqdens_api}, {"vlstd", &m.liqdens_vlstd}}) &&
+         read_parameter_area(r, doc, "critprop_params", {{"mw", &m.critprop_mw}});
+}
+
+}  // namespace
+
+bool load_host_json(const std::string& path, CaseModel& model, std::string& error) {
+  std::string text, why;
+  if (!read_whole_file(path, text, why)) {
+    error = path + ": cannot be read: " + why;
+    return false;
+  }
+  json doc;
+  if (!detail::parse_json_text(text, doc, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  SchemaReader reader;
+  CaseModel m;
+  if (!read_model(reader, doc, m)) {
+    error = path + ": " + reader.error();
+    return false;
+  }
+  model = std::move(m);
+  return true;
+}
+
+}  // namespace hostsim

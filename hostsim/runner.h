@@ -1,0 +1,30 @@
+// assay-host run: one case folder through the module.
+//
+// The case's host.json is loaded and checked, and the module is loaded,
+// before anything is written: a case that cannot be loaded leaves its folder
+// as it was. Then the case folder becomes the working folder, the emulated
+// host is built, the logs are streamed into the folder, rtx_assay is called
+// `runs` times, and host.after.json and the summary are written.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace hostsim {
+
+struct RunRequest {
+  std::string case_dir;
+  std::int64_t runs = 1;
+  std::string module_path;  // the shared library that exports rtx_assay
+};
+
+// Exit statuses of a run.
+constexpr int kRunDone = 0;          // the module was called, every output written
+constexpr int kRunOutputFailed = 1;  // the module was called, an output could not be written
+constexpr int kRunNotStarted = 2;    // the case or the module could not be loaded
+
+// Runs the case; the summary goes to `out`, a failure as one line to `err`.
+int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err);
+
+}  // namespace hostsim

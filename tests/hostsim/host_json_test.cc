@@ -1,0 +1,391 @@
+// host.json: every refusal gives its one line naming file and key; what is
+// accepted fills the model and saves to a file that loads and saves again
+// to the same bytes.
+#include "host_json.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <filesystem>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hostsim.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::write_file;
+
+// Runs each test in a fresh folder so that "host.json" names a file there.
+class HostJson : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    dir_ = testsupport::make_temp_dir("host-json");
+    ASSERT_FALSE(dir_.empty());
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The loader's error for `text` written as host.json ("" when accepted).
+  static std::string error_for(const std::string& text) {
+    write_file("host.json", text);
+    hostsim::CaseModel m;
+    std::string error;
+    return hostsim::load_host_json("host.json", m, error) ? std::string() : error;
+  }
+
+  std::filesystem::path old_;
+  std::string dir_;
+};
+
+// A minimal valid document with `extra` spliced in after the components.
+std::string doc(const std::string& components, const std::string& extra = "",
+                const std::string& properties = R"(["SULFUR"])") {
+  return "{\"properties\": " + properties + ", \"components\": [" + components + "]" + extra + "}";
+}
+
+const std::string kWater = R"({"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.015})";
+const std::string kPseudo = R"({"id": "PC135F", "pseudo": true, "sg": 0.7, "mw": 100.0})";
+
+std::string repeated(const std::string& item, int n, const std::string& sep = ", ") {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? sep : "") + item;
+  return out;
+}
+
+std::string components_numbered(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    out += (i ? ", " : "") + std::string(R"({"id": "C)") + std::to_string(i) +
+           R"(", "pseudo": true, "sg": 0.8, "mw": 200})";
+  }
+  return out;
+}
+
+std::string properties_numbered(int n) {
+  std::string out = "[";
+  for (int i = 0; i < n; ++i) out += (i ? ", \"P" : "\"P") + std::to_string(i) + "\"";
+  return out + "]";
+}
+
+struct Refusal {
+  const char* what;
+  std::string text;
+  std::string error;
+};
+
+TEST_F(HostJson, RefusesEachBrokenRuleWithOneLineNamingFileAndKey) {
+  const std::string stream = R"(, "streams": [{"name": "CRUDE", "curves": )";
+  const std::vector<Refusal> cases = {
+      {"unknown top-level key", doc(kWater, R"(, "colour": 1)"), "host.json: colour: unknown key"},
+      {"unknown key in a component",
+       doc(R"({"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.0, "density": 1})"),
+       "host.json: components[0].density: unknown key"},
+      {"unknown key in a parameter area", doc(kWater, R"(, "liqdens_params": {"mw": []})"),
+       "host.json: liqdens_params.mw: unknown key"},
+      {"unknown key in a stream", doc(kWater, R"(, "streams": [{"name": "A", "flow": 1}])"),
+       "host.json: streams[0].flow: unknown key"},
+      {"unprintable unknown key", doc(kWater, R"(, "a\nb": 1)"), "host.json: a?b: unknown key"},
+      {"missing properties", R"({"components": []})", "host.json: properties: missing"},
+      {"missing components", R"({"properties": []})", "host.json: components: missing"},
+      {"missing mw", doc(R"({"id": "H2O", "pseudo": false, "sg": 1.0})"),
+       "host.json: components[0].mw: missing"},
+      {"number as text", doc(R"({"id": "H2O", "pseudo": false, "sg": "1.0", "mw": 18.0})"),
+       "host.json: components[0].sg: must be a number (or \"nan\", \"inf\", \"-inf\")"},
+      {"pseudo as number", doc(R"({"id": "H2O", "pseudo": 0, "sg": 1.0, "mw": 18.0})"),
+       "host.json: components[0].pseudo: must be true or false"},
+      {"properties not a list", doc(kWater, "", R"("SULFUR")"),
+       "host.json: properties: must be an array"},
+      {"id not a string", doc(R"({"id": 7, "pseudo": false, "sg": 1.0, "mw": 18.0})"),
+       "host.json: components[0].id: must be a string"},
+      {"top level not an object", "[1, 2]", "host.json: the top level must be an object"},
+      {"9-character id", doc(R"({"id": "PC1234567", "pseudo": true, "sg": 0.7, "mw": 99})"),
+       "host.json: components[0].id: more than 8 characters"},
+      {"empty id", doc(R"({"id": "", "pseudo": true, "sg": 0.7, "mw": 99})"),
+       "host.json: components[0].id: empty"},
+      {"blank in an id", doc(R"({"id": "PC 1", "pseudo": true, "sg": 0.7, "mw": 99})"),
+       "host.json: components[0].id: holds a character that is not printable ASCII (codes 33 "
+       "to 126)"},
+      {"non-ASCII property", doc(kWater, "", "[\"SUL\xc3\x9f\"]"),
+       "host.json: properties[0]: holds a character that is not printable ASCII (codes 33 to "
+       "126)"},
+      {"651 components", doc(components_numbered(651)),
+       "host.json: components: more than 650 components"},
+      {"98 properties", doc(kWater, "", properties_numbered(98)),
+       "host.json: properties: more than 97 properties"},
+      {"651 parameters",
+       doc(kWater, R"(, "critprop_params": {"mw": [)" + repeated("1", 651) + "]}"),
+       "host.json: critprop_params.mw: more than 650 entries"},
+      {"duplicate id", doc(kWater + ", " + kPseudo + ", " + kWater),
+       "host.json: components[2].id: H2O is given twice (first at components[0].id)"},
+      {"duplicate property, case ignored", doc(kWater, "", R"(["SULFUR", "sulfur"])"),
+       "host.json: properties[1]: sulfur is given twice, case ignored (first at properties[0])"},
+      {"duplicate stream, case ignored",
+       doc(kWater, R"(, "streams": [{"name": "Crude Oil"}, {"name": "CRUDE OIL"}])"),
+       "host.json: streams[1].name: CRUDE OIL is given twice, case ignored (first at "
+       "streams[0].name)"},
+      {"duplicate block, case ignored",
+       doc(kWater,
+           R"(, "blocks": [{"name": "mix", "outlets": []}, {"name": "MIX", "outlets": []}])"),
+       "host.json: blocks[1].name: MIX is given twice, case ignored (first at blocks[0].name)"},
+      {"81-character stream name",
+       doc(kWater, R"(, "streams": [{"name": ")" + std::string(81, 'S') + "\"}]"),
+       "host.json: streams[0].name: more than 80 characters"},
+      {"stream name ending in a blank", doc(kWater, R"(, "streams": [{"name": "FEED "}])"),
+       "host.json: streams[0].name: begins or ends with a blank"},
+      {"curve of the wrong length", doc(kPseudo, stream + R"({"SULFUR": [0.1, 0.2]}}])"),
+       "host.json: streams[0].curves.SULFUR: 2 values for 1 pseudocomponents"},
+      {"curve with no values", doc(kPseudo, stream + R"({"SULFUR": []}}])"),
+       "host.json: streams[0].curves.SULFUR: 0 values for 1 pseudocomponents"},
+      {"curve of an unknown property (case counts)", doc(kPseudo, stream + R"({"sulfur": [1]}}])"),
+       "host.json: streams[0].curves.sulfur: not a name of properties"},
+      {"curve value of the wrong type", doc(kPseudo, stream + R"({"SULFUR": [null]}}])"),
+       "host.json: streams[0].curves.SULFUR[0]: must be a number (or \"nan\", \"inf\", "
+       "\"-inf\")"},
+      {"unknown outlet",
+       doc(kWater,
+           R"(, "blocks": [{"name": "MIXER", "outlets": ["FEED2"]}], "streams": [{"name": "FEED"}])"),
+       "host.json: blocks[0].outlets[0]: no stream is named FEED2"},
+      {"block without outlets key", doc(kWater, R"(, "blocks": [{"name": "MIXER"}])"),
+       "host.json: blocks[0].outlets: missing"},
+      {"history_unit 6", doc(kWater, R"(, "history_unit": 6)"),
+       "host.json: history_unit: must be an integer from 1 to 99, not 6 or 95"},
+      {"history_unit 95", doc(kWater, R"(, "history_unit": 95)"),
+       "host.json: history_unit: must be an integer from 1 to 99, not 6 or 95"},
+      {"history_unit 0", doc(kWater, R"(, "history_unit": 0)"),
+       "host.json: history_unit: must be an integer from 1 to 99, not 6 or 95"},
+      {"history_unit 100", doc(kWater, R"(, "history_unit": 100)"),
+       "host.json: history_unit: must be an integer from 1 to 99, not 6 or 95"},
+      {"history_unit -7", doc(kWater, R"(, "history_unit": -7)"),
+       "host.json: history_unit: must be an integer from 1 to 99, not 6 or 95"},
+      {"history_unit 7.0", doc(kWater, R"(, "history_unit": 7.0)"),
+       "host.json: history_unit: must be an integer from 1 to 99, not 6 or 95"},
+      {"history_unit 7e0", doc(kWater, R"(, "history_unit": 7e0)"),
+       "host.json: history_unit: must be an integer from 1 to 99, not 6 or 95"},
+      {"history_unit beyond 64 bits", doc(kWater, R"(, "history_unit": 18446744073709551623)"),
+       "host.json: history_unit: must be an integer from 1 to 99, not 6 or 95"},
+      {"1e400", doc(R"({"id": "H2O", "pseudo": false, "sg": 1e400, "mw": 18.0})"),
+       "host.json: components[0].sg: number beyond the range of a double"},
+      {"-1e400 in a list", doc(kWater, R"(, "liqdens_params": {"api": [1.0, -1e400]})"),
+       "host.json: liqdens_params.api[1]: number beyond the range of a double"},
+      {"number spelt otherwise", doc(R"({"id": "H2O", "pseudo": false, "sg": "NaN", "mw": 1})"),
+       "host.json: components[0].sg: must be a number (or \"nan\", \"inf\", \"-inf\")"},
+      {"key given twice", doc(kWater, R"(, "history_unit": 7, "history_unit": 8)"),
+       "host.json: history_unit: key given twice"},
+      {"syntax error", "{\"properties\": [],\n  \"components\": [}",
+       "host.json: components[0]: not valid JSON (line 2, column 18)"},
+      {"empty file", "", "host.json: not valid JSON (line 1, column 1)"},
+  };
+  for (const Refusal& c : cases) {
+    EXPECT_EQ(error_for(c.text), c.error) << c.what;
+  }
+}
+
+TEST_F(HostJson, MissingFileIsNamed) {
+  hostsim::CaseModel m;
+  std::string error;
+  EXPECT_FALSE(hostsim::load_host_json("none.json", m, error));
+  EXPECT_EQ(error, "none.json: cannot be read: No such file or directory");
+}
+
+TEST_F(HostJson, RefusedLoadLeavesTheModelAsItWas) {
+  hostsim::CaseModel m;
+  m.history_unit = 42;
+  m.properties = {"KEEP"};
+  write_file("host.json", doc(kWater + ", " + kWater));
+  std::string error;
+  EXPECT_FALSE(hostsim::load_host_json("host.json", m, error));
+  EXPECT_EQ(m.history_unit, 42);
+  EXPECT_EQ(m.properties, std::vector<std::string>{"KEEP"});
+  EXPECT_TRUE(m.components.empty());
+}
+
+const char* const kFullCase = R"({
+  "history_unit": 12,
+  "properties": ["SULFUR", "VISC"],
+  "components": [
+    {"id": "H2O",    "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0,  "vlstd": 0.018},
+    {"id": "PC135F", "pseudo": true,  "sg": 0.7, "mw": 100,    "api": "nan", "vlstd": -0.0},
+    {"id": "PC200F", "pseudo": true,  "sg": 1e-310, "mw": "inf", "api": "-inf"}
+  ],
+  "blocks":  [{"name": "Mixer 1", "outlets": ["crude"]}, {"name": "SPLIT", "outlets": []}],
+  "streams": [{"name": "CRUDE", "curves": {"VISC": [1.5, 0.1]}},
+              {"name": "FEED"}],
+  "liqdens_params":  {"sg": [0.3], "api": [], "vlstd": [1, 2, 3, 4]},
+  "critprop_params": {"mw": [5e20]}
+})";
+
+TEST_F(HostJson, AcceptedCaseFillsTheModel) {
+  write_file("host.json", kFullCase);
+  hostsim::CaseModel m;
+  std::string error;
+  ASSERT_TRUE(hostsim::load_host_json("host.json", m, error)) << error;
+  EXPECT_EQ(m.history_unit, 12);
+  EXPECT_EQ(m.properties, (std::vector<std::string>{"SULFUR", "VISC"}));
+  ASSERT_EQ(m.components.size(), 3u);
+  EXPECT_EQ(m.components[0].id, "H2O");
+  EXPECT_FALSE(m.components[0].pseudo);
+  EXPECT_EQ(m.components[1].mw, 100.0);
+  EXPECT_TRUE(std::isnan(m.components[1].api));
+  EXPECT_TRUE(std::signbit(m.components[1].vlstd));
+  EXPECT_EQ(m.components[2].sg, 1e-310);
+  EXPECT_EQ(m.components[2].mw, INFINITY);
+  EXPECT_EQ(m.components[2].api, -INFINITY);
+  EXPECT_EQ(m.components[2].vlstd, 0.0);  // not given
+  ASSERT_EQ(m.blocks.size(), 2u);
+  EXPECT_EQ(m.blocks[0].name, "Mixer 1");
+  EXPECT_EQ(m.blocks[0].outlets, std::vector<std::string>{"crude"});
+  EXPECT_TRUE(m.blocks[1].outlets.empty());
+  ASSERT_EQ(m.streams.size(), 2u);
+  EXPECT_TRUE(m.streams[0].has_curves);
+  // Every property has a curve; SULFUR was not listed and holds 0.0.
+  EXPECT_EQ(m.streams[0].curves, (std::vector<std::vector<double>>{{0.0, 0.0}, {1.5, 0.1}}));
+  EXPECT_FALSE(m.streams[1].has_curves);
+  EXPECT_EQ(m.liqdens_sg, std::vector<double>{0.3});
+  EXPECT_TRUE(m.liqdens_api.empty());
+  EXPECT_EQ(m.liqdens_vlstd, (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(m.critprop_mw, std::vector<double>{5e20});
+}
+
+TEST_F(HostJson, DefaultsWhenOptionalKeysAreLeftOut) {
+  write_file("host.json", R"({"properties": [], "components": []})");
+  hostsim::CaseModel m;
+  std::string error;
+  ASSERT_TRUE(hostsim::load_host_json("host.json", m, error)) << error;
+  EXPECT_EQ(m.history_unit, 7);
+  EXPECT_TRUE(m.streams.empty());
+  EXPECT_TRUE(m.blocks.empty());
+}
+
+// Bit patterns, so that NaN and -0.0 compare as written.
+std::vector<std::uint64_t> bits_of(const hostsim::CaseModel& m) {
+  std::vector<std::uint64_t> out;
+  for (const auto& c : m.components) {
+    for (double v : {c.sg, c.mw, c.api, c.vlstd}) out.push_back(std::bit_cast<std::uint64_t>(v));
+  }
+  for (const auto& s : m.streams) {
+    for (const auto& curve : s.curves) {
+      for (double v : curve) out.push_back(std::bit_cast<std::uint64_t>(v));
+    }
+  }
+  for (const auto* list : {&m.liqdens_sg, &m.liqdens_api, &m.liqdens_vlstd, &m.critprop_mw}) {
+    for (double v : *list) out.push_back(std::bit_cast<std::uint64_t>(v));
+  }
+  return out;
+}
+
+TEST_F(HostJson, SavedCaseLoadsToTheSameValuesAndSavesToTheSameBytes) {
+  write_file("host.json", kFullCase);
+  hostsim::CaseModel first, second;
+  std::string error;
+  ASSERT_TRUE(hostsim::load_host_json("host.json", first, error)) << error;
+  ASSERT_TRUE(hostsim::save_host_json("saved.json", first, error)) << error;
+  ASSERT_TRUE(hostsim::load_host_json("saved.json", second, error)) << error;
+  ASSERT_TRUE(hostsim::save_host_json("again.json", second, error)) << error;
+  EXPECT_EQ(read_file("saved.json"), read_file("again.json"));
+  EXPECT_EQ(second.history_unit, 12);
+  EXPECT_EQ(second.blocks[0].name, "Mixer 1");
+  EXPECT_EQ(second.blocks[0].outlets, std::vector<std::string>{"crude"});
+  // The parameter lists now have one entry per component at least.
+  EXPECT_EQ(second.liqdens_sg, (std::vector<double>{0.3, 0.0, 0.0}));
+  EXPECT_EQ(second.liqdens_vlstd.size(), 4u);
+  // Apart from that padding every value is the same double.
+  first.liqdens_sg.resize(3);
+  first.liqdens_api.resize(3);
+  first.critprop_mw.resize(3);
+  EXPECT_EQ(bits_of(first), bits_of(second));
+}
+
+TEST_F(HostJson, ShortestRoundTripNumbersSurviveSaveAndLoad) {
+  const std::vector<double> values = {
+      0.1,  1.0 / 3.0, 1e20,       123456789012345680.0, 5e-324, -2.5e-308, 1.7976931348623157e308,
+      -0.0, 7.0,       299792458.0};
+  hostsim::CaseModel m;
+  m.components.resize(1);
+  m.components[0].id = "X";
+  m.critprop_mw = values;
+  std::string error;
+  ASSERT_TRUE(hostsim::save_host_json("host.json", m, error)) << error;
+  hostsim::CaseModel back;
+  ASSERT_TRUE(hostsim::load_host_json("host.json", back, error)) << error;
+  ASSERT_EQ(back.critprop_mw.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(back.critprop_mw[i]),
+              std::bit_cast<std::uint64_t>(values[i]))
+        << values[i];
+  }
+}
+
+TEST_F(HostJson, SavedLayout) {
+  hostsim::CaseModel m;
+  m.properties = {"SULFUR", "VISC"};
+  m.components = {{"H2O", false, 1.0, 18.015, 10.0, 0.018},
+                  {"PC1\"\\", true, 0.7, 100.0, NAN, -INFINITY}};
+  m.blocks = {{"MIXER", {"CRUDE"}}};
+  m.streams = {{"CRUDE", true, {{0.25}}}, {"FEED", false, {}}};
+  m.critprop_mw = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::string error;
+  ASSERT_TRUE(hostsim::save_host_json("host.after.json", m, error)) << error;
+  EXPECT_EQ(read_file("host.after.json"), R"({
+  "history_unit": 7,
+  "properties": ["SULFUR", "VISC"],
+  "components": [
+    {"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0, "vlstd": 0.018},
+    {"id": "PC1\"\\", "pseudo": true, "sg": 0.7, "mw": 100.0, "api": "nan", "vlstd": "-inf"}
+  ],
+  "blocks": [
+    {"name": "MIXER", "outlets": ["CRUDE"]}
+  ],
+  "streams": [
+    {"name": "CRUDE", "curves": {
+      "SULFUR": [0.25],
+      "VISC": [0.0]
+    }},
+    {"name": "FEED"}
+  ],
+  "liqdens_params": {
+    "sg": [0.0, 0.0],
+    "api": [0.0, 0.0],
+    "vlstd": [0.0, 0.0]
+  },
+  "critprop_params": {
+    "mw": [
+      1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0,
+      9.0
+    ]
+  }
+}
+)");
+}
+
+TEST_F(HostJson, HostStateAfterLoadCaseSavesAndReloadsToTheSameBytes) {
+  write_file("host.json", kFullCase);
+  hostsim::CaseModel m;
+  std::string error;
+  ASSERT_TRUE(hostsim::load_host_json("host.json", m, error)) << error;
+  hostsim::load_case(m);
+  ASSERT_TRUE(hostsim::save_host_json("host.after.json", hostsim::save_case(), error)) << error;
+  hostsim::CaseModel after;
+  ASSERT_TRUE(hostsim::load_host_json("host.after.json", after, error)) << error;
+  ASSERT_TRUE(hostsim::save_host_json("again.json", after, error)) << error;
+  EXPECT_EQ(read_file("host.after.json"), read_file("again.json"));
+}
+
+TEST_F(HostJson, SaveIntoAMissingFolderFailsWithOneLine) {
+  hostsim::CaseModel m;
+  std::string error;
+  EXPECT_FALSE(hostsim::save_host_json("no/such/host.after.json", m, error));
+  EXPECT_EQ(error, "no/such/host.after.json: cannot be written: No such file or directory");
+  EXPECT_FALSE(testsupport::file_exists("no"));
+}
+
+}  // namespace
