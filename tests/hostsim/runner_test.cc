@@ -1,0 +1,291 @@
+// assay-host run as a user runs it: the built runner in a child process on
+// temporary case folders. A case that cannot be loaded is refused with one
+// line and leaves its folder untouched; a case that runs leaves every log,
+// host.after.json and the summary. The outcome detection on the history
+// listing is checked in-process on listings made for it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_summary.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::write_file;
+
+struct Result {
+  int rc = -1;
+  std::string out, err;
+};
+
+// Runs assay-host with `args`; `env` entries ("NAME=value") are added to
+// the child's environment.
+Result run_host(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  std::string io = testsupport::make_temp_dir("runner-io");
+  std::string out_path = io + "/out", err_path = io + "/err";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv{const_cast<char*>(RTX_ASSAY_HOST)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(RTX_ASSAY_HOST, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  Result r;
+  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
+  fs::remove_all(io);
+  return r;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> folder_contents(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    files[e.path().filename().string()] = read_file(e.path().string());
+  }
+  return files;
+}
+
+std::string module_path() {
+  return (fs::path(RTX_ASSAY_HOST).parent_path() / "librtxassay.so").string();
+}
+
+const char* const kHost = R"({
+  "history_unit": 7,
+  "properties": ["SULFUR"],
+  "components": [
+    {"id": "H2O",    "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0,  "vlstd": 0.018},
+    {"id": "PC135F", "pseudo": true,  "sg": 0.7, "mw": 100.0,  "api": 70.64, "vlstd": 0.1432}
+  ],
+  "blocks":  [{"name": "MIXER", "outlets": ["CRUDE"]}],
+  "streams": [{"name": "CRUDE", "curves": {"SULFUR": [0.1]}}, {"name": "FEED"}]
+})";
+
+const char* const kAssay =
+    "**** PROPERTY (VPCT)\n  ** COMP PC135F    10.0\n\n"
+    "**** PROPERTY (SPGR)\n  ** COMP PC135F    0.8\n\n"
+    "**** PROPERTY (MOLW)\n  ** COMP PC135F    200.0\n\n"
+    "**** PROPERTY (SULFUR)\n  ** COMP PC135F    5.0\n";
+
+const char* const kBlend =
+    "CRUDE NAME 1 = ARAB\nCRUDE FILE 1 = arab.tbl\nASSAY BLEND BLOCK = MIXER\n"
+    "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = 1\n";
+
+const std::vector<std::string> kOutputs = {"unit6.log",  "listing.log", "history.log",
+                                           "stdout.log", "unit95.log",  "host.after.json"};
+
+class Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testsupport::make_temp_dir("runner-case");
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void put(const std::string& name, const std::string& bytes) {
+    write_file(dir_ + "/" + name, bytes);
+  }
+
+  // Runs a case that must be refused: non-zero exit, `line` alone on the
+  // error stream, nothing on the output, the folder as it was.
+  void expect_refused(const std::vector<std::string>& args, const std::string& line,
+                      const std::vector<std::string>& env = {}) {
+    auto before = folder_contents(dir_);
+    Result r = run_host(args, env);
+    EXPECT_NE(r.rc, 0);
+    EXPECT_EQ(r.err, line + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folder_contents(dir_), before);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(Runner, InvalidHostJsonIsRefusedWithOneLineAndNothingWritten) {
+  put("assaycfg.ini", kBlend);
+  put("arab.tbl", kAssay);
+  put("host.json", R"({"properties": [], "components": [
+    {"id": "PC1234567", "pseudo": true, "sg": 0.7, "mw": 99}]})");
+  expect_refused({"run", dir_},
+                 "assay-host: " + dir_ + "/host.json: components[0].id: more than 8 characters");
+  put("host.json", R"({"properties": [], "components": [], "history_unit": 95})");
+  expect_refused({"run", dir_}, "assay-host: " + dir_ +
+                                    "/host.json: history_unit: must be an integer from 1 to 99, "
+                                    "not 6 or 95");
+}
+
+TEST_F(Runner, MissingHostJsonIsRefused) {
+  put("assaycfg.ini", kBlend);
+  expect_refused({"run", dir_},
+                 "assay-host: " + dir_ + "/host.json: cannot be read: No such file or directory");
+}
+
+TEST_F(Runner, ModuleThatCannotBeLoadedIsRefusedBeforeAnythingIsWritten) {
+  put("host.json", kHost);
+  auto before = folder_contents(dir_);
+  for (const auto& [args, env] :
+       std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+           {{"run", dir_, "--module", dir_ + "/none.so"}, {}},
+           {{"run", dir_}, {"RTX_MODULE=" + dir_ + "/none.so"}},
+           {{"run", dir_, "--module", dir_ + "/host.json"}, {}}}) {
+    Result r = run_host(args, env);
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_EQ(r.err.rfind("assay-host: cannot load the module: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(folder_contents(dir_), before);
+  }
+}
+
+TEST_F(Runner, RunCountBelowOneIsRefused) {
+  put("host.json", kHost);
+  auto before = folder_contents(dir_);
+  Result r = run_host({"run", dir_, "--runs", "0"});
+  EXPECT_NE(r.rc, 0);
+  EXPECT_FALSE(r.err.empty());
+  EXPECT_EQ(folder_contents(dir_), before);
+}
+
+TEST_F(Runner, CaseWithoutConfigurationWritesEveryLogAndTheHostAfterTheRun) {
+  put("host.json", kHost);
+  Result r = run_host({"run", dir_});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "outcome: no configuration file\n"
+            "runs: 1\n"
+            "pseudocomponents: 1\n"
+            "  id          sg before     sg after    mw before     mw after\n"
+            "  PC135F        0.70000      0.70000     100.0000     100.0000\n");
+  auto files = folder_contents(dir_);
+  for (const std::string& f : kOutputs) EXPECT_TRUE(files.count(f)) << f;
+  EXPECT_EQ(files["host.json"], kHost);
+  EXPECT_EQ(files["unit6.log"], "");
+  EXPECT_EQ(files["listing.log"].rfind(" Petro Props from Plex:\n", 0), 0u);
+  // Only the inputs and the outputs: no temporary file is left behind.
+  EXPECT_EQ(files.size(), kOutputs.size() + 1);
+}
+
+TEST_F(Runner, ModuleNamedByTheEnvironmentOrTheOptionIsUsed) {
+  put("host.json", kHost);
+  Result by_env = run_host({"run", dir_}, {"RTX_MODULE=" + module_path()});
+  EXPECT_EQ(by_env.rc, 0) << by_env.err;
+  // The option wins over the environment.
+  Result by_option =
+      run_host({"run", dir_, "--module", module_path()}, {"RTX_MODULE=" + dir_ + "/none.so"});
+  EXPECT_EQ(by_option.rc, 0) << by_option.err;
+  EXPECT_EQ(by_option.out, by_env.out);
+}
+
+TEST_F(Runner, SummaryTellsHowTheRunEnded) {
+  put("host.json", kHost);
+  put("arab.tbl", kAssay);
+  struct Case {
+    const char* config;
+    const char* outcome;
+  } cases[] = {
+      {kBlend, "outcome: completed\n"},
+      {"NO SUCH KEYWORD = 1\n", "outcome: configuration failure\n"},
+      {"CRUDE NAME 1 = ARAB\nCRUDE FILE 1 = gone.tbl\nCRUDE 1 IN BLEND = ARAB\n"
+       "CRUDE 1 FLOW RATE = 1\n",
+       "outcome: blend failure\n"},
+  };
+  for (const Case& c : cases) {
+    put("assaycfg.ini", c.config);
+    Result r = run_host({"run", dir_});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.outcome) << c.config;
+  }
+}
+
+TEST_F(Runner, CompletedBlendShowsTheNewValuesAndSavesThem) {
+  put("host.json", kHost);
+  put("arab.tbl", kAssay);
+  put("assaycfg.ini", kBlend);
+  Result r = run_host({"run", dir_, "--runs", "2"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "outcome: completed\n"
+            "runs: 2\n"
+            "pseudocomponents: 1\n"
+            "  id          sg before     sg after    mw before     mw after\n"
+            "  PC135F        0.70000      0.80000     100.0000     200.0000\n");
+  std::string after = read_file(dir_ + "/host.after.json");
+  EXPECT_NE(after.find(R"({"id": "PC135F", "pseudo": true, "sg": 0.8, "mw": 200.0,)"),
+            std::string::npos)
+      << after;
+  std::string listing = read_file(dir_ + "/listing.log");
+  std::size_t first = listing.find(" Petro Props from Plex:\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(listing.find(" Petro Props from Plex:\n", first + 1), std::string::npos)
+      << "two runs, two property listings";
+}
+
+// Outcome detection on listings written for the purpose.
+class ListingOutcome : public Runner {
+ protected:
+  hostsim::RunOutcome outcome_of(const std::string& listing, std::size_t nprop = 4) {
+    put("listing.log", listing);
+    return hostsim::outcome_from_listing(dir_ + "/listing.log", nprop);
+  }
+};
+
+const std::string kListing =
+    " Petro Props from Plex:\n     NPROP(QUARN) =  1\n     NPROP(BLEND) =  4\n"
+    "     1   >>>MOLW     <<<\n     2   >>>SPGR     <<<\n     3   >>>VPCT     <<<\n"
+    "     4   >>>SULFUR   <<<\n";
+const std::string kConfigBox =
+    "  ********************************\n  Error returned from RTX_ASSAYINI\n"
+    "       IERROR =  1\n         INFO =  -1\n  ********************************\n\n";
+const std::string kBlendBox =
+    "  ************************************\n  RTX_ASSAYRTI: Error blending assays.\n"
+    "         INFO =  -1\n  ************************************\n\n";
+
+TEST_F(ListingOutcome, LastRunDecides) {
+  using hostsim::RunOutcome;
+  EXPECT_EQ(outcome_of(kListing), RunOutcome::no_configuration);
+  EXPECT_EQ(outcome_of(kListing + kConfigBox), RunOutcome::configuration_failure);
+  EXPECT_EQ(outcome_of(kListing + kBlendBox), RunOutcome::blend_failure);
+  EXPECT_EQ(outcome_of(kListing + "  ... ncle  =  1\n"), RunOutcome::completed);
+  // A listing with one property line fewer than the host has is not a bare
+  // listing: something else followed it.
+  EXPECT_EQ(outcome_of(kListing, 3), RunOutcome::completed);
+  // An earlier run's box does not count for the last run.
+  EXPECT_EQ(outcome_of(kListing + kBlendBox + kListing + "  ... ncle  =  1\n"),
+            RunOutcome::completed);
+  EXPECT_EQ(outcome_of(kListing + kBlendBox + kListing), RunOutcome::no_configuration);
+  EXPECT_EQ(outcome_of(""), RunOutcome::unknown);
+}
+
+TEST_F(ListingOutcome, HugeListingIsJudgedByItsEnd) {
+  std::string debug = kListing;
+  while (debug.size() < 3 * 1024 * 1024)
+    debug += "  PC135F        0.1000      0.8000      0.1000\n";
+  EXPECT_EQ(outcome_of(debug + kBlendBox), hostsim::RunOutcome::blend_failure);
+  EXPECT_EQ(outcome_of(debug), hostsim::RunOutcome::completed);
+}
+
+TEST(ListingOutcomeMissing, UnreadableListingIsUnknown) {
+  EXPECT_EQ(hostsim::outcome_from_listing("/nonexistent/listing.log", 4),
+            hostsim::RunOutcome::unknown);
+}
+
+}  // namespace
