@@ -6,6 +6,7 @@
 #include "assay/custpval.h"
 #include "common/field_format.h"
 #include "common/free_form.h"
+#include "driver/rule_text.h"
 #include "host/host.h"
 
 namespace rtx::driver {
@@ -15,7 +16,7 @@ namespace {
 constexpr Int TABLE_SLOTS = MAX_BLEND + 1;
 
 const std::string& table_rule() {
-  static const std::string rule = FreeLine().text(" " + std::string(43, '=')).str();
+  static const std::string rule = FreeLine().text(rule_text(1, 43, '=')).str();
   return rule;
 }
 

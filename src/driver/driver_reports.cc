@@ -4,6 +4,7 @@
 
 #include "common/field_format.h"
 #include "common/free_form.h"
+#include "driver/rule_text.h"
 #include "host/host.h"
 
 namespace rtx::driver {
@@ -113,14 +114,14 @@ void write_plex_table(const RunStorage& rs, std::span<const Real> values) {
 
 void write_read_banner() {
   write_empty(host::STDOUT);
-  write_free(host::STDOUT, FreeLine().text(" " + std::string(46, '=')));
+  write_free(host::STDOUT, FreeLine().text(rule_text(1, 46, '=')));
   write_free(host::STDOUT, FreeLine().text(" Starting reads of assay files ..."));
   write_empty(host::STDOUT);
 }
 
 void write_entry_lines(const RunStorage& rs, Int k) {
   static const fmt::Layout layout = fmt::Layout::parse("A I4 F12.3 A");
-  const std::string rule = FreeLine().text(" " + std::string(40, '=')).str();
+  static const std::string rule = FreeLine().text(rule_text(1, 40, '=')).str();
   std::string name = "  ";
   name.append(crude_name_of(rs, k));
   std::string entry;

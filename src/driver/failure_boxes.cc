@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/free_form.h"
+#include "driver/rule_text.h"
 #include "host/host.h"
 
 namespace rtx::driver {
@@ -13,7 +14,7 @@ namespace {
 constexpr Int UNIT6 = 6;
 
 std::string star_rule(std::size_t stars) {
-  return FreeLine().text(" " + std::string(stars, '*')).str();
+  return FreeLine().text(rule_text(1, stars, '*')).str();
 }
 
 void write_box(Int NH, const std::vector<std::string>& lines) {

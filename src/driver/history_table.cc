@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/field_format.h"
+#include "driver/rule_text.h"
 #include "host/host.h"
 
 namespace rtx::driver {
@@ -10,7 +11,7 @@ namespace rtx::driver {
 namespace {
 
 const std::string& table_rule() {
-  static const std::string rule = "  " + std::string(76, '=');
+  static const std::string rule = rule_text(2, 76, '=');
   return rule;
 }
 

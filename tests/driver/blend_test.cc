@@ -138,11 +138,11 @@ TEST_F(Blend, DebugRunListsTheConfigurationAndTheEntrySummaries) {
                     "PC1          30.0000      0.9000     30.0000     27.0000\n"
                     "PC2           0.0000      0.7500     30.0000     27.0000\n"),
             std::string::npos);
-  EXPECT_NE(stdout_().find(lines(
-                {"", "  " + std::string(46, '='), "  Starting reads of assay files ...", ""})),
+  EXPECT_NE(stdout_().find(
+                lines({"", repeated("  ", 46, '='), "  Starting reads of assay files ...", ""})),
             std::string::npos);
   // One rule before each property's table and one after the last.
-  const std::string rule = "\n  " + std::string(43, '=') + "\n";
+  const std::string rule = repeated("\n  ", 43, '=') + "\n";
   std::size_t rules = 0;
   for (std::size_t at = nh.find(rule); at != std::string::npos; at = nh.find(rule, at + 1)) ++rules;
   EXPECT_EQ(rules, 5u);

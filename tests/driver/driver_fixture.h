@@ -136,6 +136,13 @@ inline bool ends_with(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The text head followed by count copies of c.
+inline std::string repeated(const std::string& head, std::size_t count, char c) {
+  std::string text = head;
+  text.append(count, c);
+  return text;
+}
+
 // The history text of one line: LF and the content padded to 132.
 inline std::string history_line(std::string content) {
   content.resize(132, ' ');

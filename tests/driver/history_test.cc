@@ -15,7 +15,7 @@ TEST_F(HistoryTable, RowsShowFlowVolumeGravityApiAndTheCrudeNameInEightColumns) 
   file("zero.tbl", pc1_assay("0.0", "0.8", "250.0", "3.0"));
   ASSERT_EQ(run(water_and_pc1()), 0) << unit6();
 
-  const std::string rule = "  " + std::string(76, '=');
+  const std::string rule = repeated("  ", 76, '=');
   // The entry without volume: SG is the undivided sum 0, so API is not
   // finite and its field shows what the field writer makes of +inf.
   const std::string expected =

@@ -51,7 +51,7 @@ TEST_F(RunSequence, OneConfigurationFileWithoutActiveEntriesRunsToTheEnd) {
   file("blendcfg.ini", "CRUDE 1 FLOW RATE = 0\nCRUDE 2 FLOW RATE = -1\n");
   const hostsim::CaseModel model = water_and_pc1();
   EXPECT_EQ(run(model), 10);  // no reader ran
-  const std::string rule = "  " + std::string(76, '=');
+  const std::string rule = repeated("  ", 76, '=');
   EXPECT_EQ(history().substr(0, 5 * 133),
             history_line(rule) +
                 history_line("     Index  Blend Vol   Sum VPct       SPGR     API      Crude Name"
@@ -89,13 +89,14 @@ TEST_F(RunSequence, ConfigurationErrorEndsTheRunWithItsBox) {
 
 hostsim::CaseModel many_components(int n) {
   std::vector<std::tuple<std::string, bool, double, double>> comps;
-  for (int i = 1; i <= n; ++i) comps.emplace_back("C" + std::to_string(i), true, 0.8, 150.0);
+  for (int i = 1; i <= n; ++i)
+    comps.emplace_back(std::string("C").append(std::to_string(i)), true, 0.8, 150.0);
   return small_case({}, comps);
 }
 
 hostsim::CaseModel many_properties(int n) {
   std::vector<std::string> props;
-  for (int i = 1; i <= n; ++i) props.push_back("P" + std::to_string(i));
+  for (int i = 1; i <= n; ++i) props.push_back(std::string("P").append(std::to_string(i)));
   return small_case(props, {{"PC1", true, 0.7, 100.0}});
 }
 
@@ -171,8 +172,8 @@ TEST_F(RunSequence, EntryNamingNoCrudeOfTheListReadsABlankFileAndShowsABlankName
   file("blendcfg.ini", blend_list({{"NOSUCH", "2"}, {"ARAB", "1"}}));
   file("arab.tbl", pc1_assay("10.0", "0.8", "200.0", "5.0"));
   EXPECT_EQ(run(water_and_pc1()), -1);
-  const std::string entry_line = " ASSAYRTI:    1       2.000" + std::string(22, ' ') + "\n";
-  EXPECT_NE(unit6().find("  " + std::string(40, '=') + "\n" + entry_line), std::string::npos);
+  const std::string entry_line = repeated(" ASSAYRTI:    1       2.000", 22, ' ') + "\n";
+  EXPECT_NE(unit6().find(repeated("  ", 40, '=') + "\n" + entry_line), std::string::npos);
   EXPECT_NE(listing().find(entry_line), std::string::npos);
   EXPECT_NE(unit6().find("Assay file not found"), std::string::npos);
   // Row 1 of the history: blank crude name.
