@@ -1,11 +1,10 @@
 // The single edit descriptors Iw, Fw.d, Gw.d and Aw. Each appends exactly
 // w characters to its output (nothing when w < 1).
 //
-// Rounding comes from std::to_chars with a precision, which converts the
-// exact binary value and rounds to nearest with ties to even; gfortran's
-// default rounding (it asks the C library's printf for the same digits)
-// gives the same result, e.g. 0.125 in F8.2 is "    0.12" and 0.375 is
-// "    0.38". Further details that follow gfortran:
+// Rounding is exact (field_digits.h): the exact binary value rounded to
+// nearest with ties to even; gfortran's default rounding (it asks the C
+// library's printf for the digits) gives the same result, e.g. 0.125 in F8.2 is "    0.12" and
+// 0.375 is "    0.38". Further details that follow gfortran:
 //  - a negative value keeps its minus sign when it rounds to zero, and so
 //    does -0.0 ("   -0.00" in F8.2);
 //  - the leading zero of a value below 1 is dropped when the field is one
@@ -26,14 +25,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/field_digits.h"
+
 namespace rtx::fmt {
 namespace {
 
-// Longest fixed-notation text needed: 309 integer digits, the point and up
-// to this many decimals. Wider requests give asterisks (they cannot fit in
-// any field a layout allows anyway).
+// More decimals or significant digits than this give asterisks; the
+// module's layouts stay far below it.
 constexpr int kMaxDecimals = 300;
-constexpr std::size_t kDigitsCap = 320 + kMaxDecimals;
 
 // Makes room for w characters at the end of out and returns where they go.
 char* grow(std::string& out, int w) {
@@ -97,14 +96,13 @@ bool place_fixed(char* dst, int w, bool negative, std::string_view int_part,
 // written) when it does not fit.
 bool fixed_field(char* dst, int w, int d, bool negative, double m) {
   if (d > kMaxDecimals) return false;
-  char buf[kDigitsCap];
-  auto res = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::fixed, d);
-  if (res.ec != std::errc()) return false;
-  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-  std::size_t point = text.find('.');
-  std::string_view int_part = text.substr(0, point);
-  std::string_view decimals =
-      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  char buf[detail::fixed_capacity(kMaxDecimals)];
+  std::size_t len = detail::fixed_digits(m, d, buf, sizeof buf);
+  if (len == 0) return false;
+  // buf holds the integer digits, then (when d > 0) the point and d decimals.
+  std::size_t int_len = d > 0 ? len - static_cast<std::size_t>(d) - 1 : len;
+  std::string_view int_part(buf, int_len);
+  std::string_view decimals(buf + len - static_cast<std::size_t>(d), static_cast<std::size_t>(d));
   return place_fixed(dst, w, negative, int_part, decimals);
 }
 
@@ -135,22 +133,6 @@ GeneralForm general_form(double m, int d) {
     p *= 10;
   }
   return {false, e};
-}
-
-// The d significant digits of m (m > 0, finite) and the exponent e such
-// that m rounds to 0.<digits> * 10^e.
-int significant_digits(double m, int d, char* digits) {
-  char buf[64 + kMaxDecimals];
-  auto res = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, d - 1);
-  // buf is "D.DDDDe+XX" (no point when d == 1).
-  const char* p = buf;
-  int n = 0;
-  for (; p < res.ptr && *p != 'e'; ++p) {
-    if (*p != '.') digits[n++] = *p;
-  }
-  int exp10 = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exp10);
-  return exp10 + 1;
 }
 
 // Exponent form of Gw.d: sign, "0.", the digits, then E and a signed two
@@ -260,7 +242,7 @@ void put_G(std::string& out, double v, int w, int d) {
     return;
   }
   char digits[kMaxDecimals + 8];
-  int e = significant_digits(m, d, digits);
+  int e = detail::significant_digits(m, d, digits);
   exponent_field(dst, w, d, negative, digits, e);
 }
 

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/field_digits.h"
 #include "field_descriptor.h"
 #include "test_support.h"
 
@@ -358,6 +362,56 @@ TEST(LayoutParse, DeepNestingIsRefusedNotOverflowed) {
   EXPECT_FALSE(Layout::parse(deep).ok());
   std::string fine = "((((I1))))";
   EXPECT_EQ(write(fine, {7}), "7\n");
+}
+
+// The quick digit path must give exactly what an exact conversion gives,
+// most of all next to rounding ties, where it has to step aside.
+std::vector<double> digit_probe_values() {
+  std::vector<double> v;
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> exponent(-25.0, 25.0);
+  for (int i = 0; i < 20000; ++i) v.push_back(std::pow(10.0, exponent(rng)));
+  // Decimal ties n.5 * 10^-k and the doubles next to them.
+  std::uniform_int_distribution<int> mantissa(0, 9999999);
+  for (int i = 0; i < 20000; ++i) {
+    double t = (mantissa(rng) + 0.5) * std::pow(10.0, -(i % 9));
+    v.push_back(t);
+    v.push_back(std::nextafter(t, 0.0));
+    v.push_back(std::nextafter(t, 1e300));
+  }
+  for (double x : {0.0, 0.5, 1.5, 2.5, 9.5, 99.5, 999999.5, 9.0e15, 9.1e15, 1e22, 1e23, 5e-324,
+                   0.0049999999999999999, 9.9999949999999999})
+    v.push_back(x);
+  return v;
+}
+
+TEST(FieldDigits, FixedDigitsEqualAnExactConversion) {
+  for (double m : digit_probe_values()) {
+    for (int d : {0, 2, 3, 4, 5, 7, 12, 22, 25}) {
+      char want[400], got[400];
+      auto res = std::to_chars(want, want + sizeof want, m, std::chars_format::fixed, d);
+      std::size_t len = rtx::fmt::detail::fixed_digits(m, d, got, sizeof got);
+      ASSERT_EQ(std::string(got, len), std::string(want, res.ptr)) << m << " d=" << d;
+    }
+  }
+}
+
+TEST(FieldDigits, SignificantDigitsEqualAnExactConversion) {
+  for (double m : digit_probe_values()) {
+    if (m == 0.0) continue;
+    for (int d : {1, 4, 5, 12, 15, 17}) {
+      char want[400];
+      auto res = std::to_chars(want, want + sizeof want, m, std::chars_format::scientific, d - 1);
+      std::string text(want, res.ptr);
+      std::string digits = text.substr(0, text.find('e'));
+      if (d > 1) digits.erase(1, 1);
+      int exponent = std::stoi(text.substr(text.find('e') + 1)) + 1;
+      char got[32];
+      int e = rtx::fmt::detail::significant_digits(m, d, got);
+      ASSERT_EQ(std::string(got, static_cast<std::size_t>(d)), digits) << m << " d=" << d;
+      ASSERT_EQ(e, exponent) << m << " d=" << d;
+    }
+  }
 }
 
 // Texts gfortran wrote for the tricky values (the table is made by the

@@ -1,0 +1,129 @@
+#include "common/field_digits.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace rtx::fmt::detail {
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxPow = 22;
+// Scaled values from here on may not be integers exactly (2^53 is about
+// 9.007e15).
+constexpr double kMaxScaled = 9.0e15;
+
+// m * 10^k with a single rounding (|k| <= kMaxPow).
+double scale(double m, int k) {
+  return k >= 0 ? m * kPow10[k] : m / kPow10[-k];
+}
+
+// Rounds y, which is within half an ulp of the exact scaled value, to the
+// nearest integer, and tells whether that is certainly the integer the
+// exact value rounds to. y - floor(y) is exact below 2^53; the exact value
+// is on the same side of the half as y when y is further than an ulp from
+// it (an ulp is at most 2^-52 y).
+bool certain_round(double y, std::uint64_t& n) {
+  if (!(y < kMaxScaled)) return false;
+  double whole = std::floor(y);
+  double frac = y - whole;
+  double margin = y * 0x1p-51;
+  if (std::fabs(frac - 0.5) <= margin) return false;
+  n = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+  return true;
+}
+
+// Writes n with at least `width` digits (zeros first) so that they end
+// just before `end`; returns the count.
+std::size_t put_digits(std::uint64_t n, std::size_t width, char* end) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* p = end;
+  while (n >= 100) {
+    std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    *--p = kPairs[pair + 1];
+    *--p = kPairs[pair];
+  }
+  if (n >= 10) {
+    std::size_t pair = static_cast<std::size_t>(n) * 2;
+    *--p = kPairs[pair + 1];
+    *--p = kPairs[pair];
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  while (static_cast<std::size_t>(end - p) < width) *--p = '0';
+  return static_cast<std::size_t>(end - p);
+}
+
+std::size_t fixed_by_to_chars(double m, int d, char* buf, std::size_t cap) {
+  auto res = std::to_chars(buf, buf + cap, m, std::chars_format::fixed, d);
+  if (res.ec != std::errc()) return 0;
+  return static_cast<std::size_t>(res.ptr - buf);
+}
+
+int significant_by_to_chars(double m, int d, char* digits) {
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, d - 1);
+  // buf is "D.DDDDe+XX" (no point when d == 1).
+  const char* p = buf;
+  int n = 0;
+  for (; p < res.ptr && *p != 'e'; ++p) {
+    if (*p != '.') digits[n++] = *p;
+  }
+  int exp10 = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exp10);
+  return exp10 + 1;
+}
+
+// The decimal exponent of 2^(b-1), plus 1: the e with 10^(e-1) <= m for
+// every m in [2^(b-1), 2^b); the true exponent of m is e or e + 1.
+int low_exponent(int b) {
+  return static_cast<int>(std::floor((b - 1) * 0.30102999566398119521)) + 1;
+}
+
+}  // namespace
+
+std::size_t fixed_digits(double m, int d, char* buf, std::size_t cap) {
+  std::uint64_t n = 0;
+  if (d > kMaxPow || cap < 24 || !certain_round(scale(m, d), n))
+    return fixed_by_to_chars(m, d, buf, cap);
+  char digits[24];
+  char* end = digits + sizeof digits;
+  std::size_t len = put_digits(n, static_cast<std::size_t>(d) + 1, end);
+  std::size_t int_len = len - static_cast<std::size_t>(d);
+  std::memcpy(buf, end - len, int_len);
+  if (d == 0) return int_len;
+  buf[int_len] = '.';
+  std::memcpy(buf + int_len + 1, end - d, static_cast<std::size_t>(d));
+  return len + 1;
+}
+
+int significant_digits(double m, int d, char* digits) {
+  if (d > 15) return significant_by_to_chars(m, d, digits);
+  int b = 0;
+  std::frexp(m, &b);
+  int e = low_exponent(b);
+  int k = d - e;
+  if (k - 1 < -kMaxPow || k > kMaxPow) return significant_by_to_chars(m, d, digits);
+  double y = scale(m, k);
+  if (y >= kPow10[d]) {
+    ++e;
+    y = scale(m, --k);
+  }
+  std::uint64_t n = 0;
+  if (!certain_round(y, n)) return significant_by_to_chars(m, d, digits);
+  if (n >= static_cast<std::uint64_t>(kPow10[d])) {
+    n /= 10;  // 10^d: the rounding carried into a new digit
+    ++e;
+  }
+  put_digits(n, static_cast<std::size_t>(d), digits + d);
+  return e;
+}
+
+}  // namespace rtx::fmt::detail
