@@ -167,6 +167,33 @@ TEST_F(RunSequence, AnyFailedAssayReaderEndsTheRunAtTheBlend) {
   }
 }
 
+// Nothing of a failed run carries over: the next run with the file in
+// place completes.
+TEST_F(RunSequence, ReaderFailureDoesNotOutliveItsRun) {
+  file("assaycfg.ini", crude_list({{"ARAB", "arab.tbl"}, {"BRENT", "brent.tbl"}}));
+  file("blendcfg.ini", blend_list({{"ARAB", "1"}, {"BRENT", "3"}}));
+  file("arab.tbl", pc1_assay("10.0", "0.8", "200.0", "5.0"));
+  ASSERT_EQ(run(water_and_pc1()), -1);
+  file("brent.tbl", pc1_assay("30.0", "0.9", "300.0", "7.0"));
+  EXPECT_EQ(run(water_and_pc1()), 0) << unit6();
+  EXPECT_EQ(unit6(), "");
+  EXPECT_TRUE(has_file("newcrude.ebs"));
+  EXPECT_NEAR(hostsim::save_case().components[1].sg, 0.89, 1e-12);
+}
+
+// Report level FULL: the listing and the history table, no diagnostics.
+TEST_F(RunSequence, FullReportLevelWritesNoDiagnostics) {
+  file("assaycfg.ini", "REPORT FORMAT = FULL\n" + crude_list({{"ARAB", "arab.tbl"}}));
+  file("blendcfg.ini", blend_list({{"ARAB", "1"}}));
+  file("arab.tbl", pc1_assay("10.0", "0.8", "200.0", "5.0"));
+  ASSERT_EQ(run(water_and_pc1()), 0);
+  EXPECT_EQ(listing().find("ASSAYRTI"), std::string::npos) << listing();
+  EXPECT_EQ(listing().find("BLEND PROPERTY"), std::string::npos);
+  EXPECT_EQ(unit6(), "");
+  EXPECT_EQ(stdout_().find("Starting reads"), std::string::npos);
+  EXPECT_EQ(history().substr(3 * 133, 9), "\n       1");
+}
+
 TEST_F(RunSequence, EntryNamingNoCrudeOfTheListReadsABlankFileAndShowsABlankName) {
   file("assaycfg.ini", "REPORT FORMAT = DEBUG\n" + crude_list({{"ARAB", "arab.tbl"}}));
   file("blendcfg.ini", blend_list({{"NOSUCH", "2"}, {"ARAB", "1"}}));
