@@ -283,3 +283,28 @@ TEST_F(SectionedReaderTest, VpctMissingFromRegistrySkipsSectionOne) {
 
 }  // namespace
 }  // namespace rtx::testing_assay
+
+namespace rtx::testing_assay {
+namespace {
+
+// A block holds at most 1,000,000 data lines: in section 1 the next line is
+// then looked at for the next title; in section 3 the reading ends.
+TEST_F(SectionedReaderTest, DataBlockEndsAfterOneMillionLines) {
+  std::string many;
+  const std::string data = row({{2, "H2O"}, {12, "1"}}) + "\n";
+  many.reserve(data.size() * 1000000);
+  for (int i = 0; i < 1000000; ++i) many += data;
+  const std::string pc100f = row({{2, "PC100F"}, {12, "12.5"}}) + "\n";
+  std::string s3 = lines({TITLE3, section3_header({"SULFUR"})});
+  for (int i = 0; i < 1000000; ++i) s3 += section3_row("H2O", {"2"}) + "\n";
+  read_sectioned(lines({TITLE1, row({{2, "COMPONENT"}})}) + many + pc100f + "\n" +
+                 section2_standard() + s3 + section3_row("PC100F", {"3"}) + "\n");
+  EXPECT_EQ(value(H2O, VPCT), 1.0);
+  EXPECT_EQ(value(PC100F, VPCT), NOT_STORED);
+  EXPECT_EQ(value(PC100F, MOLW), 110.0);
+  EXPECT_EQ(value(H2O, SULFUR), 2.0);
+  EXPECT_EQ(value(PC100F, SULFUR), NOT_STORED);
+}
+
+}  // namespace
+}  // namespace rtx::testing_assay

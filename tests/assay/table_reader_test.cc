@@ -108,3 +108,24 @@ TEST_F(TableReaderTest, DebugLines) {
 
 }  // namespace
 }  // namespace rtx::testing_assay
+
+namespace rtx::testing_assay {
+namespace {
+
+// After 1,000,000 component lines the reader searches for the next header:
+// the line after them is not part of the table.
+TEST_F(TableReaderTest, TableEndsAfterOneMillionLines) {
+  std::string text = header("SULFUR)") + "\n";
+  const std::string line = comp_line("H2O", "1") + "\n";
+  text.reserve(line.size() * 1000001 + 100);
+  for (int i = 0; i < 1000000; ++i) text += line;
+  text +=
+      comp_line("PC100F", "2") + "\n" + header("VISC)") + "\n" + comp_line("PC100F", "3") + "\n";
+  read_table(text);
+  EXPECT_EQ(value(H2O, SULFUR), 1.0);
+  EXPECT_EQ(value(PC100F, SULFUR), NOT_STORED);
+  EXPECT_EQ(value(PC100F, VISC), 3.0);
+}
+
+}  // namespace
+}  // namespace rtx::testing_assay
