@@ -4,13 +4,20 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace rtx {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool ends_item(char c) { return is_blank(c) || c == ',' || c == '/'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool ends_item(char c) {
+  return is_blank(c) || c == ',' || c == '/';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::size_t skip_blanks(std::string_view s) {
   std::size_t i = 0;
@@ -89,13 +96,17 @@ NumberRead read_number(std::string_view part) {
   if (part[i] == '\'' || part[i] == '"') return {0.0, ItemError::not_a_number};
   std::string_view item = plain_item(part, i);
   if (item.empty()) return {};
-  char buf[128];
-  std::size_t len = 0;
-  if (!number_form(item, buf, sizeof buf, len)) {
-    // An item too long for the buffer (over 127 characters) is refused as
-    // not a number: no value of an assay or configuration file is written so.
-    return {0.0, ItemError::not_a_number};
+  // The number's text is copied (D exponent made E) into a buffer on the
+  // stack; only an item too long for it takes one from the heap.
+  char small[128];
+  std::string large;
+  char* buf = small;
+  if (item.size() + 1 > sizeof small) {
+    large.resize(item.size() + 1);
+    buf = large.data();
   }
+  std::size_t len = 0;
+  if (!number_form(item, buf, item.size() + 1, len)) return {0.0, ItemError::not_a_number};
   double v = 0.0;
   auto res = std::from_chars(buf, buf + len, v);
   if (res.ec == std::errc::result_out_of_range || !std::isfinite(v))

@@ -3,7 +3,7 @@
 // Leading blanks (and tabs) are skipped. An item is quoted (from an
 // apostrophe or quotation mark to the next same mark, or to the end of the
 // part) or runs to the first blank, tab, comma or slash. Parsing never
-// throws and never allocates.
+// throws; it allocates only for a number item over 127 characters long.
 #pragma once
 
 #include <string_view>
