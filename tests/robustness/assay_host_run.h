@@ -1,0 +1,61 @@
+// Running the built assay-host on a case folder as a child process, and
+// checking that the host state it left behind loads again.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "host_json.h"
+
+extern char** environ;
+
+namespace robustness {
+
+// Starts `assay-host run CASE` with its standard output and error going to
+// runner.out and runner.err in the case folder. Returns the child's id, or
+// -1 when it could not be started.
+inline pid_t start_assay_host(const std::string& case_dir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string out = case_dir + "/runner.out";
+  const std::string err = case_dir + "/runner.err";
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string exe = RTX_ASSAY_HOST;
+  std::string run = "run";
+  std::string dir = case_dir;
+  std::vector<char*> argv = {exe.data(), run.data(), dir.data(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// The child's exit code, or 128 + the signal that ended it, or -1.
+inline int wait_assay_host(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+inline int run_assay_host(const std::string& case_dir) {
+  return wait_assay_host(start_assay_host(case_dir));
+}
+
+// Empty when host.after.json of the case loads as a host.json would,
+// otherwise the loader's one-line refusal.
+inline std::string after_json_refusal(const std::string& case_dir) {
+  hostsim::CaseModel model;
+  std::string error;
+  if (hostsim::load_host_json(case_dir + "/host.after.json", model, error)) return "";
+  return error.empty() ? "refused without a message" : error;
+}
+
+}  // namespace robustness

@@ -1,0 +1,419 @@
+// Damaged input files run through `assay-host run`: each case builds a case
+// folder, runs the runner on it as a child process and checks the exact
+// messages the module wrote, that the runner finished normally and that
+// host.after.json loads again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assay_host_run.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::write_file;
+
+// What one log file (or output file) of the run must hold: the whole file,
+// or a run of whole lines somewhere in it.
+struct Expect {
+  std::string file;
+  std::string text;
+  bool whole = true;
+};
+
+struct DamagedCase {
+  std::string name;
+  std::map<std::string, std::string> files;  // replaces or adds to the base case
+  std::vector<std::string> dirs;             // folders made where files were
+  std::vector<std::string> removed;          // base files left out
+  std::vector<Expect> expect;
+  std::vector<std::string> absent;  // files the run must not write
+
+  DamagedCase(std::string n, std::map<std::string, std::string> f, std::vector<std::string> d,
+              std::vector<std::string> r, std::vector<Expect> e, std::vector<std::string> a = {})
+      : name(std::move(n)),
+        files(std::move(f)),
+        dirs(std::move(d)),
+        removed(std::move(r)),
+        expect(std::move(e)),
+        absent(std::move(a)) {}
+};
+
+// Two components, one petroleum property, a block whose outlet has curves.
+const char* kHostJson = R"({
+ "history_unit": 7,
+ "properties": ["SULFUR"],
+ "components": [
+  {"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0, "vlstd": 0.018},
+  {"id": "PC135F", "pseudo": true, "sg": 0.7, "mw": 100.0, "api": 70.64, "vlstd": 0.1432}
+ ],
+ "blocks": [{"name": "MIXER", "outlets": ["CRUDE"]}],
+ "streams": [{"name": "CRUDE", "curves": {"SULFUR": [0.1]}}, {"name": "FEED"}]
+}
+)";
+
+const char* kAssayCfg =
+    "ASSAY BLEND BLOCK = MIXER\n"
+    "CRUDE NAME 1 = ARAB\n"
+    "CRUDE FILE 1 = arab.tbl\n";
+
+const char* kBlendCfg =
+    "CRUDE 1 IN BLEND = ARAB\n"
+    "CRUDE 1 FLOW RATE = 1\n";
+
+std::string table_assay(const std::string& vpct, const std::string& spgr,
+                        const std::string& molw = "  ** COMP PC135F    200.0\n") {
+  return "CRUDE ASSAY, PROPERTY TABLES\n\n**** PROPERTY (VPCT)\n" + vpct +
+         "\n**** PROPERTY (SPGR)\n" + spgr + "\n**** PROPERTY (MOLW)\n" + molw +
+         "\n**** PROPERTY (SULFUR)\n  ** COMP PC135F    5.0\n";
+}
+
+const std::string kVpct = "  ** COMP PC135F    10.0\n";
+const std::string kSpgr = "  ** COMP PC135F    0.8\n";
+
+std::map<std::string, std::string> base_files() {
+  return {{"host.json", kHostJson},
+          {"assaycfg.ini", kAssayCfg},
+          {"blendcfg.ini", kBlendCfg},
+          {"arab.tbl", table_assay(kVpct, kSpgr)}};
+}
+
+// One record of the run history: a line feed and the text padded to 132.
+std::string history_record(const std::string& text) {
+  return "\n" + text + std::string(132 - text.size(), ' ');
+}
+
+const std::string kRule = "  " + std::string(76, '=');
+const std::string kHistoryHead =
+    history_record(kRule) +
+    history_record(
+        "     Index  Blend Vol   Sum VPct       SPGR     API      Crude Name            ") +
+    history_record(kRule);
+const std::string kHistoryFoot = history_record(kRule) + history_record(" ");
+
+// The history row of entry 1 (flow 1, crude ARAB) with the given sums.
+std::string arab_row(const std::string& sums_sg_api) {
+  return history_record("       1       1.000" + sums_sg_api + "          ARAB");
+}
+// SG read from the assay (0.8), SG left at the plex value (0.7), nothing read.
+const std::string kRowRead = arab_row("    10.00000     0.80000   45.38");
+const std::string kRowPlexSg = arab_row("    10.00000     0.70000   70.64");
+const std::string kRowNothing = arab_row("     0.00000     0.00000Infinity");
+
+std::string config_failure(int ierror) {
+  return "  ********************************\n"
+         "  Error returned from RTX_ASSAYINI\n"
+         "       IERROR =  " +
+         std::to_string(ierror) +
+         "\n"
+         "         INFO =  -1\n"
+         "  ********************************\n"
+         "\n";
+}
+
+std::string invalid_number_box(int line, const std::string& value) {
+  std::string number = std::to_string(line);
+  return "\n"
+         "     +---------------------- ERROR ---------------------+\n"
+         "\n"
+         "       Reading \"ASSAYRTI\" configuration file.\n"
+         "\n"
+         "       Invalid number on line " +
+         std::string(6 - number.size(), ' ') + number +
+         "\n"
+         "       Expected a finite number in \"" +
+         value +
+         "\"\n"
+         "\n"
+         "     +--------------------------------------------------+\n";
+}
+
+std::string keyword_skip(int line, const std::string& why) {
+  return "  Keyword reader: line " + std::to_string(line) + why + "\n";
+}
+const std::string kTooLong = " is longer than 80 characters; it is skipped.";
+const std::string kControl = " holds a control character; it is skipped.";
+
+const std::string kArabNotFound =
+    "  ***********************************\n"
+    "  RTX_ASSAYRTI:  Assay file not found\n"
+    "\n"
+    "     >>>ARAB.TBL                                <<<\n"
+    "  ***********************************\n"
+    "\n";
+const std::string kBlendFailure =
+    "  ************************************\n"
+    "  RTX_ASSAYRTI: Error blending assays.\n"
+    "         INFO =  -1\n"
+    "  ************************************\n"
+    "\n";
+const std::string kNotFoundComponent = "  >>> >>> >>> COMPONENT NOT FOUND in RTX_compindx\n";
+
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Bytes of every value but LF and NUL, lines of 100 to 199 bytes, each beginning
+// with a letter so that none is a comment: every line is too long for the
+// keyword reader whatever else it holds.
+std::string random_long_lines(unsigned seed, int lines) {
+  std::mt19937 rng(seed);
+  std::string out;
+  for (int l = 0; l < lines; ++l) {
+    out += static_cast<char>('A' + rng() % 26);
+    int n = 99 + static_cast<int>(rng() % 100);
+    for (int i = 0; i < n; ++i) {
+      char c = static_cast<char>(rng() % 256);
+      out += c == '\n' || c == '\0' ? 'x' : c;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string random_bytes(unsigned seed, std::size_t n) {
+  std::mt19937 rng(seed);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(rng() % 256);
+  return out;
+}
+
+std::vector<DamagedCase> damaged_cases() {
+  std::vector<DamagedCase> cases;
+
+  // Empty files.
+  cases.push_back({"EmptyConfig",
+                   {{"assaycfg.ini", ""}},
+                   {},
+                   {"blendcfg.ini"},
+                   {{"unit6.log", ""}, {"history.log", kHistoryHead + kHistoryFoot, false}}});
+  cases.push_back({"EmptyAssayFile",
+                   {{"arab.tbl", ""}},
+                   {},
+                   {},
+                   {{"unit6.log", ""},
+                    {"unit95.log", ""},
+                    {"history.log", kHistoryHead + kRowNothing + kHistoryFoot, false}}});
+
+  // The last line of each file without its LF is read all the same.
+  cases.push_back({"NoFinalLineFeed",
+                   {{"blendcfg.ini", "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = 1"},
+                    {"arab.tbl", "**** PROPERTY (VPCT)\n" + kVpct +
+                                     "\n**** PROPERTY (MOLW)\n  ** COMP PC135F    200.0\n"
+                                     "\n**** PROPERTY (SULFUR)\n  ** COMP PC135F    5.0\n"
+                                     "\n**** PROPERTY (SPGR)\n  ** COMP PC135F    0.8"}},
+                   {},
+                   {},
+                   {{"unit6.log", ""}, {"history.log", kHistoryHead + kRowRead, false}}});
+
+  // NUL bytes: a configuration line holding one is skipped with the
+  // keyword reader's message (and counts as an error); an assay line
+  // holding one cannot be read and ends its table.
+  cases.push_back({"NulInConfigLine",
+                   {{"assaycfg.ini", std::string("ASSAY BLEND BLOCK = MIXER\nCRUDE NAME 1 = AR") +
+                                         '\0' + "AB\nCRUDE FILE 1 = arab.tbl\n"}},
+                   {},
+                   {},
+                   {{"unit6.log", keyword_skip(2, kControl) + config_failure(1)}},
+                   {"newcrude.ebs"}});
+  cases.push_back({"NulInAssayLine",
+                   {{"arab.tbl", table_assay(kVpct, std::string("  ** COMP PC135F") + '\0' +
+                                                        "   0.8\n  ** COMP PC135F    0.9\n")}},
+                   {},
+                   {},
+                   {{"unit6.log", ""}, {"history.log", kHistoryHead + kRowPlexSg, false}}});
+
+  // CR LF line ends read as LF.
+  cases.push_back({"CrLfLineEnds",
+                   {{"assaycfg.ini", with_crlf(kAssayCfg)},
+                    {"blendcfg.ini", with_crlf(kBlendCfg)},
+                    {"arab.tbl", with_crlf(table_assay(kVpct, kSpgr))}},
+                   {},
+                   {},
+                   {{"unit6.log", ""},
+                    {"unit95.log", ""},
+                    {"history.log", kHistoryHead + kRowRead + kHistoryFoot, false}}});
+
+  // Tabs: blanks to the keyword reader and to free-form number reading,
+  // characters to the assay readers' column tests (a tab in the name field
+  // gives a name the run does not hold).
+  cases.push_back(
+      {"Tabs",
+       {{"assaycfg.ini",
+         "ASSAY\tBLEND BLOCK\t=\tMIXER\nCRUDE\tNAME\t1 = ARAB\n\t\nCRUDE FILE 1 =\tarab.tbl\n"},
+        {"blendcfg.ini", "CRUDE 1 IN BLEND = ARAB\t\nCRUDE 1 FLOW RATE =\t1\t\n"},
+        {"arab.tbl", table_assay("  ** COMP PC135F  \t10.0\n",
+                                 "  ** COMP PC135F\t   0.9\n  ** COMP PC135F    0.8\n")}},
+       {},
+       {},
+       {{"unit6.log", ""},
+        {"unit95.log", kNotFoundComponent},
+        {"history.log", kHistoryHead + kRowRead, false}}});
+
+  // Lines of 10,000 characters: a comment that long is still a comment; a
+  // keyword line that long is skipped with the keyword reader's message; an
+  // assay line is cut after column 80 (the value there reads as 0.8).
+  cases.push_back({"LongLines",
+                   {{"assaycfg.ini", "!" + std::string(9999, 'c') + "\nASSAY BLEND BLOCK = MIXER" +
+                                         std::string(9975, ' ') + "X\n" + kAssayCfg}},
+                   {},
+                   {},
+                   {{"unit6.log", keyword_skip(2, kTooLong) + config_failure(1)}},
+                   {"newcrude.ebs"}});
+  cases.push_back(
+      {"LongAssayLine",
+       {{"arab.tbl", table_assay(kVpct, "  ** COMP PC135F" + std::string(61, ' ') + "0.8" +
+                                            std::string(9920, '5') + "\n")}},
+       {},
+       {},
+       {{"unit6.log", ""}, {"history.log", kHistoryHead + kRowRead + kHistoryFoot, false}}});
+
+  // Random binary.
+  cases.push_back({"RandomBinaryConfig",
+                   {{"assaycfg.ini", random_long_lines(7, 3)}},
+                   {},
+                   {"blendcfg.ini"},
+                   {{"unit6.log", keyword_skip(1, kTooLong) + keyword_skip(2, kTooLong) +
+                                      keyword_skip(3, kTooLong) + config_failure(3)}},
+                   {"newcrude.ebs"}});
+  cases.push_back({"RandomBinaryTableAssay",
+                   {{"arab.tbl", random_bytes(11, 8192)}},
+                   {},
+                   {},
+                   {{"unit6.log", ""},
+                    {"unit95.log", ""},
+                    {"history.log", kHistoryHead + kRowNothing + kHistoryFoot, false}}});
+  cases.push_back({"RandomBinarySectionedAssay",
+                   {{"assaycfg.ini", std::string(kAssayCfg) + "ASSAY DATA FORMAT = PRJ\n"},
+                    {"arab.tbl", random_bytes(13, 8192)}},
+                   {},
+                   {},
+                   {{"unit6.log", ""},
+                    {"unit95.log", ""},
+                    {"history.log", kHistoryHead + kRowNothing + kHistoryFoot, false}}});
+
+  // A folder where a file should be does not exist: as an assay file it
+  // gives the not-found block (and the blend failure, as the reader failed
+  // last); as "assaycfg.ini" it is as if missing.
+  cases.push_back({"FolderAsAssayFile",
+                   {},
+                   {"arab.tbl"},
+                   {"arab.tbl"},
+                   {{"unit6.log", kArabNotFound + kBlendFailure},
+                    {"listing.log", kArabNotFound, false},
+                    {"history.log", kHistoryHead + kRowNothing + kHistoryFoot, false}},
+                   {"newcrude.ebs"}});
+  cases.push_back({"FolderAsConfigFile",
+                   {{"blendcfg.ini", std::string(kAssayCfg) + kBlendCfg}},
+                   {"assaycfg.ini"},
+                   {"assaycfg.ini"},
+                   {{"unit6.log", ""}, {"history.log", kHistoryHead + kRowRead, false}}});
+
+  // Values that are not numbers: in an assay file they are skipped (the
+  // table goes on); as a flow they give the invalid-number box.
+  cases.push_back(
+      {"NonNumericAssayValues",
+       {{"arab.tbl", table_assay("  ** COMP PC135F    abc\n" + kVpct,
+                                 "  ** COMP PC135F    ******\n", "  ** COMP PC135F    x200\n")}},
+       {},
+       {},
+       {{"unit6.log", ""}, {"history.log", kHistoryHead + kRowPlexSg, false}}});
+  cases.push_back({"NonNumericFlow",
+                   {{"blendcfg.ini", "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = abc\n"}},
+                   {},
+                   {},
+                   {{"unit6.log", invalid_number_box(5, "abc") + config_failure(1)},
+                    {"listing.log", invalid_number_box(5, "abc"), false}},
+                   {"newcrude.ebs"}});
+  cases.push_back(
+      {"NanAndHugeFlows",
+       {{"blendcfg.ini",
+         "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = NaN\nCRUDE 2 FLOW RATE = 1e400\n"}},
+       {},
+       {},
+       {{"unit6.log",
+         invalid_number_box(5, "NaN") + invalid_number_box(6, "1e400") + config_failure(2)}},
+       {"newcrude.ebs"}});
+
+  // The same crude named 200 times, taken by all 50 entries: the first
+  // crude-list entry wins, so every entry reads arab.tbl.
+  {
+    std::string cfg = "ASSAY BLEND BLOCK = MIXER\n";
+    for (int n = 1; n <= 200; ++n)
+      cfg += "CRUDE NAME " + std::to_string(n) + " = ARAB\nCRUDE FILE " + std::to_string(n) +
+             " = " + (n == 1 ? "arab.tbl" : "other.tbl") + "\n";
+    std::string blend;
+    std::string rows;
+    for (int k = 1; k <= 50; ++k) {
+      blend += "CRUDE " + std::to_string(k) + " IN BLEND = ARAB\nCRUDE " + std::to_string(k) +
+               " FLOW RATE = 1\n";
+      std::string index = std::to_string(k);
+      rows += history_record(std::string(8 - index.size(), ' ') + index +
+                             "       1.000    10.00000     0.80000   45.38          ARAB");
+    }
+    cases.push_back(
+        {"SameCrude200Times",
+         {{"assaycfg.ini", cfg}, {"blendcfg.ini", blend}},
+         {},
+         {},
+         {{"unit6.log", ""}, {"history.log", kHistoryHead + rows + kHistoryFoot, false}}});
+  }
+  return cases;
+}
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DamagedInput : public ::testing::TestWithParam<DamagedCase> {};
+
+std::string build_case_folder(const DamagedCase& c) {
+  std::string dir = testsupport::make_temp_dir("damaged-" + c.name);
+  std::map<std::string, std::string> files = base_files();
+  for (const auto& name : c.removed) files.erase(name);
+  for (const auto& [name, bytes] : c.files) files[name] = bytes;
+  for (const auto& [name, bytes] : files) write_file(dir + "/" + name, bytes);
+  for (const auto& name : c.dirs) fs::create_directory(dir + "/" + name);
+  return dir;
+}
+
+TEST_P(DamagedInput, WritesExactMessagesAndLeavesAValidHost) {
+  const DamagedCase& c = GetParam();
+  std::string dir = build_case_folder(c);
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(robustness::run_assay_host(dir), 0) << read_file(dir + "/runner.err");
+  for (const Expect& e : c.expect) {
+    std::string got = read_file(dir + "/" + e.file);
+    if (e.whole)
+      EXPECT_EQ(got, e.text) << e.file;
+    else
+      EXPECT_NE(got.find(e.text), std::string::npos) << e.file << " lacks:\n"
+                                                     << e.text << "\nit holds:\n"
+                                                     << got;
+  }
+  for (const auto& name : c.absent)
+    EXPECT_FALSE(testsupport::file_exists(dir + "/" + name)) << name << " was written";
+  EXPECT_EQ(robustness::after_json_refusal(dir), "");
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedInput, ::testing::ValuesIn(damaged_cases()),
+                         [](const ::testing::TestParamInfo<DamagedCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
