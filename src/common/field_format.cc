@@ -2,9 +2,10 @@
 // w characters to its output (nothing when w < 1).
 //
 // Rounding is exact (field_digits.h): the exact binary value rounded to
-// nearest with ties to even; gfortran's default rounding (it asks the C
-// library's printf for the digits) gives the same result, e.g. 0.125 in F8.2 is "    0.12" and
-// 0.375 is "    0.38". Further details that follow gfortran:
+// nearest with ties to even. gfortran's default rounding (it asks the C
+// library's printf for the digits) gives the same result, e.g. 0.125 in
+// F8.2 is "    0.12" and 0.375 is "    0.38". Further details that follow
+// gfortran:
 //  - a negative value keeps its minus sign when it rounds to zero, and so
 //    does -0.0 ("   -0.00" in F8.2);
 //  - the leading zero of a value below 1 is dropped when the field is one
@@ -224,8 +225,8 @@ void put_G(std::string& out, double v, int w, int d) {
     infinity_or_nan(dst, w, std::isnan(v), std::signbit(v));
     return;
   }
-  // Gw.0 has no meaning (gfortran refuses it); so has a precision no
-  // field could hold.
+  // Gw.0 has no meaning (gfortran refuses it), and more than kMaxDecimals
+  // digits are not written.
   if (d < 1 || d > kMaxDecimals) {
     stars(dst, w);
     return;

@@ -3,8 +3,9 @@
 // Descriptors are separated by blanks or commas (or nothing where the text
 // is unambiguous, as in "2A4/"). Letters may be of either case. Accepted:
 // [r]Iw, [r]Fw.d, [r]Gw.d (d >= 1), [r]A, [r]Aw, [n]X, Tn, TLn, TRn, [r]/
-// and [r]( ... ). Widths, counts and columns run from 1 to kMaxNumber;
-// anything else makes the layout unusable (ok() is false).
+// and [r]( ... ). Widths, counts and columns run from 1 to kMaxNumber,
+// groups nest at most kMaxDepth deep and repeat counts multiply to at most
+// kMaxTimes; anything else makes the layout unusable (ok() is false).
 #include <cctype>
 
 #include "common/field_format.h"
@@ -14,6 +15,10 @@ namespace rtx::fmt {
 namespace {
 constexpr int kMaxNumber = 9999;
 constexpr int kMaxDepth = 32;
+// Most times one descriptor may be used in one pass over the layout (its
+// repeat count times those of the groups around it), so that a pass ends
+// in reasonable time.
+constexpr long kMaxTimes = 1000000;
 }  // namespace
 
 struct LayoutParser {
@@ -76,12 +81,14 @@ struct LayoutParser {
     return n.w >= 1 && push(n);
   }
 
-  // One descriptor or group; `count` is the number written before it, or
-  // -1 when there was none.
-  bool item(int depth) {
+  // One descriptor or group inside `depth` groups whose repeat counts
+  // multiply to `times`; `count` is the number written before it, or -1
+  // when there was none.
+  bool item(int depth, long times) {
     int count = digit_next() ? number() : -1;
     if (digit_next() || count == 0) return false;
     int repeat = count < 0 ? 1 : count;
+    if (times * repeat > kMaxTimes) return false;
     char c = peek();
     if (c == '\0') return false;
     ++at;
@@ -101,17 +108,17 @@ struct LayoutParser {
       case '/':
         return push({Layout::Node::Op::slash, 0, 0, repeat, 0});
       case '(':
-        return group(repeat, depth + 1);
+        return group(repeat, depth + 1, times * repeat);
       default:
         return false;
     }
   }
 
-  bool group(int repeat, int depth) {
+  bool group(int repeat, int depth, long times) {
     if (depth > kMaxDepth) return false;
     std::size_t open = nodes.size();
     push({Layout::Node::Op::open, 0, 0, repeat, 0});
-    if (!items(depth)) return false;
+    if (!items(depth, times)) return false;
     skip_separators();
     if (peek() != ')') return false;
     ++at;
@@ -122,11 +129,11 @@ struct LayoutParser {
   }
 
   // Descriptors up to a ')' or the end of the text.
-  bool items(int depth) {
+  bool items(int depth, long times) {
     for (;;) {
       skip_separators();
       if (at >= text.size() || peek() == ')') return true;
-      if (!item(depth)) return false;
+      if (!item(depth, times)) return false;
     }
   }
 };
@@ -136,7 +143,7 @@ Layout Layout::parse(std::string_view text) {
   LayoutParser parser{text, 0, layout.nodes_};
   // A layout in outer parentheses, "(I5 F8.2)", is one group and writes as
   // the same layout without them.
-  if (!parser.items(0) || parser.at != text.size()) {
+  if (!parser.items(0, 1) || parser.at != text.size()) {
     layout.nodes_.clear();
     return layout;
   }

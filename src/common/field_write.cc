@@ -21,6 +21,12 @@
 
 namespace rtx::fmt {
 
+namespace {
+// Positioning stops at this column: a line is at most this long, plus the
+// last field placed.
+constexpr std::size_t kMaxColumn = std::size_t{1} << 20;
+}  // namespace
+
 struct LayoutWriter {
   const std::vector<Layout::Node>& nodes;
   std::span<const Item> items;
@@ -133,7 +139,7 @@ struct LayoutWriter {
           break;
         case Layout::Node::Op::X:
         case Layout::Node::Op::TR:
-          col += static_cast<std::size_t>(n.w);
+          col = std::min(col + static_cast<std::size_t>(n.w), kMaxColumn);
           break;
         case Layout::Node::Op::T:
           col = static_cast<std::size_t>(n.w) - 1;

@@ -355,6 +355,19 @@ TEST(LayoutParse, RefusesWhatIsNoLayout) {
   EXPECT_TRUE(Layout::parse("1X 2A4 / (9X 6G12.5)").ok());
 }
 
+TEST(LayoutParse, RepeatsThatMultiplyPastAMillionAreRefusedAndLinesStayBounded) {
+  EXPECT_FALSE(Layout::parse("9999(9999(9999X)) A").ok());
+  EXPECT_FALSE(Layout::parse("1000(1001I2)").ok());
+  EXPECT_TRUE(Layout::parse("1000(1000I2)").ok());
+  std::string out;
+  Layout::parse("100(9999X) A").write({"x"}, out);
+  EXPECT_EQ(out, std::string(999900, ' ') + "x\n");
+  // Positioning stops at column 2^20.
+  out.clear();
+  Layout::parse("100(9999X) 100(9999X) A").write({"x"}, out);
+  EXPECT_EQ(out, std::string(std::size_t{1} << 20, ' ') + "x\n");
+}
+
 TEST(LayoutParse, DeepNestingIsRefusedNotOverflowed) {
   std::string deep(100, '(');
   deep += "I1";
