@@ -1,8 +1,8 @@
 // Lines written with a layout of edit descriptors (field notation):
-// Iw, Fw.d, Gw.d, A, Aw, nX, Tn, "/", and parenthesised groups with an
-// optional repeat count, e.g. "1X 2A4 / (9X 6G12.5)". A layout is parsed
-// once and written many times; every detail follows what gfortran writes
-// for the same descriptor.
+// Iw, Fw.d, Gw.d, A, Aw, nX, Tn (and TLn, TRn), "/", and parenthesised
+// groups with an optional repeat count, e.g. "1X 2A4 / (9X 6G12.5)". A
+// layout is parsed once and written many times; every detail follows what
+// gfortran writes for the same descriptor.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +44,8 @@ class Layout {
   // Output stops at the first data descriptor met when no item is left,
   // or at the layout's end; a parenthesised group is used again on a new
   // line while items remain (the last group, as in Fortran reversion).
+  // An item of the wrong kind for its descriptor is converted, never
+  // refused (field_write.cc says how).
   void write(std::span<const Item> items, std::string& out) const;
   void write(std::initializer_list<Item> items, std::string& out) const {
     write(std::span<const Item>(items.begin(), items.size()), out);
@@ -77,7 +79,8 @@ class Layout {
   friend struct LayoutParser;
 };
 
-// Single descriptors, each appending exactly w characters.
+// Single descriptors, each appending exactly w characters (none when
+// w < 1); a value that does not fit fills the field with asterisks.
 void put_I(std::string& out, std::int64_t v, int w);      // Iw
 void put_F(std::string& out, double v, int w, int d);     // Fw.d
 void put_G(std::string& out, double v, int w, int d);     // Gw.d
