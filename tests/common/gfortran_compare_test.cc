@@ -2,7 +2,8 @@
 // descriptor the module uses. A small Fortran program is compiled in a temp
 // folder; it reads (descriptor number, 64-bit pattern) pairs, turns each
 // pattern into its integer or, with transfer, into the double of exactly
-// those bits, and writes it with the descriptor, one line per value.
+// those bits, and writes it with the descriptor, one line per value. A
+// second program writes a few layouts (groups, reversion, positioning, /).
 //
 // With RTX_WRITE_GFORTRAN_TABLE=<file> set, the tricky values and
 // gfortran's answers are also written to that file in the form of
@@ -300,6 +301,60 @@ TEST(GfortranCompare, EveryDescriptorWritesWhatGfortranWrites) {
   }
   EXPECT_EQ(mismatches, 0);
   std::cout << "compared " << cases.size() << " values with gfortran\n";
+  std::filesystem::remove_all(dir);
+}
+
+// Layout features, written by gfortran and by Layout: the same format, the
+// same items (the Fortran list is given as source text).
+struct LayoutCase {
+  const char* layout;
+  const char* fortran_items;
+  std::vector<rtx::fmt::Item> items;
+};
+
+TEST(GfortranCompare, LayoutsWriteWhatGfortranWrites) {
+  if (!run("command -v gfortran >/dev/null 2>&1")) GTEST_SKIP() << "gfortran is not on PATH";
+  const std::vector<LayoutCase> cases = {
+      {"1X,2A4,/,(9X,6G12.5)", "'PC13', '5F  ', (i * 0.37d0, i = 1, 50), -9999d0", {}},
+      {"I3,2(I2,1X),I4", "(i, i = 1, 9)", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"I3,2(I2,(I1))", "(i, i = 1, 12)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"I3,(I2,1X),(I4)", "(i, i = 1, 5)", {1, 2, 3, 4, 5}},
+      {"A,5X", "'ab'", {"ab"}},
+      {"A,T20", "'ab'", {"ab"}},
+      {"A,5X,I3", "'ab'", {"ab"}},
+      {"A,T8,A", "'abc', ''", {"abc", ""}},
+      {"A,T2,A", "'abcdef', 'X'", {"abcdef", "X"}},
+      {"A,TL9,A,TR2,A", "'abcd', 'X', 'Y'", {"abcd", "X", "Y"}},
+      {"A,2/,A,/", "'ab', 'cd'", {"ab", "cd"}},
+      {"I5,I6,A2,2A4,F12.4",
+       "3, 7, '  ', 'PC13', '5F  ', 0.7123456d0",
+       {3, 7, "  ", "PC13", "5F  ", 0.7123456}},
+      {"A,A5,A5", "'x', 'ab', 'abcdefg'", {"x", "ab", "abcdefg"}},
+      {"1X,2A4,/,(9X,6I3)", "'ab', 'cd'", {"ab", "cd"}},
+  };
+  std::vector<rtx::fmt::Item> blend = {"PC13", "5F  "};
+  for (int i = 1; i <= 50; ++i) blend.emplace_back(i * 0.37);
+  blend.emplace_back(-9999.0);
+
+  std::string program = "program layouts\n  implicit none\n  integer :: i\n";
+  for (const LayoutCase& c : cases)
+    program += "  write (*, '(" + std::string(c.layout) + ")') " + c.fortran_items +
+               "\n  write (*, '(A)') '--'\n";
+  program += "end program layouts\n";
+  std::string dir = testsupport::make_temp_dir("gfortran-layouts");
+  ASSERT_FALSE(dir.empty());
+  testsupport::write_file(dir + "/layouts.f90", program);
+  ASSERT_TRUE(run("cd " + dir + " && gfortran -ffree-line-length-none -o layouts layouts.f90"));
+  ASSERT_TRUE(run("cd " + dir + " && ./layouts > out.txt"));
+  std::string theirs = testsupport::read_file(dir + "/out.txt");
+
+  // A line "--" follows the records of each case.
+  std::string ours;
+  for (const LayoutCase& c : cases) {
+    rtx::fmt::Layout::parse(c.layout).write(c.items.empty() ? blend : c.items, ours);
+    ours += "--\n";
+  }
+  EXPECT_EQ(ours, theirs);
   std::filesystem::remove_all(dir);
 }
 
