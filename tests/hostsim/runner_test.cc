@@ -239,6 +239,22 @@ TEST_F(Runner, CompletedBlendShowsTheNewValuesAndSavesThem) {
       << "two runs, two property listings";
 }
 
+// The shipped examples stay runnable: each completes its blend on a copy.
+TEST_F(Runner, ExamplesCompleteTheirBlend) {
+  int seen = 0;
+  for (const auto& e : fs::directory_iterator(std::string(RTX_SOURCE_DIR) + "/examples")) {
+    if (!e.is_directory()) continue;
+    ++seen;
+    std::string copy = dir_ + "/" + e.path().filename().string();
+    fs::copy(e.path(), copy, fs::copy_options::recursive);
+    Result r = run_host({"run", copy});
+    EXPECT_EQ(r.rc, 0) << copy << ": " << r.err;
+    EXPECT_EQ(r.out.rfind("outcome: completed\n", 0), 0u) << copy << ":\n" << r.out;
+    EXPECT_TRUE(fs::exists(copy + "/newcrude.ebs")) << copy;
+  }
+  EXPECT_GT(seen, 0);
+}
+
 // Outcome detection on listings written for the purpose.
 class ListingOutcome : public Runner {
  protected:
