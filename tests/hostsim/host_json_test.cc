@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <bit>
-#include <filesystem>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
