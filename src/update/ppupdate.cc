@@ -152,15 +152,23 @@ std::string property_line(std::string_view name, const CompId& id, Int word, Rea
   return text;
 }
 
-// Curve j's values for the pseudocomponents. A value the store cannot give
-// is not written: the curve keeps what it held.
+// Curve j's values for the pseudocomponents. A value the store never held
+// for the blend is not written: the curve keeps what it held. That is a GET
+// that fails (the property was never stored) and a GET that gives the
+// store's missing mark (a component that no entry gave volume, so the blend
+// stored nothing for it): writing the mark would put -9999.0 into the
+// stream's curve as if it were a blended value.
 void update_curve(const Outputs& out, Int blend_slot, Int ncle, Int npcs, std::string_view name,
                   Int prop, Int values, std::span<const CompId> compname) {
   for (Int i = 1; i <= npcs; ++i) {
     const Int word = values + i - 1;
     const Real held = host::word_real(word);
     bool ok = true;
-    const Real value = stored_value(blend_slot, ncle + i, prop, held, ok);
+    Real value = stored_value(blend_slot, ncle + i, prop, held, ok);
+    if (ok && value == MISSING_VALUE) {
+      ok = false;
+      value = held;
+    }
     if (out.full) {
       host::write_lines(out.report,
                         property_line(name, id_of(compname, ncle + i), word, held, value));

@@ -281,6 +281,17 @@ TEST_F(PpUpdate, CurveValueTheStoreCannotGiveKeepsItsValue) {
   EXPECT_EQ(lines[10].substr(31), "      2.500          2.500    ");
 }
 
+// A component that no entry gave volume has nothing in the blend slot: its
+// GET gives the missing mark, which is not a blended value for the curve.
+TEST_F(PpUpdate, CurveValueNeverBlendedForItsComponentKeepsItsValue) {
+  put(3, SULFUR, -9999.0);
+  run("MIXER", "");
+  EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{1.25, 0.2}));
+  const std::vector<std::string> lines = testsupport::split_lines(report());
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[7].substr(31), "     0.2000         0.2000    ");
+}
+
 TEST_F(PpUpdate, DebugWritesTheListingAndTheParameterLines) {
   run("MIXER", "", true, true);
   const std::string counts =
