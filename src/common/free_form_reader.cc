@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -62,6 +63,59 @@ bool number_form(std::string_view item, char* buf, std::size_t cap, std::size_t&
   return true;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t EXACT_MANTISSA = std::uint64_t{1} << 53;
+
+// The value of a number item whose digits form an integer m below 2^53 and
+// whose power of ten (exponent less decimals) e lies in -22..22: m and 10^|e|
+// are exact doubles, so one multiplication or division rounds exactly as a
+// full conversion does. False for any other item, which then takes the
+// general path (that also judges the item's form).
+bool exact_number(std::string_view item, double& value) {
+  std::size_t i = 0;
+  const bool negative = item[0] == '-';
+  if (item[0] == '-' || item[0] == '+') ++i;
+  std::uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < item.size(); ++i) {
+    const char c = item[i];
+    if (is_digit(c)) {
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      if (m >= EXACT_MANTISSA) return false;
+      ++digits;
+      decimals += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  int exponent = 0;
+  if (i < item.size()) {
+    const char e = item[i++];
+    if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
+    const bool minus = i < item.size() && item[i] == '-';
+    if (i < item.size() && (item[i] == '-' || item[i] == '+')) ++i;
+    if (i == item.size()) return false;
+    for (; i < item.size(); ++i) {
+      if (!is_digit(item[i]) || exponent > 1000) return false;
+      exponent = exponent * 10 + (item[i] - '0');
+    }
+    if (minus) exponent = -exponent;
+  }
+  const int e = exponent - decimals;
+  if (e < -22 || e > 22) return false;
+  const double mantissa = static_cast<double>(m);
+  const double v = e < 0 ? mantissa / EXACT_POWERS[-e] : mantissa * EXACT_POWERS[e];
+  value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 std::string_view first_item(std::string_view part) {
@@ -96,6 +150,7 @@ NumberRead read_number(std::string_view part) {
   if (part[i] == '\'' || part[i] == '"') return {0.0, ItemError::not_a_number};
   std::string_view item = plain_item(part, i);
   if (item.empty()) return {};
+  if (double v = 0.0; exact_number(item, v)) return {v, ItemError::ok};
   // The number's text is copied (D exponent made E) into a buffer on the
   // stack; only an item too long for it takes one from the heap.
   char small[128];
