@@ -9,7 +9,7 @@
 
 namespace hostsim::detail {
 namespace {
-constexpr std::size_t kBufferBytes = 1 << 20;
+constexpr std::size_t kBufferBytes = 1 << 16;
 }  // namespace
 
 LineReader::~LineReader() {
@@ -44,6 +44,8 @@ bool LineReader::fill() {
     if (got <= 0) return false;
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
+    // One search per refill: a buffer without NUL needs no search per line.
+    buffer_has_nul_ = std::memchr(buffer_.data(), '\0', end_) != nullptr;
     return true;
   }
 }
@@ -53,28 +55,32 @@ LineStatus LineReader::next(std::string_view& line) {
   const char* start = buffer_.data() + pos_;
   const void* lf = std::memchr(start, '\n', end_ - pos_);
   if (lf != nullptr) {
-    const char* stop = static_cast<const char*>(lf);
-    line = std::string_view(start, static_cast<std::size_t>(stop - start));
+    line = std::string_view(start, static_cast<std::size_t>(static_cast<const char*>(lf) - start));
     pos_ += line.size() + 1;
-  } else {
-    long_line_.assign(start, end_ - pos_);
-    pos_ = end_;
-    while (fill()) {
-      const char* s = buffer_.data();
-      const void* hit = std::memchr(s, '\n', end_);
-      if (hit != nullptr) {
-        std::size_t n = static_cast<std::size_t>(static_cast<const char*>(hit) - s);
-        long_line_.append(s, n);
-        pos_ = n + 1;
-        break;
-      }
-      long_line_.append(s, end_);
-      pos_ = end_;
-    }
-    line = long_line_;
+    return finish(line, buffer_has_nul_);
   }
+  long_line_.assign(start, end_ - pos_);
+  pos_ = end_;
+  while (fill()) {
+    const char* s = buffer_.data();
+    const void* hit = std::memchr(s, '\n', end_);
+    if (hit != nullptr) {
+      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(hit) - s);
+      long_line_.append(s, n);
+      pos_ = n + 1;
+      break;
+    }
+    long_line_.append(s, end_);
+    pos_ = end_;
+  }
+  line = long_line_;
+  return finish(line, true);
+}
+
+LineStatus LineReader::finish(std::string_view& line, bool may_hold_nul) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (std::memchr(line.data(), '\0', line.size()) != nullptr) return LineStatus::error;
+  if (may_hold_nul && std::memchr(line.data(), '\0', line.size()) != nullptr)
+    return LineStatus::error;
   return LineStatus::ok;
 }
 

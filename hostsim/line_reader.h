@@ -27,11 +27,15 @@ class LineReader {
 
  private:
   bool fill();
+  // Drops a line-ending CR; a line holding NUL is an error. may_hold_nul is
+  // false when the line lies in a buffer known to hold no NUL.
+  static LineStatus finish(std::string_view& line, bool may_hold_nul);
 
   int fd_ = -1;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
-  std::string long_line_;  // a line that spans buffer refills
+  bool buffer_has_nul_ = false;  // some byte of the current buffer is NUL
+  std::string long_line_;        // a line that spans buffer refills
 };
 
 }  // namespace hostsim::detail
