@@ -36,9 +36,20 @@ void CompIndex::build(Int count, std::span<const CompId> list) {
     }
     if (slot_[s] == 0) slot_[s] = static_cast<std::int16_t>(i + 1);
   }
+  first_.fill(false);
+  for (std::size_t i = 0; i < n; ++i) first_[i] = hashed_find(list_[i]) == static_cast<Int>(i + 1);
+  next_ = 0;
 }
 
 Int CompIndex::find(const CompId& name) const {
+  if (next_ < list_.size() && first_[next_] && list_[next_] == name)
+    return static_cast<Int>(++next_);
+  const Int pos = hashed_find(name);
+  if (pos != 0) next_ = static_cast<std::size_t>(pos);
+  return pos;
+}
+
+Int CompIndex::hashed_find(const CompId& name) const {
   std::size_t s = hash_of(name) & (TABLE_SIZE - 1);
   while (slot_[s] != 0) {
     if (list_[static_cast<std::size_t>(slot_[s] - 1)] == name) return slot_[s];

@@ -27,9 +27,17 @@ class CompIndex {
   static constexpr std::size_t TABLE_SIZE = 2048;  // a power of two above 2 * MAX_COMPS
   static std::size_t hash_of(const CompId& name);
 
+  Int hashed_find(const CompId& name) const;
+
   std::span<const CompId> list_;
   // Position (1-based) of the entry held in each table slot, 0 when free.
   std::array<std::int16_t, TABLE_SIZE> slot_{};
+  // Per entry: it is the first with its identifier, so it is the answer
+  // whenever its identifier is asked for.
+  std::array<bool, MAX_COMPS> first_{};
+  // Data lines name the components mostly in list order: the entry after
+  // the last one found is tried before the table.
+  mutable std::size_t next_ = 0;
 };
 
 // The component number of name, as RTX_compindx gives it: on a miss the
