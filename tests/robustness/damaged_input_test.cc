@@ -76,6 +76,16 @@ std::string table_assay(const std::string& vpct, const std::string& spgr,
          "\n**** PROPERTY (SULFUR)\n  ** COMP PC135F    5.0\n";
 }
 
+// A sectioned assay of PC135F; the data lines of sections 1 and 2 are
+// given, each starting in column 1 with the name in columns 2-9.
+std::string sectioned_assay(const std::string& breakdown, const std::string& physical) {
+  return " PSEUDOCOMPONENT BREAKDOWN\n COMPONENT             PERCENT\n" + breakdown +
+         "\n PSEUDOCOMPONENT PHYSICAL PROPERTIES\n COMPONENTSG          MW\n" + physical +
+         "\n PETROLEUM PROPERTIES SUMMARY\n COMPONENT   SULFUR\n PC135F      5.0\n\n"
+         " END OF PETROLEUM PROPERTIES SUMMARY\n";
+}
+const std::string kSectionedCfg = std::string(kAssayCfg) + "ASSAY DATA FORMAT = PRJ\n";
+
 const std::string kVpct = "  ** COMP PC135F    10.0\n";
 const std::string kSpgr = "  ** COMP PC135F    0.8\n";
 
@@ -263,6 +273,18 @@ std::vector<DamagedCase> damaged_cases() {
         {"unit95.log", kNotFoundComponent},
         {"history.log", kHistoryHead + kRowRead, false}}});
 
+  // In a sectioned file a line holding only a tab is not blank: it does not
+  // end the block, and its name is not found.
+  cases.push_back({"TabsSectioned",
+                   {{"assaycfg.ini", kSectionedCfg},
+                    {"arab.tbl", sectioned_assay(" PC135F     \t10.0\n\t\n",
+                                                 " PC135F   0.8\t        200.0\n")}},
+                   {},
+                   {},
+                   {{"unit6.log", ""},
+                    {"unit95.log", kNotFoundComponent},
+                    {"history.log", kHistoryHead + kRowRead, false}}});
+
   // Lines of 10,000 characters: a comment that long is still a comment; a
   // keyword line that long is skipped with the keyword reader's message; an
   // assay line is cut after column 80 (the value there reads as 0.8).
@@ -297,8 +319,7 @@ std::vector<DamagedCase> damaged_cases() {
                     {"unit95.log", ""},
                     {"history.log", kHistoryHead + kRowNothing + kHistoryFoot, false}}});
   cases.push_back({"RandomBinarySectionedAssay",
-                   {{"assaycfg.ini", std::string(kAssayCfg) + "ASSAY DATA FORMAT = PRJ\n"},
-                    {"arab.tbl", random_bytes(13, 8192)}},
+                   {{"assaycfg.ini", kSectionedCfg}, {"arab.tbl", random_bytes(13, 8192)}},
                    {},
                    {},
                    {{"unit6.log", ""},
@@ -331,6 +352,14 @@ std::vector<DamagedCase> damaged_cases() {
        {},
        {},
        {{"unit6.log", ""}, {"history.log", kHistoryHead + kRowPlexSg, false}}});
+  cases.push_back(
+      {"NonNumericSectionedValues",
+       {{"assaycfg.ini", kSectionedCfg},
+        {"arab.tbl", sectioned_assay(" H2O         abc\n PC135F      10.0\n",
+                                     " PC135F   *****       200.0\n")}},
+       {},
+       {},
+       {{"unit6.log", ""}, {"unit95.log", ""}, {"history.log", kHistoryHead + kRowPlexSg, false}}});
   cases.push_back({"NonNumericFlow",
                    {{"blendcfg.ini", "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = abc\n"}},
                    {},
@@ -338,15 +367,17 @@ std::vector<DamagedCase> damaged_cases() {
                    {{"unit6.log", invalid_number_box(5, "abc") + config_failure(1)},
                     {"listing.log", invalid_number_box(5, "abc"), false}},
                    {"newcrude.ebs"}});
-  cases.push_back(
-      {"NanAndHugeFlows",
-       {{"blendcfg.ini",
-         "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = NaN\nCRUDE 2 FLOW RATE = 1e400\n"}},
-       {},
-       {},
-       {{"unit6.log",
-         invalid_number_box(5, "NaN") + invalid_number_box(6, "1e400") + config_failure(2)}},
-       {"newcrude.ebs"}});
+  cases.push_back({"NanHugeInfiniteAndEmptyFlows",
+                   {{"blendcfg.ini",
+                     "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = NaN\n"
+                     "CRUDE 2 FLOW RATE = 1e400\nTOTAL CRUDE FLOW = -inf\n"
+                     "CRUDE 3 FLOW RATE =\n"}},
+                   {},
+                   {},
+                   {{"unit6.log", invalid_number_box(5, "NaN") + invalid_number_box(6, "1e400") +
+                                      invalid_number_box(7, "-inf") + invalid_number_box(8, "") +
+                                      config_failure(4)}},
+                   {"newcrude.ebs"}});
 
   // The same crude named 200 times, taken by all 50 entries: the first
   // crude-list entry wins, so every entry reads arab.tbl.
