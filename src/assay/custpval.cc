@@ -105,6 +105,19 @@ void get(const ValueBlock& b, Int slot, Int comp, Int prop, Real& value, Int& st
 
 }  // namespace
 
+bool value_stored(Int PROP) {
+  if (PROP < 1 || PROP > MAX_PROPS) return false;
+  const ValueBlock& b = block();
+  return b.stored[static_cast<std::size_t>(PROP - 1)] &&
+         word_of(b, CRUDE_SLOTS, MAX_COMPS, MAX_PROPS) != nullptr;
+}
+
+void prefetch_value(Int SLOT, Int COMP, Int PROP) {
+  if (SLOT < 1 || SLOT > CRUDE_SLOTS || PROP < 1 || PROP > MAX_PROPS) return;
+  if (COMP < 1 || COMP > MAX_COMPS) return;
+  if (const Int* w = word_of(block(), SLOT, COMP, PROP)) __builtin_prefetch(w);
+}
+
 void RTX_CUSTPVAL(std::string_view ACTION, Int SLOT, Int COMP, Int PROP, Real& VALUE, Int& STATUS) {
   if (SLOT < 1 || SLOT > CRUDE_SLOTS) return;
   if (PROP < 1 || PROP > MAX_PROPS) return;

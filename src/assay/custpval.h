@@ -13,4 +13,12 @@ namespace rtx {
 // is held), never set otherwise.
 void RTX_CUSTPVAL(std::string_view ACTION, Int SLOT, Int COMP, Int PROP, Real& VALUE, Int& STATUS);
 
+// True when a GET of PROP would find its value: a block is held and some
+// PUT has stored the property. Changes nothing and writes nothing.
+bool value_stored(Int PROP);
+
+// Asks the processor to bring the word of (SLOT, COMP, PROP) into its cache
+// ahead of a GET. A hint only: it changes nothing and writes nothing.
+void prefetch_value(Int SLOT, Int COMP, Int PROP);
+
 }  // namespace rtx

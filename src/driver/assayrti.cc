@@ -175,6 +175,10 @@ void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
 // Blends every component; false (after the failure box) when a value the
 // blend needs was never stored or an assay reader failed.
 bool blend_all(RunStorage& rs, Int& INFO) {
+  if (driver::blend_is_order_free(rs, INFO)) {
+    driver::blend_all_components(rs, INFO);
+    return true;
+  }
   for (Int c = 1; c <= rs.NCOMP; ++c) {
     driver::blend_component(rs, c, INFO);
     if (INFO < 0 || rs.reader_failed) {

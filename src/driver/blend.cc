@@ -1,5 +1,6 @@
 #include "driver/blend.h"
 
+#include <algorithm>
 #include <array>
 
 #include "assay/custpinf.h"
@@ -93,6 +94,11 @@ Real term(Basis basis, Real x, Real F, const ComponentWeights& w, Int k) {
   return 0.0;
 }
 
+// Components blended together by blend_all_components: the values of
+// neighbouring components lie side by side in the store, eight to a cache
+// line.
+constexpr Int GROUP = 8;
+
 Real blend_property(const RunStorage& rs, Int comp, Int prop, const ComponentWeights& w,
                     Int& INFO) {
   const Basis basis = basis_of(prop);
@@ -113,6 +119,50 @@ void keep_new_sg_mw(RunStorage& rs, Int c, Int prop, Real val) {
   RTX_CUSTPINF(prop, "PROPNAME", TextRef(name), ierr);
   if (name.first(4) == "SPGR") rs.SGNEW[c - 1] = val;
   if (name.first(4) == "MOLW") rs.MWNEW[c - 1] = val;
+}
+
+// The words of property prop of the active entries for a group whose
+// components run from first to last: one or two cache lines per entry, each
+// in a page of its own, fetched while the property before is blended.
+void prefetch_property(const RunStorage& rs, Int first, Int last, Int prop) {
+  for (Int k = 1; k <= MAX_BLEND; ++k) {
+    if (!is_active(rs, k)) continue;
+    prefetch_value(k, first, prop);
+    prefetch_value(k, last, prop);
+  }
+}
+
+// Components c0 .. c0 + n - 1 together: per property and entry, the GETs of
+// all of them in turn. Each component's sum is formed in entry order, as
+// blend_property forms it.
+void blend_group(RunStorage& rs, Int c0, Int n, Int& INFO) {
+  std::array<ComponentWeights, GROUP> w;
+  std::array<Int, GROUP> comp{};
+  std::array<bool, GROUP> blended{};
+  for (Int i = 0; i < n; ++i) {
+    comp[i] = rs.COMP_ID[c0 + i - 1];
+    w[i] = gather_weights(rs, comp[i], INFO);
+    blended[i] = w[i].sum_vol > 0.0;
+  }
+  for (Int p = 1; p <= rs.NPROP; ++p) {
+    if (p < rs.NPROP) prefetch_property(rs, comp[0], comp[n - 1], p + 1);
+    const Basis basis = basis_of(p);
+    std::array<Real, GROUP> val{};
+    for (Int k = 1; k <= MAX_BLEND; ++k) {
+      if (!is_active(rs, k)) continue;
+      for (Int i = 0; i < n; ++i) {
+        if (!blended[i]) continue;
+        const Real x = get_value(k, comp[i], p, INFO);
+        if (x > MISSING_LIMIT && basis != Basis::none)
+          val[i] += term(basis, x, rs.CRFLOW[k - 1], w[i], k);
+      }
+    }
+    for (Int i = 0; i < n; ++i) {
+      if (!blended[i]) continue;
+      RTX_CUSTPVAL("PUT", BLEND_SLOT, comp[i], p, val[i], INFO);
+      keep_new_sg_mw(rs, c0 + i, p, val[i]);
+    }
+  }
 }
 
 }  // namespace
@@ -144,6 +194,19 @@ void blend_component(RunStorage& rs, Int c, Int& INFO) {
     RTX_CUSTPVAL("PUT", BLEND_SLOT, comp, p, val, INFO);
     keep_new_sg_mw(rs, c, p, val);
   }
+}
+
+bool blend_is_order_free(const RunStorage& rs, Int INFO) {
+  if (INFO < 0 || rs.reader_failed) return false;
+  for (Int p = 1; p <= rs.NPROP; ++p) {
+    if (!value_stored(p)) return false;
+  }
+  return true;
+}
+
+void blend_all_components(RunStorage& rs, Int& INFO) {
+  for (Int c0 = 1; c0 <= rs.NCOMP; c0 += GROUP)
+    blend_group(rs, c0, std::min(GROUP, rs.NCOMP - c0 + 1), INFO);
 }
 
 }  // namespace rtx::driver

@@ -31,4 +31,16 @@ EntrySummary summarise_entry(const RunStorage& rs, Int k, Int& INFO);
 // any active entry is left alone.
 void blend_component(RunStorage& rs, Int c, Int& INFO);
 
+// True when no GET of the blend can fail: INFO is not negative, no reader
+// failed, and every property 1..NPROP has been stored. The blend then writes
+// no message and leaves INFO alone, so its components may be taken in any
+// order.
+bool blend_is_order_free(const RunStorage& rs, Int INFO);
+
+// Blends every component, as blend_component does one by one, with the
+// same values bit for bit, but several neighbouring components at a time:
+// they share the store's cache lines, which one component alone would fetch
+// from memory for every entry and property. Only when blend_is_order_free.
+void blend_all_components(RunStorage& rs, Int& INFO);
+
 }  // namespace rtx::driver

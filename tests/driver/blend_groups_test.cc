@@ -1,0 +1,134 @@
+// The blend of all components in groups must give what the blend of one
+// component after another gives, bit for bit, and may be taken only when no
+// GET of the blend can fail.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "assay/custpinf.h"
+#include "assay/custpval.h"
+#include "driver/blend.h"
+#include "driver/run_storage.h"
+#include "hostsim.h"
+#include "test_support.h"
+
+namespace rtx::driver {
+namespace {
+
+constexpr Int NCOMP = 21;  // two whole groups and a part of one
+constexpr Int NPROP = 6;   // MOLW, SPGR, VPCT and three of basis VOL, ONE, WGT
+
+std::uint64_t bits_of(Real v) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+class BlendGroups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hostsim::load_case(testsupport::small_case({}, {}));
+    hostsim::clear_captured();
+    RunStorage& rs = run_storage();
+    rs = RunStorage{};
+    rs.NCOMP = NCOMP;
+    rs.NPROP = NPROP;
+    for (Int c = 1; c <= NCOMP; ++c) rs.COMP_ID[c - 1] = c;
+    // Entry 3 is not active; entries 5 and 7 come after gaps.
+    rs.CRFLOW[0] = 12.5;
+    rs.CRFLOW[1] = 3.0;
+    rs.CRFLOW[2] = 0.0;
+    rs.CRFLOW[4] = 40.25;
+    rs.CRFLOW[6] = 0.75;
+    Int index = 0, ierr = 0;
+    RTX_CUSTPINF(index, "setup", std::string_view(""), ierr);
+    const char* bases[] = {"VOL", "ONE", "WGT"};
+    for (Int p = 4; p <= NPROP; ++p) {
+      RTX_CUSTPINF(p, "setprop", std::string_view("PROP" + std::to_string(p)), ierr);
+      RTX_CUSTPINF(p, "setbasis", std::string_view(bases[p - 4]), ierr);
+    }
+  }
+
+  // A fresh value block with the same values each time: some missing, one
+  // component (9) without volume in any entry, one (16) with volume in one.
+  static void fill_store(Int& info) {
+    Real v = 0.0;
+    RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+    std::mt19937_64 rng(99);
+    std::uniform_real_distribution<Real> u(0.1, 5.0);
+    for (Int k = 1; k <= MAX_BLEND; ++k) {
+      for (Int c = 1; c <= NCOMP; ++c) {
+        for (Int p = 1; p <= NPROP; ++p) {
+          Real x = u(rng);
+          if (p == 3 && (c == 9 || (c == 16 && k != 5))) x = 0.0;
+          if (rng() % 11 == 0) x = rng() % 2 ? -9999.0 : -990.0;
+          RTX_CUSTPVAL("PUT", k, c, p, x, info);
+        }
+      }
+    }
+  }
+
+  // Every value of the blend slot, then SGNEW and MWNEW.
+  static std::vector<std::uint64_t> results() {
+    std::vector<std::uint64_t> out;
+    Int info = 0;
+    for (Int c = 1; c <= NCOMP; ++c) {
+      for (Int p = 1; p <= NPROP; ++p) {
+        Real x = 0.0;
+        RTX_CUSTPVAL("GET", BLEND_SLOT, c, p, x, info);
+        out.push_back(bits_of(x));
+      }
+      out.push_back(bits_of(run_storage().SGNEW[c - 1]));
+      out.push_back(bits_of(run_storage().MWNEW[c - 1]));
+    }
+    return out;
+  }
+};
+
+TEST_F(BlendGroups, SameValuesAsOneComponentAfterAnother) {
+  RunStorage& rs = run_storage();
+  Int info = 0;
+  fill_store(info);
+  for (Int c = 1; c <= NCOMP; ++c) blend_component(rs, c, info);
+  const std::vector<std::uint64_t> one_by_one = results();
+
+  rs.SGNEW.fill(0.0);
+  rs.MWNEW.fill(0.0);
+  fill_store(info);
+  ASSERT_TRUE(blend_is_order_free(rs, info));
+  blend_all_components(rs, info);
+  EXPECT_EQ(results(), one_by_one);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
+}
+
+TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
+  RunStorage& rs = run_storage();
+  Int info = 0;
+  fill_store(info);
+  EXPECT_TRUE(blend_is_order_free(rs, 0));
+  EXPECT_FALSE(blend_is_order_free(rs, -1));
+  rs.reader_failed = true;
+  EXPECT_FALSE(blend_is_order_free(rs, 0));
+  rs.reader_failed = false;
+
+  // A property no PUT has stored.
+  Real v = 0.0;
+  RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+  for (Int p = 1; p < NPROP; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
+  EXPECT_FALSE(blend_is_order_free(rs, 0));
+  RTX_CUSTPVAL("PUT", 2, 5, NPROP, v, info);
+  EXPECT_TRUE(blend_is_order_free(rs, 0));
+
+  // No block held.
+  RTX_CUSTPVAL("FIN", 1, 1, 1, v, info);
+  EXPECT_FALSE(blend_is_order_free(rs, 0));
+  EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
+}
+
+}  // namespace
+}  // namespace rtx::driver
