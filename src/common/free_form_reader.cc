@@ -69,20 +69,22 @@ constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t EXACT_MANTISSA = std::uint64_t{1} << 53;
 
-// The value of a number item whose digits form an integer m below 2^53 and
-// whose power of ten (exponent less decimals) e lies in -22..22: m and 10^|e|
-// are exact doubles, so one multiplication or division rounds exactly as a
-// full conversion does. False for any other item, which then takes the
-// general path (that also judges the item's form).
-bool exact_number(std::string_view item, double& value) {
-  std::size_t i = 0;
-  const bool negative = item[0] == '-';
-  if (item[0] == '-' || item[0] == '+') ++i;
+// The value of the number item that starts at i, read in one pass, when its
+// digits form an integer m below 2^53 and its power of ten (exponent less
+// decimals) e lies in -22..22: m and 10^|e| are exact doubles, so one
+// multiplication or division rounds exactly as a full conversion does.
+// False for any other item, which then takes the general path (that also
+// judges the item's form).
+bool exact_number(std::string_view part, std::size_t i, double& value) {
+  const std::size_t n = part.size();
+  auto at_end = [&](std::size_t j) { return j == n || ends_item(part[j]); };
+  const bool negative = part[i] == '-';
+  if (part[i] == '-' || part[i] == '+') ++i;
   std::uint64_t m = 0;
   int digits = 0, decimals = 0;
   bool point = false;
-  for (; i < item.size(); ++i) {
-    const char c = item[i];
+  for (; i < n; ++i) {
+    const char c = part[i];
     if (is_digit(c)) {
       m = m * 10 + static_cast<std::uint64_t>(c - '0');
       if (m >= EXACT_MANTISSA) return false;
@@ -96,15 +98,15 @@ bool exact_number(std::string_view item, double& value) {
   }
   if (digits == 0) return false;
   int exponent = 0;
-  if (i < item.size()) {
-    const char e = item[i++];
+  if (!at_end(i)) {
+    const char e = part[i++];
     if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
-    const bool minus = i < item.size() && item[i] == '-';
-    if (i < item.size() && (item[i] == '-' || item[i] == '+')) ++i;
-    if (i == item.size()) return false;
-    for (; i < item.size(); ++i) {
-      if (!is_digit(item[i]) || exponent > 1000) return false;
-      exponent = exponent * 10 + (item[i] - '0');
+    const bool minus = i < n && part[i] == '-';
+    if (i < n && (part[i] == '-' || part[i] == '+')) ++i;
+    if (at_end(i)) return false;
+    for (; !at_end(i); ++i) {
+      if (!is_digit(part[i]) || exponent > 1000) return false;
+      exponent = exponent * 10 + (part[i] - '0');
     }
     if (minus) exponent = -exponent;
   }
@@ -147,10 +149,10 @@ TextRead read_text(std::string_view part) {
 NumberRead read_number(std::string_view part) {
   std::size_t i = skip_blanks(part);
   if (i >= part.size()) return {};
+  if (double v = 0.0; exact_number(part, i, v)) return {v, ItemError::ok};
   if (part[i] == '\'' || part[i] == '"') return {0.0, ItemError::not_a_number};
   std::string_view item = plain_item(part, i);
   if (item.empty()) return {};
-  if (double v = 0.0; exact_number(item, v)) return {v, ItemError::ok};
   // The number's text is copied (D exponent made E) into a buffer on the
   // stack; only an item too long for it takes one from the heap.
   char small[128];
