@@ -11,12 +11,28 @@
 
 namespace fuzzsupport {
 
+namespace {
+
+std::string& work_dir() {
+  static std::string dir;
+  return dir;
+}
+
+// The folder goes when the fuzzer exits normally; after a crash it stays,
+// with the input that caused it.
+void remove_work_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(work_dir(), ec);
+}
+
+}  // namespace
+
 void enter_work_dir() {
-  static bool done = false;
-  if (done) return;
+  if (!work_dir().empty()) return;
   std::string pattern = (std::filesystem::temp_directory_path() / "rtx-fuzz-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) std::abort();
-  done = true;
+  work_dir() = pattern;
+  std::atexit(remove_work_dir);
 }
 
 void write_input(const std::string& name, const std::uint8_t* data, std::size_t size) {
