@@ -46,6 +46,16 @@ void write_component_record(const RunStorage& rs, Int c, Int prop, std::vector<f
   host::write_lines(rs.NH, out);
 }
 
+// Components whose values share the store's cache lines: the lines of the
+// next group are fetched while the records of this one are written.
+constexpr Int PREFETCH_GROUP = 8;
+
+void prefetch_records(const RunStorage& rs, Int c, Int prop) {
+  if (c > rs.NCOMP) return;
+  const Int comp = rs.COMP_ID[c - 1];
+  for (Int slot = 1; slot <= TABLE_SLOTS; ++slot) prefetch_value(slot, comp, prop);
+}
+
 }  // namespace
 
 void write_blend_tables(const RunStorage& rs, Int& INFO) {
@@ -56,7 +66,10 @@ void write_blend_tables(const RunStorage& rs, Int& INFO) {
     host::write_line(rs.NH, table_rule());
     write_table_heading(rs.NH, rs.PROPNAME[p - 1]);
     const Int prop = rs.PROP_ID[p - 1];
-    for (Int c = 1; c <= rs.NCOMP; ++c) write_component_record(rs, c, prop, items, out, INFO);
+    for (Int c = 1; c <= rs.NCOMP; ++c) {
+      if ((c - 1) % PREFETCH_GROUP == 0) prefetch_records(rs, c + PREFETCH_GROUP, prop);
+      write_component_record(rs, c, prop, items, out, INFO);
+    }
   }
   host::write_line(rs.NH, table_rule());
 }
