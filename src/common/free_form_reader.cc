@@ -78,25 +78,27 @@ constexpr std::uint64_t EXACT_MANTISSA = std::uint64_t{1} << 53;
 bool exact_number(std::string_view part, std::size_t i, double& value) {
   const std::size_t n = part.size();
   auto at_end = [&](std::size_t j) { return j == n || ends_item(part[j]); };
+  auto digit_at = [&](std::size_t j, unsigned& d) {
+    d = static_cast<unsigned char>(part[j]) - unsigned{'0'};
+    return d < 10;
+  };
   const bool negative = part[i] == '-';
   if (part[i] == '-' || part[i] == '+') ++i;
+  // Up to 19 digits fit an unsigned 64-bit integer; whether the integer is
+  // exact as a double is asked once, at the end.
   std::uint64_t m = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char c = part[i];
-    if (is_digit(c)) {
-      m = m * 10 + static_cast<std::uint64_t>(c - '0');
-      if (m >= EXACT_MANTISSA) return false;
-      ++digits;
-      decimals += point ? 1 : 0;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  unsigned d = 0;
+  const std::size_t first = i;
+  for (; i < n && digit_at(i, d); ++i) m = m * 10 + d;
+  std::size_t digits = i - first;
+  int decimals = 0;
+  if (i < n && part[i] == '.') {
+    const std::size_t after_point = ++i;
+    for (; i < n && digit_at(i, d); ++i) m = m * 10 + d;
+    decimals = static_cast<int>(i - after_point);
+    digits += i - after_point;
   }
-  if (digits == 0) return false;
+  if (digits == 0 || digits > 19 || m >= EXACT_MANTISSA) return false;
   int exponent = 0;
   if (!at_end(i)) {
     const char e = part[i++];
