@@ -3,6 +3,7 @@
 // messages the module wrote, that the runner finished normally and that
 // host.after.json loads again.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -36,15 +37,18 @@ struct DamagedCase {
   std::vector<std::string> removed;          // base files left out
   std::vector<Expect> expect;
   std::vector<std::string> absent;  // files the run must not write
+  std::vector<std::string> fifos;   // named pipes made where files were
 
   DamagedCase(std::string n, std::map<std::string, std::string> f, std::vector<std::string> d,
-              std::vector<std::string> r, std::vector<Expect> e, std::vector<std::string> a = {})
+              std::vector<std::string> r, std::vector<Expect> e, std::vector<std::string> a = {},
+              std::vector<std::string> p = {})
       : name(std::move(n)),
         files(std::move(f)),
         dirs(std::move(d)),
         removed(std::move(r)),
         expect(std::move(e)),
-        absent(std::move(a)) {}
+        absent(std::move(a)),
+        fifos(std::move(p)) {}
 };
 
 // Two components, one petroleum property, a block whose outlet has curves.
@@ -343,6 +347,37 @@ std::vector<DamagedCase> damaged_cases() {
                    {"assaycfg.ini"},
                    {{"unit6.log", ""}, {"history.log", kHistoryHead + kRowRead, false}}});
 
+  // A named pipe is no regular file either: reading it could wait forever,
+  // so it does not exist for the run.
+  cases.push_back({"FifoAsAssayFile",
+                   {},
+                   {},
+                   {"arab.tbl"},
+                   {{"unit6.log", kArabNotFound + kBlendFailure}},
+                   {"newcrude.ebs"},
+                   {"arab.tbl"}});
+  cases.push_back({"FifoAsConfigFile",
+                   {{"blendcfg.ini", std::string(kAssayCfg) + kBlendCfg}},
+                   {},
+                   {"assaycfg.ini"},
+                   {{"unit6.log", ""}, {"history.log", kHistoryHead + kRowRead, false}},
+                   {},
+                   {"assaycfg.ini"}});
+
+  // A flow at the top of the range: the sums overflow, the blend gives
+  // infinite and undefined values, the row shows the flow as asterisks, the
+  // script is not written (its sums are not positive numbers), and
+  // host.after.json still loads (it writes such values as texts).
+  cases.push_back(
+      {"FlowAtTheTopOfTheRange",
+       {{"blendcfg.ini", "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = 1e308\n"}},
+       {},
+       {},
+       {{"unit6.log", ""},
+        {"history.log",
+         history_record("       1************    10.00000     0.80000   45.38          ARAB"),
+         false}}});
+
   // Values that are not numbers: in an assay file they are skipped (the
   // table goes on); as a flow they give the invalid-number box.
   cases.push_back(
@@ -419,6 +454,7 @@ std::string build_case_folder(const DamagedCase& c) {
   for (const auto& [name, bytes] : c.files) files[name] = bytes;
   for (const auto& [name, bytes] : files) write_file(dir + "/" + name, bytes);
   for (const auto& name : c.dirs) fs::create_directory(dir + "/" + name);
+  for (const auto& name : c.fifos) mkfifo((dir + "/" + name).c_str(), 0644);
   return dir;
 }
 
