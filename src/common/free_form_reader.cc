@@ -1,5 +1,6 @@
 #include "common/free_form_reader.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,8 +21,30 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// High bit of each byte of x set when that byte is not equal to the byte
+// repeated in `pattern`; exact per byte (no carry crosses a byte).
+std::uint64_t bytes_differ(std::uint64_t x, std::uint64_t pattern) {
+  constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t t = x ^ pattern;
+  return ((t & LOW7) + LOW7) | t;
+}
+
+// Blanks are skipped eight bytes at a time: numbers in assay files stand
+// right-aligned in wide fields.
 std::size_t skip_blanks(std::string_view s) {
+  constexpr std::uint64_t BLANKS = 0x2020202020202020ULL;
+  constexpr std::uint64_t TABS = 0x0909090909090909ULL;
+  constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
   std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= s.size()) {
+      std::uint64_t x = 0;
+      std::memcpy(&x, s.data() + i, 8);
+      const std::uint64_t other = bytes_differ(x, BLANKS) & bytes_differ(x, TABS) & HIGH;
+      if (other != 0) return i + static_cast<std::size_t>(std::countr_zero(other) / 8);
+      i += 8;
+    }
+  }
   while (i < s.size() && is_blank(s[i])) ++i;
   return i;
 }

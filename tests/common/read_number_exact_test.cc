@@ -121,5 +121,27 @@ TEST(ReadNumberExact, ItemEndsAndBadForms) {
     EXPECT_EQ(read_number(part).err, ItemError::not_a_number) << part;
 }
 
+// Leading blanks are skipped in blocks of eight bytes: every run length,
+// tabs among the blanks, and bytes that differ from a blank or a tab only
+// in their high bit, must end the run exactly where a byte-wise scan ends it.
+TEST(ReadNumberExact, BlankRunsOfEveryLength) {
+  const std::string fills[] = {" ", "\t", " \t"};
+  for (const std::string& fill : fills) {
+    for (std::size_t n = 0; n <= 25; ++n) {
+      std::string blanks;
+      while (blanks.size() < n) blanks += fill;
+      blanks.resize(n);
+      const NumberRead r = read_number(blanks + "12.5   ");
+      ASSERT_EQ(r.err, ItemError::ok) << n;
+      EXPECT_EQ(r.value, 12.5) << n;
+      EXPECT_EQ(read_number(blanks).err, ItemError::no_item) << n;
+      EXPECT_EQ(read_text(blanks + "'ab c'").text, "ab c") << n;
+      EXPECT_EQ(read_text(blanks + "\xA0x").text, "\xA0x") << n;
+      EXPECT_EQ(read_text(blanks + "\x89y").text, "\x89y") << n;
+      EXPECT_EQ(first_item(blanks + ",z").size(), 0u) << n;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rtx
