@@ -33,6 +33,12 @@ struct UnitTable {
   std::int64_t history_unit = 7;
   std::set<std::int64_t> handed_out;
   std::map<std::int64_t, Connection> open;
+  // The reader of the unit read last, so that reading a file line by line
+  // does not search the table for every line. Forgotten whenever `open`
+  // changes.
+  bool read_cached = false;
+  std::int64_t read_unit = 0;
+  LineReader* reader = nullptr;  // null: the unit has no file to read
 };
 
 UnitTable& units() {
@@ -113,6 +119,7 @@ int close_unit(std::int64_t unit) {
   int err = 0;
   if (it->second.writer) err = it->second.writer->commit();
   units().open.erase(it);
+  units().read_cached = false;
   return err;
 }
 
@@ -121,14 +128,21 @@ int close_unit(std::int64_t unit) {
 void reset_units(std::int64_t history_unit) {
   UnitTable& t = units();
   t.open.clear();
+  t.read_cached = false;
   t.handed_out.clear();
   t.history_unit = history_unit;
 }
 
 LineStatus read_unit_line(std::int64_t unit, std::string_view& line) {
-  auto it = units().open.find(unit);
-  if (it == units().open.end() || !it->second.reader) return LineStatus::eof;
-  return it->second.reader->next(line);
+  UnitTable& t = units();
+  if (!t.read_cached || t.read_unit != unit) {
+    auto it = t.open.find(unit);
+    t.reader = it == t.open.end() ? nullptr : it->second.reader.get();
+    t.read_unit = unit;
+    t.read_cached = true;
+  }
+  if (t.reader == nullptr) return LineStatus::eof;
+  return t.reader->next(line);
 }
 
 void write_unit_line(std::int64_t unit, std::string_view line) {
@@ -193,6 +207,7 @@ void HOST_OPEN(const int64_t* unit, const char*, int64_t, const char* file, int6
       Connection c;
       err = mode == OpenMode::read ? open_for_reading(c, name) : open_for_writing(c, name);
       if (err == 0) units().open[*unit] = std::move(c);
+      units().read_cached = false;
     }
   }
   if (status != nullptr) *status = err;
