@@ -31,11 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::array<FixedText<20>, MAX_PROPS> propname;
   Real blend_flow = 0.0;
   Int info = 10, ierror = 0;
-  AssayIniArgs a{cfg,      blend,     assayfmt, block,    stream,   basis,      MAX_CRUDS,
-                 MAX_BLEND, flowvar,  crname,   MAX_COMPS, 5,       comp_id,    compname,
-                 MAX_PROPS, 5,        prop_id,  propname, crindx,   crflow,     crfile,
-                 blend_flow, flow_units, title,  prnt,     50,       6,          7,
-                 info,      ierror};
+  AssayIniArgs a{cfg,     blend,    assayfmt,  block,  stream,  basis,      MAX_CRUDS,  MAX_BLEND,
+                 flowvar, crname,   MAX_COMPS, 5,      comp_id, compname,   MAX_PROPS,  5,
+                 prop_id, propname, crindx,    crflow, crfile,  blend_flow, flow_units, title,
+                 prnt,    50,       6,         7,      info,    ierror};
   RTX_ASSAYINI(a);
   for (Int n : crindx)
     if (n < 0 || n > MAX_CRUDS) __builtin_trap();
