@@ -35,7 +35,9 @@ bool kill_while_writing_report(pid_t child, const std::string& dir) {
   while (std::chrono::steady_clock::now() < deadline) {
     if (report_part_exists(dir)) {
       kill(child, SIGKILL);
-      return robustness::wait_assay_host(child) == 128 + SIGKILL;
+      // Killed, and the report still only partly written: the kill landed
+      // in the middle of the write.
+      return robustness::wait_assay_host(child) == 128 + SIGKILL && report_part_exists(dir);
     }
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == child) return false;  // ended first
