@@ -23,7 +23,7 @@ using testsupport::read_file;
 using testsupport::write_file;
 
 // What one log file (or output file) of the run must hold: the whole file,
-// or a run of whole lines somewhere in it.
+// or a stretch of it (history records begin with their own line feed).
 struct Expect {
   std::string file;
   std::string text;
