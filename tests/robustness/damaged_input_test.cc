@@ -347,6 +347,15 @@ std::vector<DamagedCase> damaged_cases() {
                    {"assaycfg.ini"},
                    {{"unit6.log", ""}, {"history.log", kHistoryHead + kRowRead, false}}});
 
+  // Two files whose names differ only in case: the upper-cased name of the
+  // configuration matches both, so neither is taken.
+  cases.push_back({"AssayNameMatchesTwoFiles",
+                   {{"Arab.tbl", table_assay(kVpct, kSpgr)}},
+                   {},
+                   {},
+                   {{"unit6.log", kArabNotFound + kBlendFailure}},
+                   {"newcrude.ebs"}});
+
   // A named pipe is no regular file either: reading it could wait forever,
   // so it does not exist for the run.
   cases.push_back({"FifoAsAssayFile",
