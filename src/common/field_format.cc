@@ -22,6 +22,7 @@
 //    hold it, the whole field is asterisks.
 #include "common/field_format.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -123,9 +124,26 @@ struct GeneralForm {
   int int_digits;  // fixed form: digits before the point (0 for 0.xxx)
 };
 
+// 10^d and the rounding limit 1 - 0.5 / 10^d of general_form, computed once
+// for the small d that layouts use (the same operations, so the same
+// doubles).
+struct GeneralLimits {
+  static constexpr int kCached = 22;
+  std::array<double, kCached + 1> exp_d{};
+  std::array<double, kCached + 1> r_sc{};
+  GeneralLimits() {
+    for (int d = 0; d <= kCached; ++d) {
+      exp_d[d] = power_of_ten(d);
+      r_sc[d] = 1 - 0.5 / exp_d[d];
+    }
+  }
+};
+
 GeneralForm general_form(double m, int d) {
-  double exp_d = power_of_ten(d);
-  double r_sc = 1 - 0.5 / exp_d;
+  static const GeneralLimits limits;
+  const bool cached = d >= 0 && d <= GeneralLimits::kCached;
+  double exp_d = cached ? limits.exp_d[d] : power_of_ten(d);
+  double r_sc = cached ? limits.r_sc[d] : 1 - 0.5 / exp_d;
   if (m < 0.1 * r_sc || 0.5 >= exp_d - m) return {true, 0};
   int e = 0;
   double p = 1.0;
