@@ -36,7 +36,9 @@ void clear_flags(ValueBlock& b) {
 }
 
 // Gives the held block back to the host; afterwards no block is held.
-void release(ValueBlock& b) {
+// INI, FIN and the failed GET's message are kept out of line, so that PUT
+// and GET, called millions of times a run, stay small calls.
+[[gnu::noinline]] void release(ValueBlock& b) {
   if (b.held) host::free_block(b.first);
   b.held = false;
   b.first = 0;
@@ -45,7 +47,7 @@ void release(ValueBlock& b) {
 
 // Takes a new block and fills it with the missing-value mark. A request the
 // host cannot meet (or a position outside the store) leaves no block held.
-void create(ValueBlock& b) {
+[[gnu::noinline]] void create(ValueBlock& b) {
   release(b);
   const Int first = host::alloc(b.words);
   if (first == 0) return;
@@ -80,7 +82,7 @@ void put(ValueBlock& b, Int slot, Int comp, Int prop, Real value) {
 }
 
 // Each text is one item of a free-form line, leading blanks included.
-void write_not_stored_block(Int prop) {
+[[gnu::noinline]] void write_not_stored_block(Int prop) {
   static const std::string rule = FreeLine().text(" " + std::string(77, '=')).str();
   host::write_line(host::STDOUT, rule);
   host::write_line(
