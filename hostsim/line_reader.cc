@@ -12,6 +12,10 @@ namespace {
 constexpr std::size_t kBufferBytes = 1 << 16;
 }  // namespace
 
+const char* find_lf_slow(const char* p, std::size_t n) {
+  return static_cast<const char*>(std::memchr(p, '\n', n));
+}
+
 LineReader::~LineReader() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -31,7 +35,7 @@ int LineReader::open(const std::string& path) {
   }
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
-  buffer_.resize(kBufferBytes);
+  buffer_.resize(kBufferBytes + kSearchSlack);
   pos_ = end_ = 0;
   return 0;
 }
@@ -39,7 +43,7 @@ int LineReader::open(const std::string& path) {
 bool LineReader::fill() {
   if (fd_ < 0) return false;
   for (;;) {
-    ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    ssize_t got = ::read(fd_, buffer_.data(), kBufferBytes);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     pos_ = 0;
@@ -50,22 +54,17 @@ bool LineReader::fill() {
   }
 }
 
-LineStatus LineReader::next(std::string_view& line) {
+LineStatus LineReader::next_slow(std::string_view& line) {
   if (pos_ == end_ && !fill()) return LineStatus::eof;
   const char* start = buffer_.data() + pos_;
-  const void* lf = std::memchr(start, '\n', end_ - pos_);
-  if (lf != nullptr) {
-    line = std::string_view(start, static_cast<std::size_t>(static_cast<const char*>(lf) - start));
-    pos_ += line.size() + 1;
-    return finish(line, buffer_has_nul_);
-  }
+  if (const char* lf = find_lf(start, end_ - pos_)) return take(line, start, lf);
   long_line_.assign(start, end_ - pos_);
   pos_ = end_;
   while (fill()) {
     const char* s = buffer_.data();
-    const void* hit = std::memchr(s, '\n', end_);
+    const char* hit = find_lf(s, end_);
     if (hit != nullptr) {
-      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(hit) - s);
+      std::size_t n = static_cast<std::size_t>(hit - s);
       long_line_.append(s, n);
       pos_ = n + 1;
       break;
@@ -75,13 +74,6 @@ LineStatus LineReader::next(std::string_view& line) {
   }
   line = long_line_;
   return finish(line, true);
-}
-
-LineStatus LineReader::finish(std::string_view& line, bool may_hold_nul) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (may_hold_nul && std::memchr(line.data(), '\0', line.size()) != nullptr)
-    return LineStatus::error;
-  return LineStatus::ok;
 }
 
 }  // namespace hostsim::detail

@@ -24,6 +24,26 @@ constexpr std::int64_t kFirstFreeUnit = 50;
 constexpr std::int64_t kMessageUnit = 6;
 constexpr std::int64_t kUnit95 = 95;
 
+// Copies n bytes, n at most a few dozen for the lines of an input file, by
+// two fixed-size moves that may overlap, instead of a library call per line.
+void copy_line(char* dst, const char* src, std::size_t n) {
+  if (n >= 16 && n <= 32) {
+    char head[16], tail[16];
+    std::memcpy(head, src, 16);
+    std::memcpy(tail, src + n - 16, 16);
+    std::memcpy(dst, head, 16);
+    std::memcpy(dst + n - 16, tail, 16);
+  } else if (n > 32 && n <= 64) {
+    char head[32], tail[32];
+    std::memcpy(head, src, 32);
+    std::memcpy(tail, src + n - 32, 32);
+    std::memcpy(dst, head, 32);
+    std::memcpy(dst + n - 32, tail, 32);
+  } else if (n > 0) {
+    std::memcpy(dst, src, n);
+  }
+}
+
 struct Connection {
   std::unique_ptr<LineReader> reader;  // a file opened for reading
   std::unique_ptr<FileWriter> writer;  // a file opened for writing
@@ -245,7 +265,7 @@ void HOST_READ_LINE(const int64_t* unit, char* buf, const int64_t* capacity, int
     std::size_t n = line.size() < static_cast<std::size_t>(cap < 0 ? 0 : cap)
                         ? line.size()
                         : static_cast<std::size_t>(cap < 0 ? 0 : cap);
-    if (n > 0) std::memcpy(buf, line.data(), n);
+    copy_line(buf, line.data(), n);
   }
   if (length != nullptr) *length = s == LineStatus::ok ? static_cast<int64_t>(line.size()) : 0;
   if (status != nullptr) {

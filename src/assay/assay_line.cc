@@ -6,18 +6,17 @@
 
 namespace rtx {
 
-// The line is read into a copy that is all blanks beforehand, so a short
-// line comes out padded; the copy and the blanking have a fixed size, which
-// the compiler turns into a few vector stores (a fill of the varying tail
-// costs far more on every line).
+// The line is read straight into the buffer, blanked beforehand, so a short
+// line comes out padded; the blanking has a fixed size, which the compiler
+// turns into a few vector stores (a fill of the varying tail costs far more
+// on every line). After the end of the file or a line that cannot be read
+// the buffer is blank; no reader looks at it then.
 AssayLine::Read AssayLine::read_from(Int unit) {
-  char line[WIDTH];
-  std::memset(line, ' ', WIDTH);
+  std::memset(buf_, ' ', WIDTH);
   Int full = 0;
-  const host::Read r = host::read_line(unit, line, static_cast<Int>(WIDTH), full);
+  const host::Read r = host::read_line(unit, buf_, static_cast<Int>(WIDTH), full);
   if (r == host::Read::eof) return Read::eof;
   if (r == host::Read::error) return Read::error;
-  std::memcpy(buf_, line, WIDTH);
   return Read::ok;
 }
 
