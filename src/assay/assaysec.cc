@@ -175,6 +175,8 @@ class SectionReader {
 void RTX_ASSAYSEC(AssayReadArgs& a) {
   Int unit = 0;
   if (!open_assay_file(a, unit)) return;
+  // Reading allocates nothing, so the store stays where it is.
+  const ValueStorePin pin;
   SectionReader(a, unit).run();
   close_assay_file(unit);
 }

@@ -87,6 +87,8 @@ class TableReader {
 void RTX_ASSAYTBL(AssayReadArgs& a) {
   Int unit = 0;
   if (!open_assay_file(a, unit)) return;
+  // Reading allocates nothing, so the store stays where it is.
+  const ValueStorePin pin;
   TableReader(a, unit).run();
   close_assay_file(unit);
 }

@@ -24,6 +24,10 @@ struct ValueBlock {
   Int words = BLOCK_WORDS;
   Int first = 0;  // position of the block's first word in PLEX_STORE
   std::array<bool, MAX_PROPS> stored{};
+  // The store's position while some ValueStorePin lives.
+  int pins = 0;
+  Int* pinned_base = nullptr;
+  Int pinned_count = 0;
 };
 
 ValueBlock& block() {
@@ -35,6 +39,20 @@ void clear_flags(ValueBlock& b) {
   b.stored.fill(false);
 }
 
+void take_store_position(ValueBlock& b) {
+  b.pinned_base = host::store_base(b.pinned_count);
+}
+
+// Base and word count of the host's store: the pinned position while a pin
+// lives, else the host's answer now.
+Int* store_base(const ValueBlock& b, Int& count) {
+  if (b.pins > 0) {
+    count = b.pinned_count;
+    return b.pinned_base;
+  }
+  return host::store_base(count);
+}
+
 // Gives the held block back to the host; afterwards no block is held.
 // INI, FIN and the failed GET's message are kept out of line, so that PUT
 // and GET, called millions of times a run, stay small calls.
@@ -43,6 +61,7 @@ void clear_flags(ValueBlock& b) {
   b.held = false;
   b.first = 0;
   clear_flags(b);
+  if (b.pins > 0) take_store_position(b);
 }
 
 // Takes a new block and fills it with the missing-value mark. A request the
@@ -50,11 +69,13 @@ void clear_flags(ValueBlock& b) {
 [[gnu::noinline]] void create(ValueBlock& b) {
   release(b);
   const Int first = host::alloc(b.words);
+  if (b.pins > 0) take_store_position(b);
   if (first == 0) return;
   Int count = 0;
   Int* base = host::store_base(count);
   if (base == nullptr || first < 1 || first + b.words - 1 > count) {
     host::free_block(first);
+    if (b.pins > 0) take_store_position(b);
     return;
   }
   const Int mark = std::bit_cast<Int>(MISSING_VALUE);
@@ -68,7 +89,7 @@ void clear_flags(ValueBlock& b) {
 Int* word_of(const ValueBlock& b, Int slot, Int comp, Int prop) {
   if (!b.held) return nullptr;
   Int count = 0;
-  Int* base = host::store_base(count);
+  Int* base = store_base(b, count);
   const Int pos = b.first + (comp - 1) + PROP_STRIDE * (prop - 1) + SLOT_STRIDE * (slot - 1);
   if (base == nullptr || pos > count) return nullptr;
   return base + pos;
@@ -106,6 +127,16 @@ void get(const ValueBlock& b, Int slot, Int comp, Int prop, Real& value, Int& st
 }
 
 }  // namespace
+
+ValueStorePin::ValueStorePin() {
+  ValueBlock& b = block();
+  if (b.pins++ == 0) take_store_position(b);
+}
+
+ValueStorePin::~ValueStorePin() {
+  ValueBlock& b = block();
+  if (--b.pins == 0) b.pinned_base = nullptr;
+}
 
 bool value_stored(Int PROP) {
   if (PROP < 1 || PROP > MAX_PROPS) return false;

@@ -21,4 +21,18 @@ bool value_stored(Int PROP);
 // ahead of a GET. A hint only: it changes nothing and writes nothing.
 void prefetch_value(Int SLOT, Int COMP, Int PROP);
 
+// While a pin lives, PUT, GET and the prefetch find the block through the
+// position of the host's store taken when the first pin began, instead of
+// asking the host for it on every call. The host moves its store only when
+// HOST_ALLOC grows it, and in the module only INI allocates (INI and FIN
+// take the position afresh), so a pin is for a stretch of work such as one
+// assay reader call or one blend pass. Pins nest.
+class ValueStorePin {
+ public:
+  ValueStorePin();
+  ~ValueStorePin();
+  ValueStorePin(const ValueStorePin&) = delete;
+  ValueStorePin& operator=(const ValueStorePin&) = delete;
+};
+
 }  // namespace rtx

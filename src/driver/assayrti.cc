@@ -107,6 +107,7 @@ void seed_property(const RunStorage& rs, Int prop, ValueOf value_of, Int& INFO) 
 }
 
 void seed_store(RunStorage& rs, Int& INFO) {
+  const ValueStorePin pin;  // seeding allocates nothing
   const std::span<const Int> ids = std::span<const Int>(rs.COMP_ID).first(rs.NCOMP);
   const Int vpct = property_index("VPCT", rs.ISTAT);
   seed_property(
@@ -163,6 +164,7 @@ void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
     if (rs.DEBUG) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
     read_assay(rs, k, INFO);
+    const ValueStorePin pin;  // the summary allocates nothing
     const driver::EntrySummary e = driver::summarise_entry(rs, k, INFO);
     driver::write_history_row(k, rs.CRFLOW[k - 1], e.sum_v, e.sg, e.api,
                               driver::crude_name_of(rs, k));
@@ -175,6 +177,8 @@ void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
 // Blends every component; false (after the failure box) when a value the
 // blend needs was never stored or an assay reader failed.
 bool blend_all(RunStorage& rs, Int& INFO) {
+  // The blend allocates nothing, so the store stays where it is.
+  const ValueStorePin pin;
   if (driver::blend_is_order_free(rs, INFO)) {
     driver::blend_all_components(rs, INFO);
     return true;
@@ -232,7 +236,10 @@ void run_from_configuration(RunStorage& rs, Int& INFO) {
     release_store(INFO);
     return;
   }
-  if (rs.DEBUG) driver::write_blend_tables(rs, INFO);
+  if (rs.DEBUG) {
+    const ValueStorePin pin;  // the tables allocate nothing
+    driver::write_blend_tables(rs, INFO);
+  }
   collect_volume_fractions(rs, INFO);
   update_host(rs);
   release_store(INFO);

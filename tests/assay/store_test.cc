@@ -336,5 +336,32 @@ TEST_F(StoreTest, ValuesLieAtTheirPlexPositions) {
   }
 }
 
+// A pin taken before INI: INI grows the host's store (which may move it)
+// and FIN and a second INI move the block, so PUT and GET inside the pin
+// must follow the block to its current plex position.
+TEST_F(StoreTest, PinnedStoreFollowsTheBlockThroughIniAndFin) {
+  const ValueStorePin outer;
+  for (int round = 0; round < 2; ++round) {
+    const ValueStorePin inner;
+    ini();
+    const Real marker = 4242.5 + round;
+    put(3, 7, 5, marker);
+    Int count = 0;
+    const Int* base = host::store_base(count);
+    Int at = 0;
+    for (Int n = 1; n <= count && at == 0; ++n)
+      if (base[n] == std::bit_cast<Int>(marker)) at = n;
+    ASSERT_NE(at, 0);
+    EXPECT_EQ(host::word_real(at - 6 - 650 * 4 - 65000 * 2), -9999.0);
+    Int st = 0;
+    EXPECT_EQ(get(3, 7, 5, st), marker);
+    EXPECT_EQ(st, 0);
+    if (round == 0) fin();
+  }
+  Int st = 0;
+  EXPECT_EQ(get(3, 7, 5, st), 4243.5);
+  EXPECT_EQ(hostsim::host_messages(), "");
+}
+
 }  // namespace
 }  // namespace rtx
