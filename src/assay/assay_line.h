@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "common/limits.h"
+#include "host/host.h"
 
 namespace rtx {
 
@@ -15,8 +17,20 @@ class AssayLine {
   static constexpr std::size_t WIDTH = 80;
 
   enum class Read { ok, eof, error };
-  // Reads the next line of unit into this buffer.
-  Read read_from(Int unit);
+  // Reads the next line of unit straight into the buffer, blanked
+  // beforehand, so a short line comes out padded; the blanking has a fixed
+  // size, which the compiler turns into a few vector stores (a fill of the
+  // varying tail costs far more on every line). After the end of the file
+  // or a line that cannot be read the buffer is blank; no reader looks at
+  // it then. Inline: it runs for every line.
+  Read read_from(Int unit) {
+    std::memset(buf_, ' ', WIDTH);
+    Int full = 0;
+    const host::Read r = host::read_line(unit, buf_, static_cast<Int>(WIDTH), full);
+    if (r == host::Read::eof) return Read::eof;
+    if (r == host::Read::error) return Read::error;
+    return Read::ok;
+  }
 
   std::string_view view() const { return {buf_, WIDTH}; }
   // Columns first..last (1-based, inclusive).

@@ -41,9 +41,7 @@ void CompIndex::build(Int count, std::span<const CompId> list) {
   next_ = 0;
 }
 
-Int CompIndex::find(const CompId& name) const {
-  if (next_ < list_.size() && first_[next_] && list_[next_] == name)
-    return static_cast<Int>(++next_);
+Int CompIndex::find_in_table(const CompId& name) const {
   const Int pos = hashed_find(name);
   if (pos != 0) next_ = static_cast<std::size_t>(pos);
   return pos;
@@ -62,15 +60,6 @@ void write_component_not_found() {
   static const std::string line =
       FreeLine().text(" >>> >>> >>> COMPONENT NOT FOUND in RTX_compindx").str();
   host::write_line(UNIT_95, line);
-}
-
-Int component_number(const CompIndex& index, const CompId& name, Int& NERR) {
-  const Int pos = index.find(name);
-  if (pos == 0) {
-    write_component_not_found();
-    NERR += 1;
-  }
-  return pos;
 }
 
 }  // namespace rtx

@@ -20,14 +20,21 @@ class CompIndex {
   // shorter; none when count is 0 or less).
   void build(Int count, std::span<const CompId> list);
 
-  // Position 1..count of the first entry equal to name, 0 when none.
-  Int find(const CompId& name) const;
+  // Position 1..count of the first entry equal to name, 0 when none. The
+  // entry after the last one found is tried inline, before the table.
+  Int find(const CompId& name) const {
+    if (next_ < list_.size() && first_[next_] && list_[next_] == name)
+      return static_cast<Int>(++next_);
+    return find_in_table(name);
+  }
 
  private:
   static constexpr std::size_t TABLE_SIZE = 2048;  // a power of two above 2 * MAX_COMPS
   static std::size_t hash_of(const CompId& name);
 
   Int hashed_find(const CompId& name) const;
+  // find when the entry after the last one found is not the answer.
+  Int find_in_table(const CompId& name) const;
 
   std::span<const CompId> list_;
   // Position (1-based) of the entry held in each table slot, 0 when free.
@@ -40,11 +47,18 @@ class CompIndex {
   mutable std::size_t next_ = 0;
 };
 
-// The component number of name, as RTX_compindx gives it: on a miss the
-// not-found line goes to unit 95 and NERR is increased by 1.
-Int component_number(const CompIndex& index, const CompId& name, Int& NERR);
-
 // The line RTX_compindx writes to unit 95 when a name is not in the list.
 void write_component_not_found();
+
+// The component number of name, as RTX_compindx gives it: on a miss the
+// not-found line goes to unit 95 and NERR is increased by 1.
+inline Int component_number(const CompIndex& index, const CompId& name, Int& NERR) {
+  const Int pos = index.find(name);
+  if (pos == 0) {
+    write_component_not_found();
+    NERR += 1;
+  }
+  return pos;
+}
 
 }  // namespace rtx

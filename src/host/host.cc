@@ -6,7 +6,9 @@
 namespace rtx::host {
 namespace {
 
-Int len_of(std::string_view s) { return static_cast<Int>(s.size()); }
+Int len_of(std::string_view s) {
+  return static_cast<Int>(s.size());
+}
 
 // Word n of an area given as (base, count), or 0 outside it.
 Int area_word(void (*area)(int64_t**, int64_t*), Int n) {
@@ -81,15 +83,6 @@ void write_lines(Int unit, std::string_view text) {
   }
 }
 
-Read read_line(Int unit, char* buf, Int cap, Int& full_length) {
-  int64_t length = 0, status = 0, capacity = cap;
-  HOST_READ_LINE(&unit, buf, &capacity, &length, &status);
-  full_length = length;
-  if (status == HOST_READ_OK) return Read::ok;
-  if (status == HOST_READ_EOF) return Read::eof;
-  return Read::error;
-}
-
 void ltrim(TextRef result, std::string_view text) {
   HOST_LTRIM(result.data(), static_cast<int64_t>(result.size()), text.data(), len_of(text));
 }
@@ -98,10 +91,18 @@ void upper(TextRef result, std::string_view text) {
   HOST_UPPER(result.data(), static_cast<int64_t>(result.size()), text.data(), len_of(text));
 }
 
-Int strlen(std::string_view text) { return HOST_STRLEN(text.data(), len_of(text)); }
-Int strlenb(std::string_view text) { return HOST_STRLENB(text.data(), len_of(text)); }
-Int int_param(std::string_view name) { return HOST_INT(name.data(), len_of(name)); }
-Int atoi(std::string_view word) { return HOST_ATOI(word.data(), len_of(word)); }
+Int strlen(std::string_view text) {
+  return HOST_STRLEN(text.data(), len_of(text));
+}
+Int strlenb(std::string_view text) {
+  return HOST_STRLENB(text.data(), len_of(text));
+}
+Int int_param(std::string_view name) {
+  return HOST_INT(name.data(), len_of(name));
+}
+Int atoi(std::string_view word) {
+  return HOST_ATOI(word.data(), len_of(word));
+}
 
 std::string_view KeywordLine::value() const {
   if (value_first < 1 || value_last < value_first) return {};
@@ -114,8 +115,8 @@ std::string_view KeywordLine::value() const {
 void keyword(Int unit, KeywordLine& kw, Int& line_counter, Int& ierror) {
   int64_t nwords = 4, end = 0, u1 = 0, u2 = 0, u3 = 0, u4 = 0;
   int64_t first = 0, last = 0, kwlen = 0, counter = line_counter, err = ierror;
-  HOST_KEYWORD(&unit, &nwords, &kw.words[0][0], &end, kw.line.data(), &first, &last, &u1, &u2,
-               &u3, &u4, &kwlen, &counter, &err);
+  HOST_KEYWORD(&unit, &nwords, &kw.words[0][0], &end, kw.line.data(), &first, &last, &u1, &u2, &u3,
+               &u4, &kwlen, &counter, &err);
   kw.end = end != 0;
   kw.value_first = first;
   kw.value_last = last;
@@ -132,15 +133,21 @@ Int* store_base(Int& count) {
   return base;
 }
 
-Int word_int(Int n) { return area_word(PLEX_STORE, n); }
-Real word_real(Int n) { return std::bit_cast<Real>(word_int(n)); }
+Int word_int(Int n) {
+  return area_word(PLEX_STORE, n);
+}
+Real word_real(Int n) {
+  return std::bit_cast<Real>(word_int(n));
+}
 
 void set_word_int(Int n, Int v) {
   Int count = 0;
   Int* base = store_base(count);
   if (base != nullptr && n >= 1 && n <= count) base[n] = v;
 }
-void set_word_real(Int n, Real v) { set_word_int(n, std::bit_cast<Int>(v)); }
+void set_word_real(Int n, Real v) {
+  set_word_int(n, std::bit_cast<Int>(v));
+}
 
 void word_bytes(Int n, char out[8]) {
   Int count = 0;
@@ -152,12 +159,24 @@ void word_bytes(Int n, char out[8]) {
   }
 }
 
-Int global_word(Int n) { return area_word(PLEX_GLOBAL, n); }
-Int ncomp_word(Int n) { return area_word(PLEX_NCOMP, n); }
-Int offsets1(Int slot) { return area_word(PLEX_OFFSETS1, slot); }
-Int offsets4(Int slot) { return area_word(PLEX_OFFSETS4, slot); }
-Int locate_int(Int area_id) { return PLEX_LOCATE_INT(&area_id); }
-Int locate_real(Int area_id) { return PLEX_LOCATE_REAL(&area_id); }
+Int global_word(Int n) {
+  return area_word(PLEX_GLOBAL, n);
+}
+Int ncomp_word(Int n) {
+  return area_word(PLEX_NCOMP, n);
+}
+Int offsets1(Int slot) {
+  return area_word(PLEX_OFFSETS1, slot);
+}
+Int offsets4(Int slot) {
+  return area_word(PLEX_OFFSETS4, slot);
+}
+Int locate_int(Int area_id) {
+  return PLEX_LOCATE_INT(&area_id);
+}
+Int locate_real(Int area_id) {
+  return PLEX_LOCATE_REAL(&area_id);
+}
 
 std::vector<Int> cs2int(Int n, std::string_view text) {
   if (n < 0) n = 0;
@@ -183,20 +202,38 @@ Int block_outlet(Int block_location, Int n) {
   return stream;
 }
 
-Int hier_top_context() { return HIER_TOP_CONTEXT(); }
-void hier_push(Int handle) { HIER_STACK_PUSH(&handle); }
-void hier_pop() { HIER_STACK_POP(); }
-Int alloc(Int word_count) { return HOST_ALLOC(&word_count); }
-void free_block(Int position) { HOST_FREE(&position); }
+Int hier_top_context() {
+  return HIER_TOP_CONTEXT();
+}
+void hier_push(Int handle) {
+  HIER_STACK_PUSH(&handle);
+}
+void hier_pop() {
+  HIER_STACK_POP();
+}
+Int alloc(Int word_count) {
+  return HOST_ALLOC(&word_count);
+}
+void free_block(Int position) {
+  HOST_FREE(&position);
+}
 
 void history(std::string_view text) {
   int64_t n = len_of(text);
   HISTORY_WRITE(text.data(), &n);
 }
 
-Real liqdens(Int word) { return real_area_word(LIQDENS_PARAMS, word); }
-void set_liqdens(Int word, Real v) { set_real_area_word(LIQDENS_PARAMS, word, v); }
-Real critprop(Int word) { return real_area_word(CRITPROP_PARAMS, word); }
-void set_critprop(Int word, Real v) { set_real_area_word(CRITPROP_PARAMS, word, v); }
+Real liqdens(Int word) {
+  return real_area_word(LIQDENS_PARAMS, word);
+}
+void set_liqdens(Int word, Real v) {
+  set_real_area_word(LIQDENS_PARAMS, word, v);
+}
+Real critprop(Int word) {
+  return real_area_word(CRITPROP_PARAMS, word);
+}
+void set_critprop(Int word, Real v) {
+  set_real_area_word(CRITPROP_PARAMS, word, v);
+}
 
 }  // namespace rtx::host

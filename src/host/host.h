@@ -29,8 +29,15 @@ void write_lines(Int unit, std::string_view text);
 
 enum class Read { ok, eof, error };
 // Reads the next line of unit into buf (at most cap bytes); full_length is
-// the line's whole length.
-Read read_line(Int unit, char* buf, Int cap, Int& full_length);
+// the line's whole length. Inline: the readers call it for every line.
+inline Read read_line(Int unit, char* buf, Int cap, Int& full_length) {
+  int64_t length = 0, status = 0, capacity = cap;
+  HOST_READ_LINE(&unit, buf, &capacity, &length, &status);
+  full_length = length;
+  if (status == HOST_READ_OK) return Read::ok;
+  if (status == HOST_READ_EOF) return Read::eof;
+  return Read::error;
+}
 
 // ---- text utilities ----
 void ltrim(TextRef result, std::string_view text);
@@ -56,16 +63,16 @@ struct KeywordLine {
 void keyword(Int unit, KeywordLine& kw, Int& line_counter, Int& ierror);
 
 // ---- the plex ----
-Int word_int(Int n);                 // plex word n as an integer (0 outside the store)
-Real word_real(Int n);               // plex word n as a real (0.0 outside)
-void set_word_real(Int n, Real v);   // dropped outside the store
+Int word_int(Int n);                // plex word n as an integer (0 outside the store)
+Real word_real(Int n);              // plex word n as a real (0.0 outside)
+void set_word_real(Int n, Real v);  // dropped outside the store
 void set_word_int(Int n, Int v);
 // The raw 8 bytes of plex word n (blanks outside the store).
 void word_bytes(Int n, char out[8]);
-Int global_word(Int n);              // word n of PLEX_GLOBAL
-Int ncomp_word(Int n);               // word n of PLEX_NCOMP
-Int offsets1(Int slot);              // slot of PLEX_OFFSETS1
-Int offsets4(Int slot);              // slot of PLEX_OFFSETS4
+Int global_word(Int n);  // word n of PLEX_GLOBAL
+Int ncomp_word(Int n);   // word n of PLEX_NCOMP
+Int offsets1(Int slot);  // slot of PLEX_OFFSETS1
+Int offsets4(Int slot);  // slot of PLEX_OFFSETS4
 Int locate_int(Int area_id);
 Int locate_real(Int area_id);
 // The first n characters of text as plex text words.
