@@ -42,38 +42,61 @@ int FileWriter::open(const std::string& path) {
     return err;
   }
   ::fchmod(fd, new_file_mode());
-  file_ = ::fdopen(fd, "w");
-  if (file_ == nullptr) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    return err;
-  }
-  buffer_.resize(kBufferBytes);
-  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+  fd_ = fd;
+  buffer_.reserve(kBufferBytes);
+  buffer_.clear();
   error_ = 0;
   return 0;
 }
 
-void FileWriter::write(std::string_view bytes) {
-  if (file_ == nullptr || bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() && error_ == 0) {
-    error_ = errno != 0 ? errno : EIO;
+void FileWriter::flush() {
+  write_through(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void FileWriter::write_through(const char* p, std::size_t left) {
+  while (left > 0 && error_ == 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
   }
 }
 
+// Bytes gather in the writer's own buffer, a line and its LF in one
+// append, and go to the file a buffer at a time.
+void FileWriter::write(std::string_view bytes) {
+  if (fd_ < 0 || bytes.empty()) return;
+  if (buffer_.size() + bytes.size() > kBufferBytes) flush();
+  if (bytes.size() > kBufferBytes) {
+    write_through(bytes.data(), bytes.size());
+    return;
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
 void FileWriter::write_line(std::string_view line) {
-  write(line);
-  write("\n");
+  if (fd_ < 0) return;
+  if (line.size() >= kBufferBytes) {
+    write(line);
+    write("\n");
+    return;
+  }
+  if (buffer_.size() + line.size() + 1 > kBufferBytes) flush();
+  buffer_.insert(buffer_.end(), line.begin(), line.end());
+  buffer_.push_back('\n');
 }
 
 int FileWriter::commit() {
-  if (file_ == nullptr) return EBADF;
+  if (fd_ < 0) return EBADF;
+  flush();
   int err = error_;
-  if (std::fflush(file_) != 0 && err == 0) err = errno;
-  if (std::fclose(file_) != 0 && err == 0) err = errno;
-  file_ = nullptr;
+  if (::close(fd_) != 0 && err == 0) err = errno;
+  fd_ = -1;
   if (err == 0 && std::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
   if (err != 0) ::unlink(temp_.c_str());
   temp_.clear();
@@ -83,10 +106,11 @@ int FileWriter::commit() {
 }
 
 void FileWriter::abandon() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
+  buffer_.clear();
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
 }

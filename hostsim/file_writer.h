@@ -3,7 +3,6 @@
 // the old file (or none) instead of a half-written one.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +28,13 @@ class FileWriter {
 
  private:
   void abandon();
+  // Writes the buffer to the file and empties it; the first error is kept.
+  void flush();
+  // Writes p[0..n) to the file unless an error came before; keeps the first.
+  void write_through(const char* p, std::size_t n);
 
   std::string path_, temp_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::vector<char> buffer_;
   int error_ = 0;
 };
