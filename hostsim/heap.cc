@@ -54,7 +54,7 @@ void Heap::add_free_block(std::int64_t position, std::int64_t n) {
   free_.emplace(position, n);
 }
 
-std::int64_t Heap::alloc(std::vector<std::int64_t>& store, std::int64_t n) {
+std::int64_t Heap::alloc(StoreWords& store, std::int64_t n) {
   if (n < 1 || n > kMaxRequest) return 0;
   std::int64_t position = take_free_block(n);
   if (position == 0) {

@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "store_words.h"
+
 namespace hostsim::detail {
 
 class Heap {
@@ -14,7 +16,7 @@ class Heap {
   void reset(std::int64_t start);
   // Position of the first of n words of `store`; 0 when the request cannot
   // be met.
-  std::int64_t alloc(std::vector<std::int64_t>& store, std::int64_t n);
+  std::int64_t alloc(StoreWords& store, std::int64_t n);
   // Gives a block back; false (and nothing changes) when `position` is not
   // the start of a block in use.
   bool release(std::int64_t position);

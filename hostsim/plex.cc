@@ -42,7 +42,7 @@ std::int64_t bits(double v) {
 // Appends areas to the store one after the other.
 class Layout {
  public:
-  explicit Layout(std::vector<std::int64_t>& store) : store_(store) {
+  explicit Layout(StoreWords& store) : store_(store) {
     store_.assign(41, kFiller);  // words 1..40 are filler; the first area starts at 41
   }
   // Reserves words 0..words-1 of a new area (filled with `fill`) and the gap
@@ -56,7 +56,7 @@ class Layout {
   std::int64_t& at(std::int64_t position) { return store_[static_cast<std::size_t>(position)]; }
 
  private:
-  std::vector<std::int64_t>& store_;
+  StoreWords& store_;
 };
 
 std::size_t count_pseudo(const CaseModel& m) {
@@ -239,7 +239,8 @@ using hostsim::detail::plex;
 
 namespace {
 
-void hand_out(std::vector<std::int64_t>& area, int64_t** base, int64_t* count) {
+template <typename Words>
+void hand_out(Words& area, int64_t** base, int64_t* count) {
   if (area.empty()) area.assign(1, 0);
   if (base != nullptr) *base = area.data();
   if (count != nullptr) *count = static_cast<int64_t>(area.size()) - 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "case_model.h"
+#include "store_words.h"
 
 namespace hostsim::detail {
 
@@ -20,7 +21,7 @@ struct CurveSetPlace {
 
 struct Plex {
   // Word n of each area is [n]; [0] is word 0.
-  std::vector<std::int64_t> store;
+  StoreWords store;
   std::vector<std::int64_t> global, ncomp, offsets1, offsets4;
   std::vector<double> liqdens, critprop;
 
