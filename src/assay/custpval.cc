@@ -145,6 +145,14 @@ bool value_stored(Int PROP) {
          word_of(b, CRUDE_SLOTS, MAX_COMPS, MAX_PROPS) != nullptr;
 }
 
+const Int* value_row(Int SLOT, Int PROP) {
+  if (SLOT < 1 || SLOT > CRUDE_SLOTS || PROP < 1 || PROP > MAX_PROPS) return nullptr;
+  const ValueBlock& b = block();
+  if (b.pins == 0 || !b.stored[static_cast<std::size_t>(PROP - 1)]) return nullptr;
+  if (word_of(b, SLOT, MAX_COMPS, PROP) == nullptr) return nullptr;
+  return word_of(b, SLOT, 1, PROP);
+}
+
 void prefetch_value(Int SLOT, Int COMP, Int PROP) {
   if (SLOT < 1 || SLOT > CRUDE_SLOTS || PROP < 1 || PROP > MAX_PROPS) return;
   if (COMP < 1 || COMP > MAX_COMPS) return;

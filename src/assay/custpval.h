@@ -21,6 +21,14 @@ bool value_stored(Int PROP);
 // ahead of a GET. A hint only: it changes nothing and writes nothing.
 void prefetch_value(Int SLOT, Int COMP, Int PROP);
 
+// The words of property PROP in crude slot SLOT, component c at [c - 1]
+// for c in 1..650, for code that reads a whole row of GETs: while a
+// ValueStorePin lives, std::bit_cast<Real>(row[c - 1]) is what a GET of
+// (SLOT, c, PROP) gives, until the next INI or FIN. nullptr when no pin
+// lives, SLOT or PROP is out of range, or a GET of the property would fail
+// (no block held, the property never stored, the row beyond the store).
+const Int* value_row(Int SLOT, Int PROP);
+
 // While a pin lives, PUT, GET and the prefetch find the block through the
 // position of the host's store taken when the first pin began, instead of
 // asking the host for it on every call. The host moves its store only when

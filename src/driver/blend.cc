@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "assay/custpinf.h"
 #include "assay/custpval.h"
@@ -127,9 +128,22 @@ void keep_new_sg_mw(RunStorage& rs, Int c, Int prop, Real val) {
 void prefetch_property(const RunStorage& rs, Int first, Int last, Int prop) {
   for (Int k = 1; k <= MAX_BLEND; ++k) {
     if (!is_active(rs, k)) continue;
-    prefetch_value(k, first, prop);
-    prefetch_value(k, last, prop);
+    const Int* row = value_row(k, prop);
+    if (row == nullptr) {
+      prefetch_value(k, first, prop);
+      prefetch_value(k, last, prop);
+    } else {
+      if (first >= 1 && first <= MAX_COMPS) __builtin_prefetch(row + first - 1);
+      if (last >= 1 && last <= MAX_COMPS) __builtin_prefetch(row + last - 1);
+    }
   }
+}
+
+// What GET gives for comp from row (see value_row); a component outside
+// 1..650 gets the missing-value mark, as from GET.
+Real value_in_row(const Int* row, Int comp) {
+  if (comp < 1 || comp > MAX_COMPS) return MISSING_VALUE;
+  return std::bit_cast<Real>(row[comp - 1]);
 }
 
 // Components c0 .. c0 + n - 1 together: per property and entry, the GETs of
@@ -150,9 +164,12 @@ void blend_group(RunStorage& rs, Int c0, Int n, Int& INFO) {
     std::array<Real, GROUP> val{};
     for (Int k = 1; k <= MAX_BLEND; ++k) {
       if (!is_active(rs, k)) continue;
+      // The row is read directly (the blend holds the store's pin); without
+      // one, each value is a GET.
+      const Int* row = value_row(k, p);
       for (Int i = 0; i < n; ++i) {
         if (!blended[i]) continue;
-        const Real x = get_value(k, comp[i], p, INFO);
+        const Real x = row != nullptr ? value_in_row(row, comp[i]) : get_value(k, comp[i], p, INFO);
         if (x > MISSING_LIMIT && basis != Basis::none)
           val[i] += term(basis, x, rs.CRFLOW[k - 1], w[i], k);
       }

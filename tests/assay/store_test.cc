@@ -363,5 +363,32 @@ TEST_F(StoreTest, PinnedStoreFollowsTheBlockThroughIniAndFin) {
   EXPECT_EQ(hostsim::host_messages(), "");
 }
 
+// A row gives exactly what GET gives, and only while GET would succeed and
+// a pin keeps the store where the row was taken.
+TEST_F(StoreTest, ValueRowMatchesGetAndExistsOnlyWhereGetSucceeds) {
+  ini();
+  put(4, 1, 7, 1.25);
+  put(4, 650, 7, -3.5);
+  EXPECT_EQ(value_row(4, 7), nullptr);  // no pin
+  {
+    const ValueStorePin pin;
+    const Int* row = value_row(4, 7);
+    ASSERT_NE(row, nullptr);
+    for (const Int c : {1, 2, 650}) {
+      Int st = 0;
+      EXPECT_EQ(std::bit_cast<Real>(row[c - 1]), get(4, c, 7, st)) << c;
+      EXPECT_EQ(st, 0);
+    }
+    EXPECT_EQ(value_row(4, 8), nullptr);  // never stored
+    EXPECT_EQ(value_row(0, 7), nullptr);
+    EXPECT_EQ(value_row(52, 7), nullptr);
+    EXPECT_EQ(value_row(4, 101), nullptr);
+    EXPECT_NE(value_row(51, 7), nullptr);
+    fin();
+    EXPECT_EQ(value_row(4, 7), nullptr);  // no block held
+  }
+  EXPECT_EQ(stdout_text(), "");
+}
+
 }  // namespace
 }  // namespace rtx
