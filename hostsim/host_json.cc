@@ -112,7 +112,13 @@ class SchemaReader {
     if (!array(v, key, max, "entries")) return false;
     out.assign(v.size(), 0.0);
     for (std::size_t i = 0; i < v.size(); ++i) {
-      if (!number(v[i], item(key, i), out[i])) return false;
+      // The entry's key is spelt out only for an entry that is not a plain
+      // number: a case at the limits holds some 60,000 numbers.
+      if (v[i].is_number()) {
+        out[i] = v[i].get<double>();
+      } else if (!number(v[i], item(key, i), out[i])) {
+        return false;
+      }
     }
     return true;
   }
