@@ -64,13 +64,14 @@ class TableReader {
   // consumed. Returns false at the end of the file.
   bool read_table() {
     const Int prop = current_property();
+    ValueRowWriter row(a_.SLOT, prop);
     for (Int n = 0; n < MAX_DATA_LINES; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return false;
       if (r == AssayLine::Read::error || !line_.holds(1, COMPONENT_MARK)) return true;
       const Int comp = component_at(line_, 11, index_, nerr_);
       Real v = 0.0;
-      if (value_from(line_, 19, v)) store_value(a_, comp, prop, v);
+      if (value_from(line_, 19, v)) row.put(comp, v);
     }
     return true;
   }

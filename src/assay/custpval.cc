@@ -153,6 +153,23 @@ const Int* value_row(Int SLOT, Int PROP) {
   return word_of(b, SLOT, 1, PROP);
 }
 
+ValueRowWriter::ValueRowWriter(Int SLOT, Int PROP) : slot_(SLOT), prop_(PROP) {
+  if (SLOT < 1 || SLOT > CRUDE_SLOTS || PROP < 1 || PROP > MAX_PROPS) return;
+  const ValueBlock& b = block();
+  if (b.pins == 0 || word_of(b, SLOT, MAX_COMPS, PROP) == nullptr) return;
+  row_ = word_of(b, SLOT, 1, PROP);
+}
+
+void ValueRowWriter::mark_stored() {
+  block().stored[static_cast<std::size_t>(prop_ - 1)] = true;
+  marked_ = true;
+}
+
+void ValueRowWriter::put_by_call(Int COMP, Real VALUE) {
+  Int unused = 0;
+  RTX_CUSTPVAL("put", slot_, COMP, prop_, VALUE, unused);
+}
+
 void prefetch_value(Int SLOT, Int COMP, Int PROP) {
   if (SLOT < 1 || SLOT > CRUDE_SLOTS || PROP < 1 || PROP > MAX_PROPS) return;
   if (COMP < 1 || COMP > MAX_COMPS) return;

@@ -2,6 +2,7 @@
 // component (1..650) and property slot (1..100), held in the host's heap.
 #pragma once
 
+#include <bit>
 #include <string_view>
 
 #include "common/limits.h"
@@ -28,6 +29,32 @@ void prefetch_value(Int SLOT, Int COMP, Int PROP);
 // lives, SLOT or PROP is out of range, or a GET of the property would fail
 // (no block held, the property never stored, the row beyond the store).
 const Int* value_row(Int SLOT, Int PROP);
+
+// PUTs of one property into one crude slot, for a reader storing a table:
+// while a ValueStorePin lives, put(c, v) writes the word directly and marks
+// the property stored at its first write, as RTX_CUSTPVAL("PUT", SLOT, c,
+// PROP, v) does; without a pin, or where a PUT would not reach the block,
+// each put is that call. Lives within the pin it was made under.
+class ValueRowWriter {
+ public:
+  ValueRowWriter(Int SLOT, Int PROP);
+  void put(Int COMP, Real VALUE) {
+    if (row_ != nullptr && COMP >= 1 && COMP <= MAX_COMPS) {
+      row_[COMP - 1] = std::bit_cast<Int>(VALUE);
+      if (!marked_) mark_stored();
+      return;
+    }
+    put_by_call(COMP, VALUE);
+  }
+
+ private:
+  void mark_stored();
+  void put_by_call(Int COMP, Real VALUE);
+
+  Int slot_, prop_;
+  Int* row_ = nullptr;
+  bool marked_ = false;
+};
 
 // While a pin lives, PUT, GET and the prefetch find the block through the
 // position of the host's store taken when the first pin began, instead of

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <optional>
 #include <string>
 
 #include "assay/custpinf.h"
@@ -387,6 +388,36 @@ TEST_F(StoreTest, ValueRowMatchesGetAndExistsOnlyWhereGetSucceeds) {
     fin();
     EXPECT_EQ(value_row(4, 7), nullptr);  // no block held
   }
+  EXPECT_EQ(stdout_text(), "");
+}
+
+// A row writer stores what PUT stores; a put that reaches no component
+// leaves the property unstored, so a later GET still fails.
+TEST_F(StoreTest, RowWriterPutsAsPutDoes) {
+  ini();
+  for (const bool pinned : {true, false}) {
+    std::optional<ValueStorePin> pin;
+    if (pinned) pin.emplace();
+    const Int prop = pinned ? 9 : 10;
+    ValueRowWriter none(2, prop);
+    none.put(0, 5.0);
+    none.put(651, 5.0);
+    EXPECT_FALSE(value_stored(prop)) << pinned;
+    ValueRowWriter row(2, prop);
+    row.put(1, 1.5);
+    row.put(650, -2.5);
+    EXPECT_TRUE(value_stored(prop)) << pinned;
+    Int st = 0;
+    EXPECT_EQ(get(2, 1, prop, st), 1.5) << pinned;
+    EXPECT_EQ(get(2, 650, prop, st), -2.5) << pinned;
+    EXPECT_EQ(get(2, 2, prop, st), -9999.0) << pinned;
+    EXPECT_EQ(get(3, 1, prop, st), -9999.0) << pinned;
+    EXPECT_EQ(st, 0);
+  }
+  ValueRowWriter(0, 9).put(1, 7.0);  // slot out of range: nothing stored
+  ValueRowWriter(2, 101).put(1, 7.0);
+  Int st = 0;
+  EXPECT_EQ(get(2, 1, 9, st), 1.5);
   EXPECT_EQ(stdout_text(), "");
 }
 
