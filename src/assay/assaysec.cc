@@ -85,9 +85,10 @@ class SectionReader {
       return false;
     const Int vpct = look_up_vpct();
     if (vpct == 0) return true;
+    ValueRowWriter row(a_.SLOT, vpct);
     return read_block([&](Int comp) {
              Real v = 0.0;
-             if (value_from(line_, 12, v) && below_threshold(v)) store_value(a_, comp, vpct, v);
+             if (value_from(line_, 12, v) && below_threshold(v)) row.put(comp, v);
            }) != BlockEnd::eof;
   }
 
@@ -111,7 +112,8 @@ class SectionReader {
     if (!find_line(unit_, line_, is_component_header)) return false;
     std::array<Int, 2> props{};
     take_header(line_, SECTION2_COLUMNS, a_.NAMES, props);
-    return read_block([&](Int comp) { store_columns(comp, SECTION2_COLUMNS, props); }) !=
+    auto rows = row_writers(props);
+    return read_block([&](Int comp) { store_columns(comp, SECTION2_COLUMNS, props, rows); }) !=
            BlockEnd::eof;
   }
 
@@ -126,23 +128,33 @@ class SectionReader {
         return;
       if (is_end_line(line_)) return;
       take_header(line_, SECTION3_COLUMNS, a_.NAMES, props);
+      auto rows = row_writers(props);
       const BlockEnd end =
-          read_block([&](Int comp) { store_columns(comp, SECTION3_COLUMNS, props); }, true);
+          read_block([&](Int comp) { store_columns(comp, SECTION3_COLUMNS, props, rows); }, true);
       if (end != BlockEnd::blank) return;
     }
+  }
+
+  // The row writers of the header's properties (none for index 0).
+  template <std::size_t N>
+  std::array<ValueRowWriter, N> row_writers(const std::array<Int, N>& props) const {
+    std::array<ValueRowWriter, N> rows;
+    for (std::size_t k = 0; k < N; ++k)
+      if (props[k] != 0) rows[k] = ValueRowWriter(a_.SLOT, props[k]);
+    return rows;
   }
 
   // Values of the columns the line reaches, left to right, each stored
   // right after it is read.
   template <std::size_t N>
   void store_columns(Int comp, const std::array<std::size_t, N>& starts,
-                     const std::array<Int, N>& props) {
+                     const std::array<Int, N>& props, std::array<ValueRowWriter, N>& rows) {
     const std::size_t len = line_.length();
     for (std::size_t k = 0; k < N; ++k) {
       if (len < starts[k]) break;
       Real v = 0.0;
       if (!value_from(line_, starts[k], v)) continue;
-      if (below_threshold(v) && props[k] != 0) store_value(a_, comp, props[k], v);
+      if (below_threshold(v) && props[k] != 0) rows[k].put(comp, v);
     }
   }
 

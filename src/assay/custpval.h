@@ -38,6 +38,8 @@ const Int* value_row(Int SLOT, Int PROP);
 class ValueRowWriter {
  public:
   ValueRowWriter(Int SLOT, Int PROP);
+  // A writer of no row: its puts store nothing.
+  ValueRowWriter() : ValueRowWriter(0, 0) {}
   void put(Int COMP, Real VALUE) {
     if (row_ != nullptr && COMP >= 1 && COMP <= MAX_COMPS) {
       row_[COMP - 1] = std::bit_cast<Int>(VALUE);

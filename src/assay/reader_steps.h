@@ -1,5 +1,6 @@
 // Pieces both assay readers build their state machines from: searching for a
-// line, storing a value in the entry's crude slot, and the limits they share.
+// line, reading a value and a component, and the limits they share. Values
+// go to the entry's crude slot through a ValueRowWriter.
 #pragma once
 
 #include "assay/assay_line.h"
@@ -30,11 +31,6 @@ inline bool value_from(const AssayLine& line, std::size_t column, Real& value) {
   if (n.err != ItemError::ok) return false;
   value = n.value;
   return true;
-}
-
-// PUT of one value into the entry's crude slot; the store drops component 0.
-inline void store_value(AssayReadArgs& a, Int comp, Int prop, Real value) {
-  RTX_CUSTPVAL("put", a.SLOT, comp, prop, value, a.INFO);
 }
 
 // The component number of the name in columns first..first+7.
