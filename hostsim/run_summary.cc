@@ -53,7 +53,11 @@ bool line_is(std::string_view line, std::string_view text) {
 
 std::string fixed(double v, int decimals) {
   char buf[64];
-  if (std::isfinite(v) && std::fabs(v) >= 1e7) {
+  if (std::isnan(v)) {
+    // printf would show the sign bit of a NaN ("-nan"); the case files and
+    // host.after.json write it as "nan".
+    std::snprintf(buf, sizeof buf, "%13s", "nan");
+  } else if (std::isfinite(v) && std::fabs(v) >= 1e7) {
     std::snprintf(buf, sizeof buf, "%13.5e", v);
   } else {
     std::snprintf(buf, sizeof buf, "%13.*f", decimals, v);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -305,3 +306,20 @@ TEST(ListingOutcomeMissing, UnreadableListingIsUnknown) {
 }
 
 }  // namespace
+
+TEST(SummaryText, NotANumberIsWrittenWithoutASign) {
+  hostsim::CaseModel before;
+  hostsim::Component c;
+  c.id = "PC135F";
+  c.pseudo = true;
+  c.sg = 0.7;
+  c.mw = 100.0;
+  before.components.push_back(c);
+  hostsim::CaseModel after = before;
+  after.components[0].sg = -std::numeric_limits<double>::quiet_NaN();
+  after.components[0].mw = std::numeric_limits<double>::infinity();
+  const std::string text = hostsim::summary_text(hostsim::RunOutcome::completed, 1, before, after);
+  EXPECT_NE(text.find("  PC135F        0.70000          nan     100.0000          inf\n"),
+            std::string::npos)
+      << text;
+}
