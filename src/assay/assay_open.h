@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "assay/assay_readers.h"
+#include "assay/custpval.h"
 
 namespace rtx {
 
@@ -17,6 +18,18 @@ namespace rtx {
 bool open_assay_file(AssayReadArgs& a, Int& unit);
 // Closes the unit and gives its number back to the host.
 void close_assay_file(Int unit);
+
+// One reader call: opens the file, runs Reader(a, unit).run() on it with the
+// store pinned (reading allocates nothing, so the store stays where it is),
+// and closes it.
+template <class Reader>
+void read_assay_file(AssayReadArgs& a) {
+  Int unit = 0;
+  if (!open_assay_file(a, unit)) return;
+  const ValueStorePin pin;
+  Reader(a, unit).run();
+  close_assay_file(unit);
+}
 
 // " >>>> " FILE "  PROP = " NAME(20 characters), then INDEX as I8, on unit.
 void write_lookup_debug(Int unit, const FixedText<40>& file, const FixedText<20>& name, Int index);

@@ -185,12 +185,7 @@ class SectionReader {
 }  // namespace
 
 void RTX_ASSAYSEC(AssayReadArgs& a) {
-  Int unit = 0;
-  if (!open_assay_file(a, unit)) return;
-  // Reading allocates nothing, so the store stays where it is.
-  const ValueStorePin pin;
-  SectionReader(a, unit).run();
-  close_assay_file(unit);
+  read_assay_file<SectionReader>(a);
 }
 
 }  // namespace rtx

@@ -86,12 +86,7 @@ class TableReader {
 }  // namespace
 
 void RTX_ASSAYTBL(AssayReadArgs& a) {
-  Int unit = 0;
-  if (!open_assay_file(a, unit)) return;
-  // Reading allocates nothing, so the store stays where it is.
-  const ValueStorePin pin;
-  TableReader(a, unit).run();
-  close_assay_file(unit);
+  read_assay_file<TableReader>(a);
 }
 
 }  // namespace rtx
