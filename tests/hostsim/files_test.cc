@@ -12,6 +12,7 @@
 #include "host/host_api.h"
 #include "hostsim.h"
 #include "test_support.h"
+#include "unit_calls.h"
 
 namespace {
 
@@ -19,18 +20,8 @@ using namespace std::string_literals;
 using testsupport::read_file;
 using testsupport::write_file;
 
-int64_t open_unit(int64_t unit, const std::string& name, const std::string& options) {
-  int64_t status = -1;
-  HOST_OPEN(&unit, " ", 1, name.data(), static_cast<int64_t>(name.size()), " ", 1, options.data(),
-            static_cast<int64_t>(options.size()), &status);
-  return status;
-}
-
-int64_t close_unit(int64_t unit) {
-  int64_t status = -1;
-  HOST_CLOSE(&unit, "STATUS=KEEP", 11, &status);
-  return status;
-}
+using unitcalls::close_unit;
+using unitcalls::open_unit;
 
 bool exists(const std::string& name) {
   int64_t unit = 0, flag = -1, status = -1;

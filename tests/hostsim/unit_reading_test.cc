@@ -11,23 +11,15 @@
 #include "host/host_api.h"
 #include "hostsim.h"
 #include "test_support.h"
+#include "unit_calls.h"
 
 namespace {
 
 using namespace std::string_literals;
 using testsupport::write_file;
 
-int64_t open_unit(int64_t unit, const std::string& name, const std::string& options) {
-  int64_t status = -1;
-  HOST_OPEN(&unit, " ", 1, name.data(), static_cast<int64_t>(name.size()), " ", 1, options.data(),
-            static_cast<int64_t>(options.size()), &status);
-  return status;
-}
-
-void close_unit(int64_t unit) {
-  int64_t status = -1;
-  HOST_CLOSE(&unit, "STATUS=KEEP", 11, &status);
-}
+using unitcalls::close_unit;
+using unitcalls::open_unit;
 
 // The next line of the unit, "<eof>" or "<error>".
 std::string next(int64_t unit) {
