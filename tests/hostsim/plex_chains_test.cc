@@ -8,6 +8,7 @@
 
 #include "host/host_api.h"
 #include "hostsim.h"
+#include "test_support.h"
 
 namespace {
 
@@ -43,17 +44,7 @@ int64_t locate_real(int64_t id) {
   return PLEX_LOCATE_REAL(&id);
 }
 
-hostsim::Component comp(const char* id, bool pseudo, double sg, double mw, double api,
-                        double vlstd) {
-  hostsim::Component c;
-  c.id = id;
-  c.pseudo = pseudo;
-  c.sg = sg;
-  c.mw = mw;
-  c.api = api;
-  c.vlstd = vlstd;
-  return c;
-}
+using testsupport::component;
 
 // Three streams with curves (so that signs of NA and T vary), one without,
 // pseudocomponents not all last, properties of 1 to 8 characters.
@@ -61,10 +52,11 @@ CaseModel chain_case() {
   CaseModel m;
   m.history_unit = 17;
   m.properties = {"SULFUR", "VISC", "ABCDEFGH", "X"};
-  m.components = {
-      comp("H2O", false, 1.0, 18.015, 10.0, 0.018), comp("PC135F", true, 0.7, 100.0, 70.64, 0.1432),
-      comp("METHANE", false, 0.3, 16.04, 340.0, 0.053),
-      comp("PC200F", true, 0.75, 120.0, 57.2, 0.16), comp("PC300F", true, 0.8, 150.0, 45.4, 0.19)};
+  m.components = {component("H2O", false, 1.0, 18.015, 10.0, 0.018),
+                  component("PC135F", true, 0.7, 100.0, 70.64, 0.1432),
+                  component("METHANE", false, 0.3, 16.04, 340.0, 0.053),
+                  component("PC200F", true, 0.75, 120.0, 57.2, 0.16),
+                  component("PC300F", true, 0.8, 150.0, 45.4, 0.19)};
   auto curves = [](double base) {
     std::vector<std::vector<double>> c(4);
     for (int q = 0; q < 4; ++q) {

@@ -29,7 +29,21 @@ void write_file(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+bool file_exists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
+
+hostsim::Component component(const char* id, bool pseudo, double sg, double mw, double api,
+                             double vlstd) {
+  hostsim::Component c;
+  c.id = id;
+  c.pseudo = pseudo;
+  c.sg = sg;
+  c.mw = mw;
+  c.api = api;
+  c.vlstd = vlstd;
+  return c;
+}
 
 hostsim::CaseModel small_case(
     const std::vector<std::string>& properties,

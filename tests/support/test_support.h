@@ -15,6 +15,10 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
+// One component of a case model.
+hostsim::Component component(const char* id, bool pseudo, double sg, double mw, double api = 0.0,
+                             double vlstd = 0.0);
+
 // A small host: components given as (id, pseudo, sg, mw), the listed
 // petroleum properties, no blocks or streams.
 hostsim::CaseModel small_case(

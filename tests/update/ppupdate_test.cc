@@ -42,17 +42,7 @@ std::string not_found(const std::string& name_line) {
          "\n" + name_line + RULE;
 }
 
-hostsim::Component component(const char* id, bool pseudo, double sg, double mw, double api,
-                             double vlstd) {
-  hostsim::Component c;
-  c.id = id;
-  c.pseudo = pseudo;
-  c.sg = sg;
-  c.mw = mw;
-  c.api = api;
-  c.vlstd = vlstd;
-  return c;
-}
+using testsupport::component;
 
 // Three components, two of them pseudocomponents; MIXER feeds CRUDE, the
 // one-letter block B feeds FEED, BARE has no curve set.
