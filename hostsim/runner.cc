@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/stage_timer.h"
 #include "host_json.h"
 #include "hostsim.h"
 #include "run_summary.h"
@@ -76,9 +77,12 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
   const std::string folder = absolute_path(request.case_dir);
   CaseModel before;
   std::string error;
-  if (!load_host_json(request.case_dir + "/host.json", before, error)) {
-    report(err, error);
-    return kRunNotStarted;
+  {
+    const rtx::StageTimer timer(rtx::Stage::host_json_load);
+    if (!load_host_json(request.case_dir + "/host.json", before, error)) {
+      report(err, error);
+      return kRunNotStarted;
+    }
   }
   Module module;
   if (!module.load(absolute_path(request.module_path), error)) {
@@ -94,12 +98,13 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
   stream_logs_to(folder);
   for (std::int64_t i = 0; i < request.runs; ++i) module.call();
   int status = kRunDone;
-  if (!finish_logs(&error)) {
+  if (const rtx::StageTimer timer(rtx::Stage::logs); !finish_logs(&error)) {
     report(err, error);
     status = kRunOutputFailed;
   }
   CaseModel after = save_case();
-  if (!save_host_json(folder + "/host.after.json", after, error)) {
+  if (const rtx::StageTimer timer(rtx::Stage::host_json_save);
+      !save_host_json(folder + "/host.after.json", after, error)) {
     report(err, error);
     status = kRunOutputFailed;
   }

@@ -3,6 +3,7 @@
 #include "assay/assay_readers.h"
 #include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "common/stage_timer.h"
 #include "config/assayini.h"
 #include "driver/blend.h"
 #include "driver/blend_tables.h"
@@ -177,6 +178,7 @@ void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
 // Blends every component; false (after the failure box) when a value the
 // blend needs was never stored or an assay reader failed.
 bool blend_all(RunStorage& rs, Int& INFO) {
+  const StageTimer timer(Stage::blend);
   // The blend allocates nothing, so the store stays where it is.
   const ValueStorePin pin;
   if (driver::blend_is_order_free(rs, INFO)) {
@@ -204,10 +206,14 @@ void collect_volume_fractions(RunStorage& rs, Int& INFO) {
 void update_host(RunStorage& rs) {
   const auto n = static_cast<std::size_t>(rs.NCOMP);
   const std::span<const CompId> names = std::span<const CompId>(rs.COMPNAME).first(n);
-  RTX_PPUPDATE(
-      BLEND_SLOT, rs.NCOMP, rs.NPROP, names,
-      std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
-      rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG, rs.FULL);
+  {
+    const StageTimer timer(Stage::update_report);
+    RTX_PPUPDATE(
+        BLEND_SLOT, rs.NCOMP, rs.NPROP, names,
+        std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
+        rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG, rs.FULL);
+  }
+  const StageTimer timer(Stage::script);
   RTX_MKSCRIPT(rs.NCOMP, rs.BLEND_FLOW, rs.FLOW_UNITS, names, rs.BLEND_BLOCK, rs.BLEND_STREAM,
                rs.COMP_BASIS, std::span<const Real>(rs.VOLFR).first(n),
                std::span<const Real>(rs.SGNEW).first(n), std::span<const Real>(rs.MWNEW).first(n),
@@ -218,7 +224,10 @@ void update_host(RunStorage& rs) {
 // until the configuration has been read, so that no one else is handed the
 // number while the configuration files are open on it.
 void run_from_configuration(RunStorage& rs, Int& INFO) {
-  read_configuration(rs, INFO);
+  {
+    const StageTimer timer(Stage::configuration);
+    read_configuration(rs, INFO);
+  }
   host::lun_free(rs.LUN_CFG);
   set_report_switches(rs);
   if (rs.DEBUG) driver::write_config_diagnostics(rs);
@@ -231,13 +240,17 @@ void run_from_configuration(RunStorage& rs, Int& INFO) {
   RTX_CUSTPVAL("INI", 1, 1, 1, unused, INFO);
   seed_store(rs, INFO);
   if (rs.DEBUG) driver::write_read_banner();
-  read_and_summarise_entries(rs, INFO);
+  {
+    const StageTimer timer(Stage::readers);
+    read_and_summarise_entries(rs, INFO);
+  }
   if (!blend_all(rs, INFO)) {
     release_store(INFO);
     return;
   }
   if (rs.DEBUG) {
     const ValueStorePin pin;  // the tables allocate nothing
+    const StageTimer timer(Stage::blend_tables);
     driver::write_blend_tables(rs, INFO);
   }
   collect_volume_fractions(rs, INFO);
