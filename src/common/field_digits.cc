@@ -8,34 +8,6 @@
 namespace rtx::fmt::detail {
 namespace {
 
-// The powers of ten a double holds exactly.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kMaxPow = 22;
-// Scaled values from here on may not be integers exactly (2^53 is about
-// 9.007e15).
-constexpr double kMaxScaled = 9.0e15;
-
-// m * 10^k with a single rounding (|k| <= kMaxPow).
-double scale(double m, int k) {
-  return k >= 0 ? m * kPow10[k] : m / kPow10[-k];
-}
-
-// Rounds y, which is within half an ulp of the exact scaled value, to the
-// nearest integer, and tells whether that is certainly the integer the
-// exact value rounds to. y - floor(y) is exact below 2^53; the exact value
-// is on the same side of the half as y when y is further than an ulp from
-// it (an ulp is at most 2^-52 y).
-bool certain_round(double y, std::uint64_t& n) {
-  if (!(y < kMaxScaled)) return false;
-  double whole = std::floor(y);
-  double frac = y - whole;
-  double margin = y * 0x1p-51;
-  if (std::fabs(frac - 0.5) <= margin) return false;
-  n = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
-  return true;
-}
-
 // Writes n with at least `width` digits (zeros first) so that they end
 // just before `end`; returns the count.
 std::size_t put_digits(std::uint64_t n, std::size_t width, char* end) {

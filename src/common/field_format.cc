@@ -23,6 +23,7 @@
 #include "common/field_format.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -35,6 +36,25 @@ namespace {
 // More decimals or significant digits than this give asterisks; the
 // module's layouts stay far below it.
 constexpr int kMaxDecimals = 300;
+
+// n blanks at dst; the short runs of a field's padding without a call.
+void blanks(char* dst, std::size_t n) {
+  static constexpr char kBlanks[] = "        ";
+  if (n >= 8 && n <= 16) {
+    std::memcpy(dst, kBlanks, 8);
+    std::memcpy(dst + n - 8, kBlanks, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(dst, kBlanks, 4);
+    std::memcpy(dst + n - 4, kBlanks, 4);
+  } else if (n >= 2 && n < 4) {
+    std::memcpy(dst, kBlanks, 2);
+    std::memcpy(dst + n - 2, kBlanks, 2);
+  } else if (n == 1) {
+    *dst = ' ';
+  } else if (n > 16) {
+    std::memset(dst, ' ', n);
+  }
+}
 
 // Makes room for w characters at the end of out and returns where they go.
 char* grow(std::string& out, int w) {
@@ -50,7 +70,7 @@ void stars(char* dst, int w) {
 // Right-justifies text[0..len) in w columns (len <= w).
 void right(char* dst, int w, const char* text, std::size_t len) {
   std::size_t pad = static_cast<std::size_t>(w) - len;
-  std::memset(dst, ' ', pad);
+  blanks(dst, pad);
   std::memcpy(dst + pad, text, len);
 }
 
@@ -84,7 +104,7 @@ bool place_fixed(char* dst, int w, bool negative, std::string_view int_part,
   }
   if (len > width) return false;
   char* p = dst;
-  std::memset(p, ' ', width - len);
+  blanks(p, width - len);
   p += width - len;
   if (negative) *p++ = '-';
   if (!int_part.empty()) std::memcpy(p, int_part.data(), int_part.size());
@@ -94,9 +114,98 @@ bool place_fixed(char* dst, int w, bool negative, std::string_view int_part,
   return true;
 }
 
+constexpr std::uint64_t kPow10Int[] = {1ULL,
+                                       10ULL,
+                                       100ULL,
+                                       1000ULL,
+                                       10000ULL,
+                                       100000ULL,
+                                       1000000ULL,
+                                       10000000ULL,
+                                       100000000ULL,
+                                       1000000000ULL,
+                                       10000000000ULL,
+                                       100000000000ULL,
+                                       1000000000000ULL,
+                                       10000000000000ULL,
+                                       100000000000000ULL,
+                                       1000000000000000ULL,
+                                       10000000000000000ULL,
+                                       100000000000000000ULL,
+                                       1000000000000000000ULL,
+                                       10000000000000000000ULL};
+
+// The count of decimal digits of n (1 for 0): from the count of its bits
+// (1233 / 4096 is just above log10(2)), then one comparison.
+int digit_count(std::uint64_t n) {
+  const int t = (std::bit_width(n | 1) * 1233) >> 12;
+  return t + (n >= kPow10Int[t] ? 1 : 0);
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the `count` lowest decimal digits of n, two at a time, so that
+// they end at p, and moves p to the first; returns n without them.
+template <class Unsigned>
+Unsigned put_low_digits(char*& p, Unsigned n, int count) {
+  for (; count >= 2; count -= 2) {
+    const auto pair = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + pair, 2);
+  }
+  if (count == 1) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return n;
+}
+
+// The digits of place_scaled, right to left from the field's end: k
+// decimals, the point, int_len integer digits, the sign; then the padding.
+template <class Unsigned>
+void put_scaled(char* dst, int w, bool negative, Unsigned n, int k, int int_len) {
+  // The usual widths are blanked whole by two stores, the digits written
+  // over them.
+  const bool blanked = w >= 8 && w <= 16;
+  if (blanked) blanks(dst, static_cast<std::size_t>(w));
+  char* p = dst + w;
+  n = put_low_digits(p, n, k);
+  *--p = '.';
+  put_low_digits(p, n, int_len);
+  if (negative) *--p = '-';
+  if (!blanked) blanks(dst, static_cast<std::size_t>(p - dst));
+}
+
+// Fixed form of n / 10^k (n the value scaled and rounded, k decimals) in w
+// columns, as place_fixed lays it out, written from the right straight into
+// the field. Returns false (nothing written) when it does not fit.
+bool place_scaled(char* dst, int w, bool negative, std::uint64_t n, int k) {
+  const int digits = digit_count(n);
+  const bool zero_lead = digits <= k;  // the integer part is "0"
+  int int_len = zero_lead ? 1 : digits - k;
+  int len = (negative ? 1 : 0) + int_len + 1 + k;
+  if (len > w && zero_lead && k > 0 && len - 1 <= w) {
+    int_len = 0;
+    --len;
+  }
+  if (len > w) return false;
+  if (n <= 0xFFFFFFFFU) {
+    put_scaled(dst, w, negative, static_cast<std::uint32_t>(n), k, int_len);
+  } else {
+    put_scaled(dst, w, negative, n, k, int_len);
+  }
+  return true;
+}
+
 // Fw.d of a finite magnitude m into exactly w columns; false (nothing
 // written) when it does not fit.
 bool fixed_field(char* dst, int w, int d, bool negative, double m) {
+  if (std::uint64_t n = 0; detail::scaled_integer(m, d, n))
+    return place_scaled(dst, w, negative, n, d);
   if (d > kMaxDecimals) return false;
   char buf[detail::fixed_capacity(kMaxDecimals)];
   std::size_t len = detail::fixed_digits(m, d, buf, sizeof buf);
@@ -178,7 +287,7 @@ void exponent_field(char* dst, int w, int d, bool negative, const char* digits, 
     return;
   }
   char* p = dst;
-  std::memset(p, ' ', width - len);
+  blanks(p, width - len);
   p += width - len;
   if (negative) *p++ = '-';
   if (lead_zero) *p++ = '0';
@@ -213,12 +322,10 @@ void general_zero_field(char* dst, int w, int d, bool negative) {
 
 }  // namespace
 
-void put_I(std::string& out, std::int64_t v, int w) {
-  if (w < 1) return;
+void write_I(char* dst, std::int64_t v, int w) {
   char buf[24];
   auto res = std::to_chars(buf, buf + sizeof buf, v);
   std::size_t len = static_cast<std::size_t>(res.ptr - buf);
-  char* dst = grow(out, w);
   if (len > static_cast<std::size_t>(w)) {
     stars(dst, w);
     return;
@@ -226,9 +333,7 @@ void put_I(std::string& out, std::int64_t v, int w) {
   right(dst, w, buf, len);
 }
 
-void put_F(std::string& out, double v, int w, int d) {
-  if (w < 1) return;
-  char* dst = grow(out, w);
+void write_F(char* dst, double v, int w, int d) {
   if (!std::isfinite(v)) {
     infinity_or_nan(dst, w, std::isnan(v), std::signbit(v));
     return;
@@ -236,9 +341,7 @@ void put_F(std::string& out, double v, int w, int d) {
   if (!fixed_field(dst, w, d < 0 ? 0 : d, std::signbit(v), std::fabs(v))) stars(dst, w);
 }
 
-void put_G(std::string& out, double v, int w, int d) {
-  if (w < 1) return;
-  char* dst = grow(out, w);
+void write_G(char* dst, double v, int w, int d) {
   if (!std::isfinite(v)) {
     infinity_or_nan(dst, w, std::isnan(v), std::signbit(v));
     return;
@@ -265,14 +368,28 @@ void put_G(std::string& out, double v, int w, int d) {
   exponent_field(dst, w, d, negative, digits, e);
 }
 
-void put_A(std::string& out, std::string_view s, int w) {
-  if (w < 1) return;
-  char* dst = grow(out, w);
+void write_A(char* dst, std::string_view s, int w) {
   if (s.size() >= static_cast<std::size_t>(w)) {
     std::memcpy(dst, s.data(), static_cast<std::size_t>(w));
     return;
   }
   right(dst, w, s.data(), s.size());
+}
+
+void put_I(std::string& out, std::int64_t v, int w) {
+  if (w >= 1) write_I(grow(out, w), v, w);
+}
+
+void put_F(std::string& out, double v, int w, int d) {
+  if (w >= 1) write_F(grow(out, w), v, w, d);
+}
+
+void put_G(std::string& out, double v, int w, int d) {
+  if (w >= 1) write_G(grow(out, w), v, w, d);
+}
+
+void put_A(std::string& out, std::string_view s, int w) {
+  if (w >= 1) write_A(grow(out, w), s, w);
 }
 
 }  // namespace rtx::fmt

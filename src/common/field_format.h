@@ -86,4 +86,11 @@ void put_F(std::string& out, double v, int w, int d);     // Fw.d
 void put_G(std::string& out, double v, int w, int d);     // Gw.d
 void put_A(std::string& out, std::string_view s, int w);  // Aw
 
+// The same descriptors written in place: exactly w characters (w >= 1) at
+// dst, where the caller has made room for them.
+void write_I(char* dst, std::int64_t v, int w);
+void write_F(char* dst, double v, int w, int d);
+void write_G(char* dst, double v, int w, int d);
+void write_A(char* dst, std::string_view s, int w);
+
 }  // namespace rtx::fmt

@@ -44,34 +44,57 @@ struct LayoutWriter {
     col = 0;
   }
 
-  static void integer_field(std::string& dst, const Layout::Node& n, const Item& it) {
+  // I, F and G, and A of a text with a width: exactly w columns, written
+  // in place.
+  static bool fixed_width(const Layout::Node& n, const Item& it) {
+    if (n.w < 1) return false;
+    return n.op != Layout::Node::Op::A || it.kind == Item::Kind::text;
+  }
+
+  static void integer_field(char* dst, const Layout::Node& n, const Item& it) {
     switch (it.kind) {
       case Item::Kind::integer:
-        put_I(dst, it.i, n.w);
+        write_I(dst, it.i, n.w);
         return;
       case Item::Kind::real:
         // 2^63 is the first magnitude outside the range.
         if (std::isfinite(it.r) && std::fabs(it.r) < 9223372036854775808.0) {
-          put_I(dst, std::llround(it.r), n.w);
+          write_I(dst, std::llround(it.r), n.w);
           return;
         }
         break;
       case Item::Kind::text:
         break;
     }
-    dst.append(static_cast<std::size_t>(n.w), '*');
+    std::fill_n(dst, n.w, '*');
   }
 
-  static void real_field(std::string& dst, const Layout::Node& n, const Item& it) {
+  static void real_field(char* dst, const Layout::Node& n, const Item& it) {
     if (it.kind == Item::Kind::text) {
-      dst.append(static_cast<std::size_t>(n.w), '*');
+      std::fill_n(dst, n.w, '*');
       return;
     }
     double v = it.kind == Item::Kind::real ? it.r : static_cast<double>(it.i);
     if (n.op == Layout::Node::Op::F) {
-      put_F(dst, v, n.w, n.d);
+      write_F(dst, v, n.w, n.d);
     } else {
-      put_G(dst, v, n.w, n.d);
+      write_G(dst, v, n.w, n.d);
+    }
+  }
+
+  // A field for which fixed_width holds, into its w columns at dst.
+  static void fixed_field(char* dst, const Layout::Node& n, const Item& it) {
+    switch (n.op) {
+      case Layout::Node::Op::I:
+        integer_field(dst, n, it);
+        return;
+      case Layout::Node::Op::F:
+      case Layout::Node::Op::G:
+        real_field(dst, n, it);
+        return;
+      default:
+        write_A(dst, it.s, n.w);
+        return;
     }
   }
 
@@ -94,22 +117,26 @@ struct LayoutWriter {
   }
 
   static void field(std::string& dst, const Layout::Node& n, const Item& it) {
-    switch (n.op) {
-      case Layout::Node::Op::I:
-        integer_field(dst, n, it);
-        return;
-      case Layout::Node::Op::F:
-      case Layout::Node::Op::G:
-        real_field(dst, n, it);
-        return;
-      default:
-        text_field(dst, n, it);
-        return;
+    if (!fixed_width(n, it)) {
+      text_field(dst, n, it);
+      return;
     }
+    std::size_t at = dst.size();
+    dst.resize(at + static_cast<std::size_t>(n.w));
+    fixed_field(dst.data() + at, n, it);
   }
 
   void place(const Layout::Node& n, const Item& it) {
     std::size_t len = line_length();
+    if (col >= len && fixed_width(n, it)) {
+      // The blanks up to the column and the field, in one step.
+      const std::size_t gap = col - len;
+      const std::size_t at = out.size();
+      out.resize(at + gap + static_cast<std::size_t>(n.w), ' ');
+      fixed_field(out.data() + at + gap, n, it);
+      col = line_length();
+      return;
+    }
     if (col >= len) {
       out.append(col - len, ' ');
       field(out, n, it);
