@@ -22,94 +22,141 @@ constexpr std::size_t kMaxParameters = 650;
 constexpr std::size_t kNumbersPerLine = 8;
 constexpr std::size_t kNamesPerLine = 10;
 
-std::string json_number(double v) {
-  if (std::isnan(v)) return "\"nan\"";
-  if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  std::string s(buf, res.ptr);
-  if (s.find_first_of(".e") == std::string::npos) s += ".0";
-  return s;
-}
+// The text of host.json, built in one buffer: numbers converted in place
+// with to_chars, nothing built on the side.
+class JsonText {
+ public:
+  std::string_view text() const { return out_; }
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
-// A JSON string. Names are printable ASCII when they come from host.json;
-// any other byte is escaped so that the file stays valid JSON.
-std::string json_string(std::string_view s) {
-  std::string out = "\"";
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 32 || c > 126) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += ch;
+  JsonText& raw(std::string_view s) {
+    out_.append(s);
+    return *this;
+  }
+
+  JsonText& number(double v) {
+    if (std::isnan(v)) return raw("\"nan\"");
+    if (std::isinf(v)) return raw(v > 0 ? "\"inf\"" : "\"-inf\"");
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    const std::string_view digits(buf, static_cast<std::size_t>(res.ptr - buf));
+    out_.append(digits);
+    if (digits.find_first_of(".e") == std::string_view::npos) out_.append(".0");
+    return *this;
+  }
+
+  JsonText& integer(long long v) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, res.ptr);
+    return *this;
+  }
+
+  // A JSON string. Names are printable ASCII when they come from host.json;
+  // any other byte is escaped so that the file stays valid JSON.
+  JsonText& string(std::string_view s) {
+    out_ += '"';
+    for (char ch : s) {
+      unsigned char c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '\\') {
+        out_ += '\\';
+        out_ += ch;
+      } else if (c < 32 || c > 126) {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\u%04x", c);
+        out_ += esc;
+      } else {
+        out_ += ch;
+      }
     }
+    out_ += '"';
+    return *this;
   }
-  return out + "\"";
-}
 
-// [a, b, c] on one line when short, else wrapped `per_line` to a line
-// under `indent`.
-std::string json_list(const std::vector<std::string>& items, const std::string& indent,
-                      std::size_t per_line) {
-  if (items.empty()) return "[]";
-  if (items.size() <= per_line) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
-    return out + "]";
+  // [a, b, c] on one line when short, else wrapped `per_line` to a line
+  // under `indent`; item(i) writes the i-th.
+  template <class WriteItem>
+  JsonText& list(std::size_t count, std::string_view indent, std::size_t per_line, WriteItem item) {
+    if (count == 0) return raw("[]");
+    if (count <= per_line) {
+      raw("[");
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) raw(", ");
+        item(i);
+      }
+      return raw("]");
+    }
+    raw("[\n").raw(indent).raw("  ");
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) {
+        if (i % per_line == 0) {
+          raw(",\n").raw(indent).raw("  ");
+        } else {
+          raw(", ");
+        }
+      }
+      item(i);
+    }
+    return raw("\n").raw(indent).raw("]");
   }
-  std::string out = "[\n" + indent + "  ";
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += i % per_line == 0 ? ",\n" + indent + "  " : ", ";
-    out += items[i];
+
+  JsonText& numbers(const std::vector<double>& values, std::string_view indent) {
+    return list(values.size(), indent, kNumbersPerLine, [&](std::size_t i) { number(values[i]); });
   }
-  return out + "\n" + indent + "]";
+
+  JsonText& names(const std::vector<std::string>& names, std::string_view indent) {
+    return list(names.size(), indent, kNamesPerLine, [&](std::size_t i) { string(names[i]); });
+  }
+
+  // "  key: [\n    entry,\n    entry\n  ]" for one-per-line entries;
+  // entry(i) writes the i-th.
+  template <class WriteEntry>
+  JsonText& entries(std::string_view key, std::size_t count, bool last, WriteEntry entry) {
+    raw("  \"").raw(key).raw("\": [");
+    for (std::size_t i = 0; i < count; ++i) {
+      raw(i == 0 ? "\n    " : ",\n    ");
+      entry(i);
+    }
+    raw(count == 0 ? "]" : "\n  ]");
+    return raw(last ? "\n" : ",\n");
+  }
+
+ private:
+  std::string out_;
+};
+
+void component_line(JsonText& j, const Component& c) {
+  j.raw("{\"id\": ").string(c.id).raw(", \"pseudo\": ").raw(c.pseudo ? "true" : "false");
+  j.raw(", \"sg\": ").number(c.sg).raw(", \"mw\": ").number(c.mw);
+  j.raw(", \"api\": ").number(c.api).raw(", \"vlstd\": ").number(c.vlstd).raw("}");
 }
 
-std::string number_list(const std::vector<double>& values, const std::string& indent) {
-  std::vector<std::string> items;
-  items.reserve(values.size());
-  for (double v : values) items.push_back(json_number(v));
-  return json_list(items, indent, kNumbersPerLine);
-}
-
-std::string name_list(const std::vector<std::string>& names, const std::string& indent) {
-  std::vector<std::string> items;
-  for (const std::string& n : names) items.push_back(json_string(n));
-  return json_list(items, indent, kNamesPerLine);
-}
-
-std::string component_line(const Component& c) {
-  return "{\"id\": " + json_string(c.id) + ", \"pseudo\": " + (c.pseudo ? "true" : "false") +
-         ", \"sg\": " + json_number(c.sg) + ", \"mw\": " + json_number(c.mw) +
-         ", \"api\": " + json_number(c.api) + ", \"vlstd\": " + json_number(c.vlstd) + "}";
-}
-
-std::string block_line(const Block& b) {
-  return "{\"name\": " + json_string(b.name) + ", \"outlets\": " + name_list(b.outlets, "    ") +
-         "}";
+void block_line(JsonText& j, const Block& b) {
+  j.raw("{\"name\": ").string(b.name).raw(", \"outlets\": ").names(b.outlets, "    ").raw("}");
 }
 
 // A stream, and for a stream with curves one curve per property with one
 // value per pseudocomponent (missing values 0.0, extra ones dropped).
-std::string stream_text(const Stream& s, const CaseModel& m, std::size_t npcs) {
-  std::string out = "{\"name\": " + json_string(s.name);
-  if (!s.has_curves) return out + "}";
-  if (m.properties.empty()) return out + ", \"curves\": {}}";
-  out += ", \"curves\": {\n";
-  for (std::size_t p = 0; p < m.properties.size(); ++p) {
-    std::vector<double> curve(npcs, 0.0);
-    if (p < s.curves.size()) {
-      for (std::size_t i = 0; i < npcs && i < s.curves[p].size(); ++i) curve[i] = s.curves[p][i];
-    }
-    out += "      " + json_string(m.properties[p]) + ": " + number_list(curve, "      ");
-    out += p + 1 < m.properties.size() ? ",\n" : "\n";
+void stream_text(JsonText& j, const Stream& s, const CaseModel& m, std::size_t npcs) {
+  j.raw("{\"name\": ").string(s.name);
+  if (!s.has_curves) {
+    j.raw("}");
+    return;
   }
-  return out + "    }}";
+  if (m.properties.empty()) {
+    j.raw(", \"curves\": {}}");
+    return;
+  }
+  j.raw(", \"curves\": {\n");
+  static const std::vector<double> kNone;
+  for (std::size_t p = 0; p < m.properties.size(); ++p) {
+    const std::vector<double>& curve = p < s.curves.size() ? s.curves[p] : kNone;
+    j.raw("      ").string(m.properties[p]).raw(": ");
+    j.list(npcs, "      ", kNumbersPerLine,
+           [&](std::size_t i) { j.number(i < curve.size() ? curve[i] : 0.0); });
+    j.raw(p + 1 < m.properties.size() ? ",\n" : "\n");
+  }
+  j.raw("    }}");
 }
 
 // max(given, number of components) entries, at most the area's 650.
@@ -120,50 +167,42 @@ std::vector<double> parameter_values(const std::vector<double>& given, std::size
   return out;
 }
 
-// Writes "  key: [\n    line,\n    line\n  ]" for one-per-line entries.
-void write_entries(detail::FileWriter& w, std::string_view key,
-                   const std::vector<std::string>& lines, bool last) {
-  w.write("  \"");
-  w.write(key);
-  w.write("\": [");
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    w.write(i == 0 ? "\n    " : ",\n    ");
-    w.write(lines[i]);
-  }
-  w.write(lines.empty() ? "]" : "\n  ]");
-  w.write(last ? "\n" : ",\n");
+// About the bytes the model takes as text, so that the buffer grows once.
+std::size_t text_estimate(const CaseModel& m) {
+  std::size_t numbers = m.components.size() * 4 + 4 * kMaxParameters;
+  numbers += m.streams.size() * m.properties.size() * pseudo_count(m);
+  return 4096 + 26 * numbers + 48 * (m.components.size() + m.blocks.size() + m.streams.size());
 }
 
-void write_model(detail::FileWriter& w, const CaseModel& m) {
-  w.write("{\n  \"history_unit\": " + std::to_string(m.history_unit) + ",\n");
-  w.write("  \"properties\": " + name_list(m.properties, "  ") + ",\n");
-  std::vector<std::string> lines;
-  for (const Component& c : m.components) lines.push_back(component_line(c));
-  write_entries(w, "components", lines, false);
-  lines.clear();
-  for (const Block& b : m.blocks) lines.push_back(block_line(b));
-  write_entries(w, "blocks", lines, false);
-  lines.clear();
+void write_model(JsonText& j, const CaseModel& m) {
+  j.reserve(text_estimate(m));
+  j.raw("{\n  \"history_unit\": ").integer(m.history_unit).raw(",\n");
+  j.raw("  \"properties\": ").names(m.properties, "  ").raw(",\n");
+  j.entries("components", m.components.size(), false,
+            [&](std::size_t i) { component_line(j, m.components[i]); });
+  j.entries("blocks", m.blocks.size(), false, [&](std::size_t i) { block_line(j, m.blocks[i]); });
   const std::size_t npcs = pseudo_count(m);
-  for (const Stream& s : m.streams) lines.push_back(stream_text(s, m, npcs));
-  write_entries(w, "streams", lines, false);
+  j.entries("streams", m.streams.size(), false,
+            [&](std::size_t i) { stream_text(j, m.streams[i], m, npcs); });
   const std::size_t n = m.components.size();
-  w.write("  \"liqdens_params\": {\n    \"sg\": " +
-          number_list(parameter_values(m.liqdens_sg, n), "    ") +
-          ",\n    \"api\": " + number_list(parameter_values(m.liqdens_api, n), "    ") +
-          ",\n    \"vlstd\": " + number_list(parameter_values(m.liqdens_vlstd, n), "    ") +
-          "\n  },\n");
-  w.write("  \"critprop_params\": {\n    \"mw\": " +
-          number_list(parameter_values(m.critprop_mw, n), "    ") + "\n  }\n}\n");
+  j.raw("  \"liqdens_params\": {\n    \"sg\": ").numbers(parameter_values(m.liqdens_sg, n), "    ");
+  j.raw(",\n    \"api\": ").numbers(parameter_values(m.liqdens_api, n), "    ");
+  j.raw(",\n    \"vlstd\": ").numbers(parameter_values(m.liqdens_vlstd, n), "    ");
+  j.raw("\n  },\n");
+  j.raw("  \"critprop_params\": {\n    \"mw\": ")
+      .numbers(parameter_values(m.critprop_mw, n), "    ");
+  j.raw("\n  }\n}\n");
 }
 
 }  // namespace
 
 bool save_host_json(const std::string& path, const CaseModel& model, std::string& error) {
+  JsonText text;
+  write_model(text, model);
   detail::FileWriter w;
   int err = w.open(path);
   if (err == 0) {
-    write_model(w, model);
+    w.write(text.text());
     err = w.commit();
   }
   if (err != 0) {
