@@ -1,11 +1,12 @@
 // Writing items with a parsed layout, record by record.
 //
-// The current line is the tail of the output string from line_start on;
-// fields go straight into it. X, T, TL and TR only move the column: the
-// blanks they leave are written when a later field (even an empty text)
-// lands beyond the line's end, and positions left pending at the end of a
-// record write nothing, as gfortran does ("A 5X" of "ab" is "ab"). A field
-// placed before the line's end by T or TL overwrites what is there.
+// The current line is the tail of the output from line_start on; fields go
+// straight into it. The output string is grown ahead in steps (room), and
+// `size` is where the written text ends; the string is cut there at the end. X, T, TL and TR only
+// move the column: the blanks they leave are written when a later field (even an empty text) lands
+// beyond the line's end, and positions left pending at the end of a record write nothing, as
+// gfortran does ("A 5X" of "ab" is "ab"). A field placed before the line's end by T or TL
+// overwrites what is there.
 //
 // An item whose kind does not suit its descriptor is converted rather than
 // refused: an integer for F or G is written as a real; a real for I is
@@ -15,6 +16,7 @@
 // asterisks.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/field_format.h"
 #include "common/free_form.h"
@@ -28,19 +30,31 @@ constexpr std::size_t kMaxColumn = std::size_t{1} << 20;
 }  // namespace
 
 struct LayoutWriter {
+  // How far ahead of the text the output string is grown at least.
+  static constexpr std::size_t kAhead = 1024;
+
   const std::vector<Layout::Node>& nodes;
   std::span<const Item> items;
   std::string& out;
+  std::size_t size = 0;        // the end of the written text in out
   std::size_t next = 0;        // index of the next item
   std::size_t line_start = 0;  // where the current line begins in out
   std::size_t col = 0;         // column of the next character, from 0
-  std::string scratch;         // a field written before the line's end
+  std::string scratch;         // a field that is not of fixed width, or
+                               // written before the line's end
 
-  std::size_t line_length() const { return out.size() - line_start; }
+  std::size_t line_length() const { return size - line_start; }
+
+  // Room for n characters from the end of the text on.
+  char* room(std::size_t n) {
+    if (size + n > out.size()) out.resize(std::max(size + n + kAhead, out.size() * 2));
+    return out.data() + size;
+  }
 
   void end_record() {
-    out.push_back('\n');
-    line_start = out.size();
+    *room(1) = '\n';
+    ++size;
+    line_start = size;
     col = 0;
   }
 
@@ -127,27 +141,36 @@ struct LayoutWriter {
   }
 
   void place(const Layout::Node& n, const Item& it) {
-    std::size_t len = line_length();
-    if (col >= len && fixed_width(n, it)) {
-      // The blanks up to the column and the field, in one step.
-      const std::size_t gap = col - len;
-      const std::size_t at = out.size();
-      out.resize(at + gap + static_cast<std::size_t>(n.w), ' ');
-      fixed_field(out.data() + at + gap, n, it);
-      col = line_length();
-      return;
-    }
+    const std::size_t len = line_length();
     if (col >= len) {
-      out.append(col - len, ' ');
-      field(out, n, it);
+      // The blanks up to the column, then the field.
+      const std::size_t gap = col - len;
+      if (fixed_width(n, it)) {
+        const auto w = static_cast<std::size_t>(n.w);
+        char* at = room(gap + w);
+        if (gap != 0) std::memset(at, ' ', gap);
+        fixed_field(at + gap, n, it);
+        size += gap + w;
+      } else {
+        scratch.clear();
+        field(scratch, n, it);
+        char* at = room(gap + scratch.size());
+        std::fill_n(at, gap, ' ');
+        std::copy(scratch.begin(), scratch.end(), at + gap);
+        size += gap + scratch.size();
+      }
       col = line_length();
       return;
     }
+    // Over what the line holds from the column on, and beyond its end.
     scratch.clear();
     field(scratch, n, it);
-    std::size_t at = line_start + col;
-    std::size_t inside = std::min(scratch.size(), out.size() - at);
-    out.replace(at, inside, scratch);
+    const std::size_t at = line_start + col;
+    if (at + scratch.size() > size) {
+      room(at + scratch.size() - size);
+      size = at + scratch.size();
+    }
+    std::copy(scratch.begin(), scratch.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
     col += scratch.size();
   }
 
@@ -191,7 +214,7 @@ struct LayoutWriter {
 
 void Layout::write(std::span<const Item> items, std::string& out) const {
   if (!ok_) return;
-  LayoutWriter writer{nodes_, items, out, 0, out.size(), 0, {}};
+  LayoutWriter writer{nodes_, items, out, out.size(), 0, out.size(), 0, {}};
   bool more = writer.run(0, nodes_.size());
   // Reversion: a new line, and on from the last top-level group. A pass
   // that takes no item would never end, so it ends the writing.
@@ -202,6 +225,7 @@ void Layout::write(std::span<const Item> items, std::string& out) const {
     if (writer.next == before) break;
   }
   writer.end_record();
+  out.resize(writer.size);
 }
 
 std::vector<std::string> Layout::lines(std::span<const Item> items) const {
