@@ -203,9 +203,17 @@ bool place_scaled(char* dst, int w, bool negative, std::uint64_t n, int k) {
 
 // Fw.d of a finite magnitude m into exactly w columns; false (nothing
 // written) when it does not fit.
+bool fixed_field_from_digits(char* dst, int w, int d, bool negative, double m);
+
 bool fixed_field(char* dst, int w, int d, bool negative, double m) {
   if (std::uint64_t n = 0; detail::scaled_integer(m, d, n))
     return place_scaled(dst, w, negative, n, d);
+  return fixed_field_from_digits(dst, w, d, negative, m);
+}
+
+// fixed_field for the values one scaling cannot round with certainty, and
+// for more decimals than a double scales exactly: from the exact digits.
+[[gnu::noinline]] bool fixed_field_from_digits(char* dst, int w, int d, bool negative, double m) {
   if (d > kMaxDecimals) return false;
   char buf[detail::fixed_capacity(kMaxDecimals)];
   std::size_t len = detail::fixed_digits(m, d, buf, sizeof buf);
@@ -240,19 +248,35 @@ struct GeneralLimits {
   static constexpr int kCached = 22;
   std::array<double, kCached + 1> exp_d{};
   std::array<double, kCached + 1> r_sc{};
+  std::array<double, kCached + 1> low{};  // 0.1 * r_sc
+  // upper[d][e] = 10^e * r_sc[d], 10^e formed by the products of the loop
+  // in general_form.
+  std::array<std::array<double, kCached + 1>, kCached + 1> upper{};
   GeneralLimits() {
     for (int d = 0; d <= kCached; ++d) {
       exp_d[d] = power_of_ten(d);
       r_sc[d] = 1 - 0.5 / exp_d[d];
+      low[d] = 0.1 * r_sc[d];
+      double p = 1.0;
+      for (int e = 0; e <= kCached; ++e) {
+        upper[d][e] = p * r_sc[d];
+        p *= 10;
+      }
     }
   }
 };
 
 GeneralForm general_form(double m, int d) {
   static const GeneralLimits limits;
-  const bool cached = d >= 0 && d <= GeneralLimits::kCached;
-  double exp_d = cached ? limits.exp_d[d] : power_of_ten(d);
-  double r_sc = cached ? limits.r_sc[d] : 1 - 0.5 / exp_d;
+  if (d >= 0 && d <= GeneralLimits::kCached) {
+    if (m < limits.low[d] || 0.5 >= limits.exp_d[d] - m) return {true, 0};
+    const auto& upper = limits.upper[d];
+    int e = 0;
+    while (e < d && m >= upper[e]) ++e;
+    return {false, e};
+  }
+  const double exp_d = power_of_ten(d);
+  const double r_sc = 1 - 0.5 / exp_d;
   if (m < 0.1 * r_sc || 0.5 >= exp_d - m) return {true, 0};
   int e = 0;
   double p = 1.0;
