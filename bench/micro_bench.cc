@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,29 @@ void BM_WriteI8(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1024);
 }
 BENCHMARK(BM_WriteI8);
+
+// One record of the blend tables: the component's identifier, then 51
+// values in G12.5, six to a line.
+void BM_LayoutBlendRecord(benchmark::State& state) {
+  static const fmt::Layout layout = fmt::Layout::parse("1X 2A4 / (9X 6G12.5)");
+  std::vector<fmt::Item> items{"PC13", "5F  "};
+  for (int i = 1; i <= 51; ++i) items.emplace_back(i * 0.37);
+  std::string out;
+  layout.write(items, out);
+  // The fields as gfortran writes them: G12.5 is F8.d then four blanks.
+  const std::string head = std::string(" PC135F  \n") + std::string(9, ' ') + " 0.37000    " +
+                           " 0.74000    " + "  1.1100    " + "  1.4800    " + "  1.8500    " +
+                           "  2.2200    " + "\n";
+  if (out.compare(0, head.size(), head) != 0 || std::count(out.begin(), out.end(), '\n') != 10)
+    throw std::runtime_error("BM_LayoutBlendRecord: wrong record:\n" + out);
+  for (auto _ : state) {
+    out.clear();
+    layout.write(items, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 51);
+}
+BENCHMARK(BM_LayoutBlendRecord);
 
 void BM_ReadNumber(benchmark::State& state) {
   const std::array<std::string, 4> parts = {"      12.345678", " 0.1234567E+02,", "  -7.5D-3 ",
