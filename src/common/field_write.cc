@@ -31,7 +31,7 @@ constexpr std::size_t kMaxColumn = std::size_t{1} << 20;
 
 struct LayoutWriter {
   // How far ahead of the text the output string is grown at least.
-  static constexpr std::size_t kAhead = 1024;
+  static constexpr std::size_t kAhead = 128;
 
   const std::vector<Layout::Node>& nodes;
   std::span<const Item> items;
@@ -45,9 +45,12 @@ struct LayoutWriter {
 
   std::size_t line_length() const { return size - line_start; }
 
-  // Room for n characters from the end of the text on.
+  // Room for n characters from the end of the text on: at least kAhead
+  // more, and all the string's capacity, so that a reused string is grown
+  // once.
   char* room(std::size_t n) {
-    if (size + n > out.size()) out.resize(std::max(size + n + kAhead, out.size() * 2));
+    if (size + n > out.size())
+      out.resize(std::max({size + n + kAhead, out.capacity(), out.size() * 2}));
     return out.data() + size;
   }
 
