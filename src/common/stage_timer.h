@@ -76,6 +76,9 @@ class StageTimer {
   explicit constexpr StageTimer(Stage) noexcept {}
   StageTimer(const StageTimer&) = delete;
   StageTimer& operator=(const StageTimer&) = delete;
+  // Empty but user-provided, so that a timer is not an unused variable to
+  // the compilers; it inlines to nothing.
+  ~StageTimer() {}  // NOLINT(modernize-use-equals-default)
 };
 
 #endif
