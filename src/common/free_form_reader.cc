@@ -171,10 +171,11 @@ TextRead read_text(std::string_view part) {
   return {item, ItemError::ok};
 }
 
-NumberRead read_number(std::string_view part) {
-  std::size_t i = skip_blanks(part);
-  if (i >= part.size()) return {};
-  if (double v = 0.0; exact_number(part, i, v)) return {v, ItemError::ok};
+namespace {
+
+// read_number for an item that exact_number does not take (it also judges
+// the item's form), out of line so that the common path stays short.
+[[gnu::noinline]] NumberRead general_number(std::string_view part, std::size_t i) {
   if (part[i] == '\'' || part[i] == '"') return {0.0, ItemError::not_a_number};
   std::string_view item = plain_item(part, i);
   if (item.empty()) return {};
@@ -195,6 +196,15 @@ NumberRead read_number(std::string_view part) {
     return {0.0, ItemError::out_of_range};
   if (res.ec != std::errc() || res.ptr != buf + len) return {0.0, ItemError::not_a_number};
   return {v, ItemError::ok};
+}
+
+}  // namespace
+
+NumberRead read_number(std::string_view part) {
+  std::size_t i = skip_blanks(part);
+  if (i >= part.size()) return {};
+  if (double v = 0.0; exact_number(part, i, v)) return {v, ItemError::ok};
+  return general_number(part, i);
 }
 
 }  // namespace rtx
