@@ -1,5 +1,6 @@
 #include "common/field_digits.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -78,8 +79,15 @@ std::size_t fixed_digits(double m, int d, char* buf, std::size_t cap) {
 
 int significant_digits(double m, int d, char* digits) {
   if (d > 15) return significant_by_to_chars(m, d, digits);
+  // The binary exponent b of m = f * 2^b with f in [0.5, 1), as frexp
+  // gives it: from the exponent bits of a normal double.
   int b = 0;
-  std::frexp(m, &b);
+  const auto biased = static_cast<int>((std::bit_cast<std::uint64_t>(m) >> 52) & 0x7FF);
+  if (biased != 0) {
+    b = biased - 1022;
+  } else {
+    std::frexp(m, &b);
+  }
   int e = low_exponent(b);
   int k = d - e;
   if (k - 1 < -kMaxPow || k > kMaxPow) return significant_by_to_chars(m, d, digits);
