@@ -24,7 +24,6 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -138,8 +137,11 @@ constexpr std::uint64_t kPow10Int[] = {1ULL,
 // The count of decimal digits of n (1 for 0): from the count of its bits
 // (1233 / 4096 is just above log10(2)), then one comparison.
 int digit_count(std::uint64_t n) {
-  const int t = (std::bit_width(n | 1) * 1233) >> 12;
-  return t + (n >= kPow10Int[t] ? 1 : 0);
+  // n | 1 has as many digits as n (no power of ten above 1 is odd) and
+  // gives 0 its one digit.
+  const std::uint64_t x = n | 1;
+  const int t = (std::bit_width(x) * 1233) >> 12;
+  return t + (x >= kPow10Int[t] ? 1 : 0);
 }
 
 constexpr char kDigitPairs[] =
@@ -347,14 +349,18 @@ void general_zero_field(char* dst, int w, int d, bool negative) {
 }  // namespace
 
 void write_I(char* dst, std::int64_t v, int w) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  std::size_t len = static_cast<std::size_t>(res.ptr - buf);
-  if (len > static_cast<std::size_t>(w)) {
+  const bool negative = v < 0;
+  const std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  const int digits = digit_count(magnitude);
+  if (digits + (negative ? 1 : 0) > w) {
     stars(dst, w);
     return;
   }
-  right(dst, w, buf, len);
+  char* p = dst + w;
+  put_low_digits(p, magnitude, digits);
+  if (negative) *--p = '-';
+  blanks(dst, static_cast<std::size_t>(p - dst));
 }
 
 void write_F(char* dst, double v, int w, int d) {
