@@ -12,12 +12,12 @@ namespace rtx {
 
 // The eleven arguments both readers take, in their order.
 struct AssayReadArgs {
-  const FixedText<40>& FILE;
+  const FixedText<40>& ASSAY_FILE;
   Int SLOT;  // blend entry number = crude slot
   Int NCOMP;
   std::span<const CompId> COMPNAME;  // component c is COMPNAME[c - 1]
   const FixedText<8>& PRNT;
-  bool DEBUG;      // not examined
+  bool DEBUG_ON;   // not examined
   Int LUN_OUT;     // unit 6
   Int LUN_HIS;     // unit NH
   Int NAME_WIDTH;  // 20
