@@ -352,7 +352,7 @@ TEST(GfortranCompare, LayoutsWriteWhatGfortranWrites) {
   // A line "--" follows the records of each case.
   std::string ours;
   for (const LayoutCase& c : cases) {
-    rtx::fmt::Layout::parse(c.layout).write(c.items.empty() ? blend : c.items, ours);
+    rtx::fmt::Layout::parse_text(c.layout).write(c.items.empty() ? blend : c.items, ours);
     ours += "--\n";
   }
   EXPECT_EQ(ours, theirs);
