@@ -33,7 +33,7 @@ inline std::string_view trim_left(std::string_view s) {
 }
 
 // ASCII upper case of one byte; bytes of 128 and above are left alone.
-inline char upper_ascii(char c) {
+constexpr char upper_ascii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fixed_text.h"
+
 namespace rtx::fmt {
 
 // One step of a parsed layout. Groups are held flat: an `open` node carries
@@ -50,9 +52,6 @@ struct LayoutParser {
 
   using Op = LayoutNode::Op;
 
-  static constexpr char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  }
   static constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
   // Records the fault at `where` (default: the current position).
@@ -64,7 +63,7 @@ struct LayoutParser {
     }
     return false;
   }
-  constexpr char peek() const { return at < text.size() ? upper(text[at]) : '\0'; }
+  constexpr char peek() const { return at < text.size() ? upper_ascii(text[at]) : '\0'; }
   constexpr bool digit_next() const { return at < text.size() && is_digit(text[at]); }
   constexpr void skip_separators() {
     while (at < text.size() && (text[at] == ' ' || text[at] == ',' || text[at] == '\t')) ++at;
