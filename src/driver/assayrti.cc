@@ -83,8 +83,8 @@ void read_configuration(RunStorage& rs, Int& INFO) {
 }
 
 void set_report_switches(RunStorage& rs) {
-  rs.DEBUG = rs.PRNT.first(4) == "DEBU";
-  rs.FULL = rs.DEBUG || rs.PRNT.first(4) == "FULL";
+  rs.DEBUG_ON = rs.PRNT.first(4) == "DEBU";
+  rs.FULL = rs.DEBUG_ON || rs.PRNT.first(4) == "FULL";
 }
 
 // ---- the property store ----
@@ -117,14 +117,14 @@ void seed_store(RunStorage& rs, Int& INFO) {
   const Int spgr = property_index("SPGR", rs.ISTAT);
   RTX_GETSG(rs.NCOMP, ids, rs.SGPLEX, rs.ISTAT);
   RTX_GETSG(rs.NCOMP, ids, rs.SGNEW, rs.ISTAT);
-  if (rs.DEBUG) driver::write_plex_table(rs, rs.SGPLEX);
+  if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.SGPLEX);
   seed_property(
       rs, spgr, [&rs](Int i) { return rs.SGPLEX[i - 1]; }, INFO);
 
   const Int molw = property_index("MOLW", rs.ISTAT);
   RTX_GETMW(rs.NCOMP, ids, rs.MWPLEX, rs.ISTAT);
   RTX_GETMW(rs.NCOMP, ids, rs.MWNEW, rs.ISTAT);
-  if (rs.DEBUG) driver::write_plex_table(rs, rs.MWPLEX);
+  if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.MWPLEX);
   seed_property(
       rs, molw, [&rs](Int i) { return rs.MWPLEX[i - 1]; }, INFO);
 }
@@ -143,7 +143,7 @@ void read_assay(RunStorage& rs, Int k, Int& INFO) {
                   rs.NCOMP,
                   std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
                   rs.PRNT,
-                  rs.DEBUG,
+                  rs.DEBUG_ON,
                   UNIT6,
                   rs.NH,
                   20,
@@ -162,7 +162,7 @@ void read_assay(RunStorage& rs, Int k, Int& INFO) {
 void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
   driver::write_history_head();
   for (Int k = 1; k <= MAX_BLEND; ++k) {
-    if (rs.DEBUG) driver::write_entry_lines(rs, k);
+    if (rs.DEBUG_ON) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
     read_assay(rs, k, INFO);
     const ValueStorePin pin;  // the summary allocates nothing
@@ -211,7 +211,7 @@ void update_host(RunStorage& rs) {
     RTX_PPUPDATE(
         BLEND_SLOT, rs.NCOMP, rs.NPROP, names,
         std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
-        rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG, rs.FULL);
+        rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG_ON, rs.FULL);
   }
   const StageTimer timer(Stage::script);
   RTX_MKSCRIPT(rs.NCOMP, rs.BLEND_FLOW, rs.FLOW_UNITS, names, rs.BLEND_BLOCK, rs.BLEND_STREAM,
@@ -230,7 +230,7 @@ void run_from_configuration(RunStorage& rs, Int& INFO) {
   }
   host::lun_free(rs.LUN_CFG);
   set_report_switches(rs);
-  if (rs.DEBUG) driver::write_config_diagnostics(rs);
+  if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
   if (rs.IERROR > 0 || INFO < 0) {
     INFO = -1;
     driver::write_config_failure_box(rs.NH, rs.IERROR, INFO);
@@ -239,7 +239,7 @@ void run_from_configuration(RunStorage& rs, Int& INFO) {
   Real unused = 0.0;
   RTX_CUSTPVAL("INI", 1, 1, 1, unused, INFO);
   seed_store(rs, INFO);
-  if (rs.DEBUG) driver::write_read_banner();
+  if (rs.DEBUG_ON) driver::write_read_banner();
   {
     const StageTimer timer(Stage::readers);
     read_and_summarise_entries(rs, INFO);
@@ -248,7 +248,7 @@ void run_from_configuration(RunStorage& rs, Int& INFO) {
     release_store(INFO);
     return;
   }
-  if (rs.DEBUG) {
+  if (rs.DEBUG_ON) {
     const ValueStorePin pin;  // the tables allocate nothing
     const StageTimer timer(Stage::blend_tables);
     driver::write_blend_tables(rs, INFO);
