@@ -218,7 +218,8 @@ void BM_BlendAllComponents(benchmark::State& state) {
   fill_blend_store();
   driver::RunStorage& rs = driver::run_storage();
   Int info = 0;
-  for (auto _ : state) driver::blend_all_components(rs, info);
+  const store::Pin pin;
+  for (auto _ : state) driver::blend_all_components(rs, pin, info);
   state.SetItemsProcessed(state.iterations() * 650);
   state.counters["ns_per_component"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 650,

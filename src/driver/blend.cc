@@ -2,27 +2,34 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <optional>
 
-#include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "driver/driver_reports.h"
 
 namespace rtx::driver {
 
 namespace {
 
+// One of the standard properties, which every registry holds.
 Int property_index(std::string_view name) {
-  Int index = 0;
-  Int ierr = 0;
-  RTX_CUSTPINF(index, "PROPINDX", name, ierr);
-  return index;
+  const std::optional<store::Prop> p = store::registry().find(name);
+  return p ? p->n : 0;
 }
 
+// The stored value; a value never stored is the missing-value mark, after
+// the failed GET's block, and makes INFO -1.
 Real get_value(Int slot, Int comp, Int prop, Int& INFO) {
-  Real value = MISSING_VALUE;
-  RTX_CUSTPVAL("GET", slot, comp, prop, value, INFO);
-  return value;
+  if (const std::optional<Real> v =
+          get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop)))
+    return *v;
+  INFO = -1;
+  return MISSING_VALUE;
+}
+
+void put_value(Int slot, Int comp, Int prop, Real value) {
+  store::values().put(store::Slot(slot), store::Comp(comp), store::Prop(prop), value);
 }
 
 bool is_active(const RunStorage& rs, Int k) {
@@ -62,17 +69,10 @@ ComponentWeights gather_weights(const RunStorage& rs, Int comp, Int& INFO) {
   return w;
 }
 
-enum class Basis { vol, wgt, mol, one, none };
+using store::Basis;
 
 Basis basis_of(Int prop) {
-  FixedText<3> code;
-  Int ierr = 0;
-  RTX_CUSTPINF(prop, "BLDBASIS", TextRef(code), ierr);
-  if (code.view() == "VOL") return Basis::vol;
-  if (code.view() == "WGT") return Basis::wgt;
-  if (code.view() == "MOL") return Basis::mol;
-  if (code.view() == "ONE") return Basis::one;
-  return Basis::none;
+  return store::registry().basis(store::Prop(prop));
 }
 
 // The share of entry k's value x in the blend, formed left to right.
@@ -81,13 +81,13 @@ Real term(Basis basis, Real x, Real F, const ComponentWeights& w, Int k) {
   const Real s = w.s[k - 1];
   const Real m = w.m[k - 1];
   switch (basis) {
-    case Basis::vol:
+    case Basis::volume:
       return x * F * v / w.sum_vol;
-    case Basis::wgt:
+    case Basis::mass:
       return x * F * v * s / w.sum_mass;
-    case Basis::mol:
+    case Basis::mole:
       return x * F * v * s / m / w.sum_mol;
-    case Basis::one:
+    case Basis::flow:
       return x * F / w.sum_flow;
     case Basis::none:
       break;
@@ -115,9 +115,7 @@ Real blend_property(const RunStorage& rs, Int comp, Int prop, const ComponentWei
 // The blended SPGR and MOLW also become the component's new SG and MW.
 void keep_new_sg_mw(RunStorage& rs, Int c, Int prop, Real val) {
   if (prop > 3) return;
-  FixedText<20> name;
-  Int ierr = 0;
-  RTX_CUSTPINF(prop, "PROPNAME", TextRef(name), ierr);
+  const FixedText<20>& name = store::registry().name(store::Prop(prop));
   if (name.first(4) == "SPGR") rs.SGNEW[c - 1] = val;
   if (name.first(4) == "MOLW") rs.MWNEW[c - 1] = val;
 }
@@ -125,31 +123,19 @@ void keep_new_sg_mw(RunStorage& rs, Int c, Int prop, Real val) {
 // The words of property prop of the active entries for a group whose
 // components run from first to last: one or two cache lines per entry, each
 // in a page of its own, fetched while the property before is blended.
-void prefetch_property(const RunStorage& rs, Int first, Int last, Int prop) {
+void prefetch_property(const RunStorage& rs, const store::Pin& pin, Int first, Int last, Int prop) {
   for (Int k = 1; k <= MAX_BLEND; ++k) {
     if (!is_active(rs, k)) continue;
-    const Int* row = value_row(k, prop);
-    if (row == nullptr) {
-      prefetch_value(k, first, prop);
-      prefetch_value(k, last, prop);
-    } else {
-      if (first >= 1 && first <= MAX_COMPS) __builtin_prefetch(row + first - 1);
-      if (last >= 1 && last <= MAX_COMPS) __builtin_prefetch(row + last - 1);
-    }
+    const store::Row row = pin.row(store::Slot(k), store::Prop(prop));
+    row.prefetch(store::Comp(first));
+    row.prefetch(store::Comp(last));
   }
-}
-
-// What GET gives for comp from row (see value_row); a component outside
-// 1..650 gets the missing-value mark, as from GET.
-Real value_in_row(const Int* row, Int comp) {
-  if (comp < 1 || comp > MAX_COMPS) return MISSING_VALUE;
-  return std::bit_cast<Real>(row[comp - 1]);
 }
 
 // Components c0 .. c0 + n - 1 together: per property and entry, the GETs of
 // all of them in turn. Each component's sum is formed in entry order, as
 // blend_property forms it.
-void blend_group(RunStorage& rs, Int c0, Int n, Int& INFO) {
+void blend_group(RunStorage& rs, const store::Pin& pin, Int c0, Int n, Int& INFO) {
   std::array<ComponentWeights, GROUP> w;
   std::array<Int, GROUP> comp{};
   std::array<bool, GROUP> blended{};
@@ -159,24 +145,23 @@ void blend_group(RunStorage& rs, Int c0, Int n, Int& INFO) {
     blended[i] = w[i].sum_vol > 0.0;
   }
   for (Int p = 1; p <= rs.NPROP; ++p) {
-    if (p < rs.NPROP) prefetch_property(rs, comp[0], comp[n - 1], p + 1);
+    if (p < rs.NPROP) prefetch_property(rs, pin, comp[0], comp[n - 1], p + 1);
     const Basis basis = basis_of(p);
     std::array<Real, GROUP> val{};
     for (Int k = 1; k <= MAX_BLEND; ++k) {
       if (!is_active(rs, k)) continue;
-      // The row is read directly (the blend holds the store's pin); without
-      // one, each value is a GET.
-      const Int* row = value_row(k, p);
+      const store::Row row = pin.row(store::Slot(k), store::Prop(p));
       for (Int i = 0; i < n; ++i) {
         if (!blended[i]) continue;
-        const Real x = row != nullptr ? value_in_row(row, comp[i]) : get_value(k, comp[i], p, INFO);
+        const std::optional<Real> got = row.get(store::Comp(comp[i]));
+        const Real x = got ? *got : get_value(k, comp[i], p, INFO);
         if (x > MISSING_LIMIT && basis != Basis::none)
           val[i] += term(basis, x, rs.CRFLOW[k - 1], w[i], k);
       }
     }
     for (Int i = 0; i < n; ++i) {
       if (!blended[i]) continue;
-      RTX_CUSTPVAL("PUT", BLEND_SLOT, comp[i], p, val[i], INFO);
+      put_value(BLEND_SLOT, comp[i], p, val[i]);
       keep_new_sg_mw(rs, c0 + i, p, val[i]);
     }
   }
@@ -208,7 +193,7 @@ void blend_component(RunStorage& rs, Int c, Int& INFO) {
   if (w.sum_vol <= 0.0) return;
   for (Int p = 1; p <= rs.NPROP; ++p) {
     Real val = blend_property(rs, comp, p, w, INFO);
-    RTX_CUSTPVAL("PUT", BLEND_SLOT, comp, p, val, INFO);
+    put_value(BLEND_SLOT, comp, p, val);
     keep_new_sg_mw(rs, c, p, val);
   }
 }
@@ -216,14 +201,14 @@ void blend_component(RunStorage& rs, Int c, Int& INFO) {
 bool blend_is_order_free(const RunStorage& rs, Int INFO) {
   if (INFO < 0 || rs.reader_failed) return false;
   for (Int p = 1; p <= rs.NPROP; ++p) {
-    if (!value_stored(p)) return false;
+    if (!store::values().stored(store::Prop(p))) return false;
   }
   return true;
 }
 
-void blend_all_components(RunStorage& rs, Int& INFO) {
+void blend_all_components(RunStorage& rs, const store::Pin& pin, Int& INFO) {
   for (Int c0 = 1; c0 <= rs.NCOMP; c0 += GROUP)
-    blend_group(rs, c0, std::min(GROUP, rs.NCOMP - c0 + 1), INFO);
+    blend_group(rs, pin, c0, std::min(GROUP, rs.NCOMP - c0 + 1), INFO);
 }
 
 }  // namespace rtx::driver

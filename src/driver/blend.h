@@ -7,6 +7,7 @@
 // the result in the blend slot of the property store.
 #pragma once
 
+#include "assay/property_store.h"
 #include "common/limits.h"
 #include "driver/run_storage.h"
 
@@ -41,6 +42,6 @@ bool blend_is_order_free(const RunStorage& rs, Int INFO);
 // same values bit for bit, but several neighbouring components at a time:
 // they share the store's cache lines, which one component alone would fetch
 // from memory for every entry and property. Only when blend_is_order_free.
-void blend_all_components(RunStorage& rs, Int& INFO);
+void blend_all_components(RunStorage& rs, const store::Pin& pin, Int& INFO);
 
 }  // namespace rtx::driver

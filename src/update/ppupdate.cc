@@ -4,8 +4,8 @@
 // run history; "update_blend.rpt" holds the old and new values.
 #include <string>
 
-#include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "common/field_format.h"
 #include "common/free_form.h"
 #include "host/host.h"
@@ -57,19 +57,22 @@ Int slot_word(Int slot, Int k) {
 }
 
 Int store_index(std::string_view name) {
-  Int index = 0, ierr = 0;
-  RTX_CUSTPINF(index, "PROPINDX", name, ierr);
-  return index;
+  const std::optional<store::Prop> p = store::registry().find(name);
+  return p ? p->n : 0;
 }
 
-// The store's value; the store leaves the value alone when its GET fails,
-// so a failed GET gives fallback.
+// The store's value, or fallback after the failed GET's block. A component
+// outside 1..650 gives the missing-value mark, as a GET of it does.
 Real stored_value(Int blend_slot, Int k, Int prop, Real fallback, bool& ok) {
-  Real value = fallback;
-  Int status = 0;
-  RTX_CUSTPVAL("get", blend_slot, k, prop, value, status);
-  ok = status == 0;
-  return value;
+  const store::Slot slot(blend_slot);
+  const store::Comp comp(k);
+  const store::Prop p(prop);
+  ok = true;
+  if (!slot.valid() || !p.valid()) return fallback;
+  if (!comp.valid()) return MISSING_VALUE;
+  const std::optional<Real> v = get_or_report(slot, comp, p);
+  ok = v.has_value();
+  return v.value_or(fallback);
 }
 
 void write_count_lines(Int unit, Int ncle, Int npcs, Int ncomp, Int ncurves) {

@@ -100,7 +100,10 @@ TEST_F(BlendGroups, SameValuesAsOneComponentAfterAnother) {
   rs.MWNEW.fill(0.0);
   fill_store(info);
   ASSERT_TRUE(blend_is_order_free(rs, info));
-  blend_all_components(rs, info);
+  {
+    const store::Pin pin;
+    blend_all_components(rs, pin, info);
+  }
   EXPECT_EQ(results(), one_by_one);
   EXPECT_EQ(info, 0);
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
