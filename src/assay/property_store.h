@@ -37,6 +37,11 @@ struct Prop {
 
 inline constexpr Slot kBlendSlot{BLEND_SLOT};
 
+// The components of one property in one crude slot lie side by side in the
+// block, this many to a cache line: work that takes several components of
+// a row at a time takes them in groups of this size.
+inline constexpr Int kRowNeighbours = 64 / static_cast<Int>(sizeof(Int));
+
 // How a property is averaged over the entries of a blend: basis code VOL,
 // WGT, MOL or ONE (per entry flow); any other code blends to 0.
 enum class Basis { volume, mass, mole, flow, none };

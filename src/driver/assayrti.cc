@@ -169,18 +169,12 @@ void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
 // blend needs was never stored or an assay reader failed.
 bool blend_all(RunStorage& rs, Int& INFO) {
   const store::Pin pin;
-  if (driver::blend_is_order_free(rs, INFO)) {
-    driver::blend_all_components(rs, pin, INFO);
-    return true;
+  if (!driver::blend_is_order_free(rs, INFO) && !driver::replay_blend_gets(rs, INFO)) {
+    INFO = -1;
+    driver::write_blend_failure_box(rs.NH, INFO);
+    return false;
   }
-  for (Int c = 1; c <= rs.NCOMP; ++c) {
-    driver::blend_component(rs, c, INFO);
-    if (INFO < 0 || rs.reader_failed) {
-      INFO = -1;
-      driver::write_blend_failure_box(rs.NH, INFO);
-      return false;
-    }
-  }
+  driver::blend_all_components(rs, pin);
   return true;
 }
 
