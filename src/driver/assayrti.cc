@@ -76,12 +76,36 @@ bool a_config_file_exists(RunStorage& rs) {
 // so far (which its boxes show).
 Int read_configuration(RunStorage& rs, Int info) {
   Int INFO = info;
-  AssayIniArgs a{rs.CFGFILE,    rs.BLENDFILE,  rs.ASSAYFMT,   rs.BLEND_BLOCK, rs.BLEND_STREAM,
-                 rs.COMP_BASIS, MAX_CRUDS,     MAX_BLEND,     rs.FLOWVAR,     rs.CRNAME,
-                 MAX_COMPS,     rs.NCOMP,      rs.COMP_ID,    rs.COMPNAME,    MAX_PROPS,
-                 rs.NPROP,      rs.PROP_ID,    rs.PROPNAME,   rs.CRINDX,      rs.CRFLOW,
-                 rs.CRFILE,     rs.BLEND_FLOW, rs.FLOW_UNITS, rs.RUN_TITLE,   rs.PRNT,
-                 rs.LUN_CFG,    UNIT6,         rs.NH,         INFO,           rs.IERROR};
+  AssayIniArgs a{.CFGFILE = rs.CFGFILE,
+                 .BLENDFILE = rs.BLENDFILE,
+                 .ASSAYFMT = rs.ASSAYFMT,
+                 .BLEND_BLOCK = rs.BLEND_BLOCK,
+                 .BLEND_STREAM = rs.BLEND_STREAM,
+                 .COMP_BASIS = rs.COMP_BASIS,
+                 .MAX_CRUDS = MAX_CRUDS,
+                 .MAX_BLEND = MAX_BLEND,
+                 .FLOWVAR = rs.FLOWVAR,
+                 .CRNAME = rs.CRNAME,
+                 .MAX_COMPS = MAX_COMPS,
+                 .NCOMP = rs.NCOMP,
+                 .COMP_ID = rs.COMP_ID,
+                 .COMPNAME = rs.COMPNAME,
+                 .MAX_PROPS = MAX_PROPS,
+                 .NPROP = rs.NPROP,
+                 .PROP_ID = rs.PROP_ID,
+                 .PROPNAME = rs.PROPNAME,
+                 .CRINDX = rs.CRINDX,
+                 .CRFLOW = rs.CRFLOW,
+                 .CRFILE = rs.CRFILE,
+                 .BLEND_FLOW = rs.BLEND_FLOW,
+                 .FLOW_UNITS = rs.FLOW_UNITS,
+                 .RUN_TITLE = rs.RUN_TITLE,
+                 .PRNT = rs.PRNT,
+                 .LUN_CFG = rs.LUN_CFG,
+                 .LUN_OUT = UNIT6,
+                 .LUN_HIS = rs.NH,
+                 .INFO = INFO,
+                 .IERROR = rs.IERROR};
   RTX_ASSAYINI(a);
   return INFO;
 }
@@ -135,17 +159,18 @@ void seed_store(RunStorage& rs) {
 Int read_assay(RunStorage& rs, Int k, Int info) {
   std::array<FixedText<20>, 5> names;
   Int INFO = info;
-  AssayReadArgs a{driver::crude_file_of(rs, k),
-                  k,
-                  rs.NCOMP,
-                  std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
-                  rs.PRNT,
-                  rs.DEBUG_ON,
-                  UNIT6,
-                  rs.NH,
-                  20,
-                  INFO,
-                  names};
+  AssayReadArgs a{
+      .ASSAY_FILE = driver::crude_file_of(rs, k),
+      .SLOT = k,
+      .NCOMP = rs.NCOMP,
+      .COMPNAME = std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
+      .PRNT = rs.PRNT,
+      .DEBUG_ON = rs.DEBUG_ON,
+      .LUN_OUT = UNIT6,
+      .LUN_HIS = rs.NH,
+      .NAME_WIDTH = 20,
+      .INFO = INFO,
+      .NAMES = names};
   if (same_text(rs.ASSAYFMT, "PRJ")) {
     RTX_ASSAYSEC(a);
   } else {
