@@ -123,6 +123,25 @@ TEST_F(SectionedReaderTest, SectionOneHeaderByComponentOrPercentColumn) {
   }
 }
 
+// A data block ends at a line blank in columns 1-10; a mark in any of them
+// keeps the block going (the line's component is not found).
+TEST_F(SectionedReaderTest, BlockEndsAtALineBlankInColumnsOneToTen) {
+  struct Case {
+    std::size_t column;
+    bool ends;
+  };
+  for (const Case c : {Case{1, false}, Case{10, false}, Case{11, true}}) {
+    SCOPED_TRACE(c.column);
+    call_store("INI");
+    hostsim::clear_captured();
+    read_sectioned(section1({row({{2, "PC100F"}, {12, "12.5"}}), row({{c.column, "X"}}),
+                             row({{2, "PC200F"}, {12, "30"}})}));
+    EXPECT_EQ(value(PC100F, VPCT), 12.5);
+    EXPECT_EQ(value(PC200F, VPCT), c.ends ? NOT_STORED : 30.0);
+    EXPECT_EQ(channel(Channel::unit95), c.ends ? "" : NOT_FOUND_95);
+  }
+}
+
 TEST_F(SectionedReaderTest, SectionTwoColumns) {
   struct Case {
     std::string header, data;

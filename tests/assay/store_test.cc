@@ -159,8 +159,10 @@ TEST_F(StoreTest, PropindxFindsFirstMatchIgnoringCaseAndBlanks) {
     std::string_view name;
     Int index;
   };
+  Int last = 100, err = 0;
+  RTX_CUSTPINF(last, "setprop", std::string_view("last"), err);
   for (const Case c : {Case{"  vpct", 3}, Case{"MOLW   ", 1}, Case{"12345678901234567890", 4},
-                       Case{"12345678901234567890AB", 4}}) {
+                       Case{"12345678901234567890AB", 4}, Case{"Last", 100}}) {
     SCOPED_TRACE(std::string(c.name));
     Int idx = 0, ierr = 0;
     RTX_CUSTPINF(idx, "PROPINDX", c.name, ierr);
@@ -444,6 +446,8 @@ TEST_F(StoreTest, TypedStoreAnswersAsTheActions) {
   EXPECT_EQ(r.find("SULFUR "), store::Prop(7));
   EXPECT_EQ(r.find("nothing"), std::nullopt);
   EXPECT_EQ(r.find("vpct"), store::Prop(3));
+  r.set_name(store::Prop(100), "last");
+  EXPECT_EQ(r.find("LAST"), store::Prop(100));
   struct Case {
     Int prop;
     store::Basis basis;

@@ -62,6 +62,11 @@ TEST_F(AssayIniTest, EveryKeywordRowTakesEffect) {
        }},
       {"TITLE =   Crude  blend, run 2/3  \n",
        [](const IniStorage& s) { EXPECT_EQ(s.title.str(), padded<80>("Crude  blend, run 2/3")); }},
+      // A value reaching the last column of an 80-character line is taken whole.
+      {"TITLE = " + std::string(71, 'a') + "Z\n",
+       [](const IniStorage& s) {
+         EXPECT_EQ(s.title.str(), std::string(71, 'a') + "Z" + std::string(8, ' '));
+       }},
       {"TITL = short\n",
        [](const IniStorage& s) { EXPECT_EQ(s.title.str(), padded<80>("short")); }},
       {"TITLES = longer word\n",

@@ -140,6 +140,8 @@ class AssayIniTest : public ::testing::Test {
     if (s.lun_cfg == 0) s.lun_cfg = lun_;
     AssayIniArgs a = s.args();
     RTX_ASSAYINI(a);
+    // Whatever its outcome, the reader leaves no file connected.
+    EXPECT_EQ(hostsim::connected_units(), 0);
   }
 
   static void place(const std::string& name, const std::optional<std::string>& text) {

@@ -181,6 +181,41 @@ TEST_F(RunSequence, ReaderFailureDoesNotOutliveItsRun) {
   EXPECT_NEAR(hostsim::save_case().components[1].sg, 0.89, 1e-12);
 }
 
+// Two runs in one process, the second configuration without one line of the
+// first. The configuration reader does not touch the crude list's files, so
+// they carry over from the run before; the blend list starts afresh, and an
+// entry is resolved against the names of this run's configuration only.
+TEST_F(RunSequence, SecondRunWithALineDroppedKeepsTheCrudeListOfTheFirst) {
+  struct Case {
+    std::string dropped;
+    rtx::Int info;  // of the second run
+    double sg;      // PC1's SG after the second run
+  };
+  const Case cases[] = {
+      {"CRUDE FILE 2 = brent.tbl\n", 0, 0.89},  // carried over: both entries blend
+      {"CRUDE 2 FLOW RATE = 3\n", 0, 0.8},      // not carried over: ARAB alone
+      // Entry 2 names no crude of this run: it reads a blank file name.
+      {"CRUDE NAME 2 = BRENT\n", -1, 0.7},
+  };
+  file("arab.tbl", pc1_assay("10.0", "0.8", "200.0", "5.0"));
+  file("brent.tbl", pc1_assay("30.0", "0.9", "300.0", "7.0"));
+  const std::string cfg = crude_list({{"ARAB", "arab.tbl"}, {"BRENT", "brent.tbl"}}) +
+                          blend_list({{"ARAB", "1"}, {"BRENT", "3"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    file("assaycfg.ini", cfg);
+    ASSERT_EQ(run(water_and_pc1()), 0) << unit6();
+    std::string second = cfg;
+    const std::size_t at = second.find(c.dropped);
+    ASSERT_NE(at, std::string::npos);
+    second.erase(at, c.dropped.size());
+    file("assaycfg.ini", second);
+    EXPECT_EQ(run(water_and_pc1()), c.info) << unit6();
+    EXPECT_EQ(unit6().empty(), c.info == 0) << unit6();
+    EXPECT_NEAR(hostsim::save_case().components[1].sg, c.sg, 1e-12);
+  }
+}
+
 // Report level FULL: the listing and the history table, no diagnostics.
 TEST_F(RunSequence, FullReportLevelWritesNoDiagnostics) {
   file("assaycfg.ini", "REPORT FORMAT = FULL\n" + crude_list({{"ARAB", "arab.tbl"}}));
