@@ -35,7 +35,7 @@ struct Prop {
   friend constexpr bool operator==(Prop a, Prop b) { return a.n == b.n; }
 };
 
-inline constexpr Slot kBlendSlot{BLEND_SLOT};
+inline constexpr Slot kBlendSlot{rtx::BLEND_SLOT};
 
 // The components of one property in one crude slot lie side by side in the
 // block, this many to a cache line: work that takes several components of

@@ -200,7 +200,7 @@ void update_curves(const Outputs& out, Int blend_slot, Int ncle, Int npcs, Int n
 
 }  // namespace
 
-void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
+void RTX_PPUPDATE(Int SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
                   std::span<const FixedText<20>> PROPNAME, const FixedText<80>& BLEND_BLOCK,
                   const FixedText<80>& BLEND_STREAM, bool DEBUG_ON, bool FULL) {
   const Int ncle = RTX_PLEXPAR("NCLE");
@@ -219,7 +219,7 @@ void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> 
   if (DEBUG_ON) write_count_lines(host::STDOUT, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
   if (DEBUG_ON) write_header(out.nh);
   if (FULL) write_header(out.report);
-  update_pseudocomponents(out, BLEND_SLOT, ncle, npcs, COMPNAME);
+  update_pseudocomponents(out, SLOT, ncle, npcs, COMPNAME);
   update_history::write_properties_written();
   if (DEBUG_ON || FULL) host::write_line(out.nh, equals_line());
 
@@ -230,7 +230,7 @@ void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> 
   const Int target = target_stream::find(block, stream);
   const Int lias = target != 0 ? target_stream::integer_area(target) : 0;
   if (target != 0 && target_stream::has_curve_set(lias)) {
-    update_curves(out, BLEND_SLOT, ncle, npcs, NPROP, COMPNAME, PROPNAME, target, lias);
+    update_curves(out, SLOT, ncle, npcs, NPROP, COMPNAME, PROPNAME, target, lias);
     update_history::write_curves_written(block, stream);
   } else {
     update_history::write_curves_not_written(block, stream);

@@ -23,7 +23,7 @@ using rtx::FixedText;
 using rtx::Int;
 using rtx::Real;
 
-constexpr Int SLOT = 51;
+constexpr Int kSlot = 51;
 constexpr Int MOLW = 1, SPGR = 2, SULFUR = 4, VISC = 5;
 
 const std::string RULE = "\n  ================================";
@@ -62,7 +62,7 @@ hostsim::CaseModel flowsheet() {
 
 void put(Int comp, Int prop, Real value) {
   Int status = 0;
-  rtx::RTX_CUSTPVAL("PUT", SLOT, comp, prop, value, status);
+  rtx::RTX_CUSTPVAL("PUT", kSlot, comp, prop, value, status);
 }
 
 class PpUpdate : public ::testing::Test {
@@ -110,7 +110,7 @@ class PpUpdate : public ::testing::Test {
   void run(const char* block, const char* stream, bool debug = false, bool full = true) {
     ids_ = {CompId::from_field("H2O"), CompId::from_field("PC135F"), CompId::from_field("PC200F")};
     names_ = {"MOLW", "SPGR", "VPCT", "SULFUR", "VISC"};
-    rtx::RTX_PPUPDATE(SLOT, 3, 5, ids_, names_, FixedText<80>(block), FixedText<80>(stream), debug,
+    rtx::RTX_PPUPDATE(kSlot, 3, 5, ids_, names_, FixedText<80>(block), FixedText<80>(stream), debug,
                       full);
   }
 
