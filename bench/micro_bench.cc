@@ -204,13 +204,13 @@ void fill_blend_store() {
   rs.NCOMP = 650;
   rs.NPROP = 100;
   for (Int c = 1; c <= 650; ++c) rs.COMP_ID[c - 1] = c;
-  for (Int k = 1; k <= MAX_BLEND; ++k) rs.CRFLOW[k - 1] = 5.0 + k;
+  for (Int k = 1; k <= kMaxBlend; ++k) rs.CRFLOW[k - 1] = 5.0 + k;
   Int ierr = 0, info = 0;
   for (Int p = 4; p <= 100; ++p) {
     RTX_CUSTPINF(p, "setprop", std::string_view("P" + std::to_string(p)), ierr);
     RTX_CUSTPINF(p, "setbasis", std::string_view("WGT"), ierr);
   }
-  for (Int k = 1; k <= MAX_BLEND; ++k)
+  for (Int k = 1; k <= kMaxBlend; ++k)
     for (Int p = 1; p <= 100; ++p)
       for (Int c = 1; c <= 650; ++c) {
         Real v = p == 3 ? 0.15 : 0.5 + 0.001 * c + 0.01 * k;

@@ -16,21 +16,21 @@ namespace rtx {
 namespace {
 
 // Values at or above 1.0E35 taken in single precision mark missing data.
-constexpr Real MISSING_THRESHOLD = static_cast<Real>(1.0E35f);
-constexpr std::size_t NAME_FIELD = 13;
-constexpr std::string_view END_LINE = "END OF PETROLEUM PROPERTIES SUMMAR";
+constexpr Real kMissingThreshold = static_cast<Real>(1.0E35f);
+constexpr std::size_t kNameField = 13;
+constexpr std::string_view kEndLine = "END OF PETROLEUM PROPERTIES SUMMAR";
 
-constexpr std::array<std::size_t, 2> SECTION2_COLUMNS = {11, 23};
-constexpr std::array<std::size_t, 5> SECTION3_COLUMNS = {14, 27, 40, 53, 66};
+constexpr std::array<std::size_t, 2> kSection2Columns = {11, 23};
+constexpr std::array<std::size_t, 5> kSection3Columns = {14, 27, 40, 53, 66};
 
 bool is_end_line(const AssayLine& line) {
-  return line.holds(2, END_LINE);
+  return line.holds(2, kEndLine);
 }
 bool is_component_header(const AssayLine& line) {
   return line.holds(2, "COMPONENT");
 }
 bool below_threshold(Real v) {
-  return v < MISSING_THRESHOLD;
+  return v < kMissingThreshold;
 }
 
 // The header's short names for specific gravity and molecular weight.
@@ -55,7 +55,7 @@ void take_header(const AssayLine& line, const std::array<std::size_t, N>& starts
     names[k] = "";
     props[k] = 0;
     if (len < starts[k]) continue;
-    host::ltrim(names[k], line.cols(starts[k], starts[k] + NAME_FIELD - 1));
+    host::ltrim(names[k], line.cols(starts[k], starts[k] + kNameField - 1));
     rename_short_name(names[k]);
     props[k] = property_of(names[k]);
   }
@@ -109,9 +109,9 @@ class SectionReader {
       return false;
     if (!find_line(unit_, line_, is_component_header)) return false;
     std::array<Int, 2> props{};
-    take_header(line_, SECTION2_COLUMNS, a_.NAMES, props);
+    take_header(line_, kSection2Columns, a_.NAMES, props);
     const std::array<store::Row, 2> rows = rows_of(props);
-    return read_block([&](Int comp) { store_columns(comp, SECTION2_COLUMNS, props, rows); }) !=
+    return read_block([&](Int comp) { store_columns(comp, kSection2Columns, props, rows); }) !=
            BlockEnd::eof;
   }
 
@@ -125,10 +125,10 @@ class SectionReader {
                      [](const AssayLine& l) { return is_end_line(l) || is_component_header(l); }))
         return;
       if (is_end_line(line_)) return;
-      take_header(line_, SECTION3_COLUMNS, a_.NAMES, props);
+      take_header(line_, kSection3Columns, a_.NAMES, props);
       const std::array<store::Row, 5> rows = rows_of(props);
       const BlockEnd end =
-          read_block([&](Int comp) { store_columns(comp, SECTION3_COLUMNS, props, rows); }, true);
+          read_block([&](Int comp) { store_columns(comp, kSection3Columns, props, rows); }, true);
       if (end != BlockEnd::blank) return;
     }
   }
@@ -162,7 +162,7 @@ class SectionReader {
   // file, or (in section 3, with_end_line) at the end line.
   template <typename Take>
   BlockEnd read_block(Take take, bool with_end_line = false) {
-    for (Int n = 0; n < MAX_DATA_LINES; ++n) {
+    for (Int n = 0; n < kMaxDataLines; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return BlockEnd::eof;
       if (r == AssayLine::Read::error) return BlockEnd::error;

@@ -9,10 +9,10 @@
 namespace rtx {
 namespace {
 
-constexpr std::string_view HEADER_MARK = "**** PROPERTY (";
-constexpr std::string_view COMPONENT_MARK = "  ** COMP ";
-constexpr std::size_t NAME_COLUMN = 16;  // after the opening parenthesis
-constexpr std::size_t NAME_WIDTH = 20;
+constexpr std::string_view kHeaderMark = "**** PROPERTY (";
+constexpr std::string_view kComponentMark = "  ** COMP ";
+constexpr std::size_t kNameColumn = 16;  // after the opening parenthesis
+constexpr std::size_t kNameWidth = 20;
 
 // The property index of the current table. It outlives a call: a header
 // whose name the registry does not hold leaves it as it was, and the debug
@@ -25,10 +25,10 @@ Int& current_property() {
 // The name between the header's opening parenthesis and the first ")", as
 // written, cut to 20 characters; empty when the line holds no ")".
 std::string_view header_name(const AssayLine& line) {
-  const std::string_view rest = line.from(NAME_COLUMN);
+  const std::string_view rest = line.from(kNameColumn);
   const std::size_t close = rest.find(')');
   if (close == std::string_view::npos) return {};
-  return rest.substr(0, std::min(close, NAME_WIDTH));
+  return rest.substr(0, std::min(close, kNameWidth));
 }
 
 class TableReader {
@@ -38,7 +38,7 @@ class TableReader {
   }
 
   void run() {
-    while (find_line(unit_, line_, [](const AssayLine& l) { return l.holds(1, HEADER_MARK); })) {
+    while (find_line(unit_, line_, [](const AssayLine& l) { return l.holds(1, kHeaderMark); })) {
       if (take_header() && !read_table()) return;
     }
   }
@@ -64,10 +64,10 @@ class TableReader {
   // consumed. Returns false at the end of the file.
   bool read_table() {
     const store::Row row = pin_.row(store::Slot(a_.SLOT), store::Prop(current_property()));
-    for (Int n = 0; n < MAX_DATA_LINES; ++n) {
+    for (Int n = 0; n < kMaxDataLines; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return false;
-      if (r == AssayLine::Read::error || !line_.holds(1, COMPONENT_MARK)) return true;
+      if (r == AssayLine::Read::error || !line_.holds(1, kComponentMark)) return true;
       const Int comp = component_at(line_, 11, index_, nerr_);
       Real v = 0.0;
       if (value_from(line_, 19, v)) row.put(store::Comp(comp), v);

@@ -12,7 +12,7 @@
 namespace rtx {
 
 // Most data lines one block or table holds; the block ends after them.
-inline constexpr Int MAX_DATA_LINES = 1000000;
+inline constexpr Int kMaxDataLines = 1000000;
 
 // Reads lines until `wanted(line)` holds. A line that cannot be read is
 // skipped. Returns false at the end of the file.

@@ -25,7 +25,7 @@ bool is_active(const RunStorage& rs, Int k) {
 
 // The value a GET leaves in a variable that held the missing-value mark.
 Real or_missing(std::optional<Real> v) {
-  return v.value_or(MISSING_VALUE);
+  return v.value_or(kMissingValue);
 }
 
 // The weights of component comp, each value taken by fetch(slot, comp,
@@ -36,7 +36,7 @@ ComponentWeights gather_weights(const RunStorage& rs, store::Comp comp, Fetch fe
   const store::Prop spgr = standard_property("SPGR");
   const store::Prop molw = standard_property("MOLW");
   ComponentWeights w;
-  for (Int k = 1; k <= MAX_BLEND; ++k) {
+  for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
     const store::Slot slot(k);
     const Real F = rs.CRFLOW[k - 1];
@@ -75,7 +75,7 @@ constexpr Int kGroup = store::kRowNeighbours;
 // blended.
 void prefetch_property(const RunStorage& rs, const store::Pin& pin, store::Comp first,
                        store::Comp last, store::Prop prop) {
-  for (Int k = 1; k <= MAX_BLEND; ++k) {
+  for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
     const store::Row row = pin.row(store::Slot(k), prop);
     row.prefetch(first);
@@ -101,7 +101,7 @@ void blend_group(RunStorage& rs, const store::Pin& pin, Int c0, Int n) {
       prefetch_property(rs, pin, store::Comp(id[0]), store::Comp(id[n - 1]), store::Prop(p + 1));
     const Basis basis = store::registry().basis(prop);
     std::array<Real, kGroup> val{};
-    for (Int k = 1; k <= MAX_BLEND; ++k) {
+    for (Int k = 1; k <= kMaxBlend; ++k) {
       if (!is_active(rs, k)) continue;
       const store::Row row = pin.row(store::Slot(k), prop);
       for (Int i = 0; i < n; ++i) {
@@ -120,7 +120,7 @@ void blend_group(RunStorage& rs, const store::Pin& pin, Int c0, Int n) {
 }  // namespace
 
 Real blend_term(Basis basis, Real x, const ComponentWeights& w, Int k) {
-  if (!(x > MISSING_LIMIT)) return 0.0;
+  if (!(x > kMissingLimit)) return 0.0;
   const Real F = w.flow[k - 1];
   const Real v = w.v[k - 1];
   const Real s = w.s[k - 1];
@@ -182,7 +182,7 @@ bool replay_blend_gets(const RunStorage& rs, Int INFO) {
     const ComponentWeights w = gather_weights(rs, comp, reporting_fetch);
     if (w.sum_vol > 0.0) {
       for (Int p = 1; p <= rs.NPROP; ++p) {
-        for (Int k = 1; k <= MAX_BLEND; ++k) {
+        for (Int k = 1; k <= kMaxBlend; ++k) {
           if (is_active(rs, k)) reporting_fetch(store::Slot(k), comp, store::Prop(p));
         }
       }

@@ -61,7 +61,7 @@ class BlendGroups : public ::testing::Test {
     RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<Real> u(0.1, 5.0);
-    for (Int k = 1; k <= MAX_BLEND; ++k) {
+    for (Int k = 1; k <= kMaxBlend; ++k) {
       for (Int c = 1; c <= kComps; ++c) {
         for (Int p = 1; p <= kProps; ++p) {
           Real x = u(rng);
@@ -80,7 +80,7 @@ class BlendGroups : public ::testing::Test {
     for (Int c = 1; c <= kComps; ++c) {
       for (Int p = 1; p <= kProps; ++p) {
         Real x = 0.0;
-        RTX_CUSTPVAL("GET", BLEND_SLOT, c, p, x, info);
+        RTX_CUSTPVAL("GET", kBlendSlot, c, p, x, info);
         out.push_back(bits_of(x));
       }
       out.push_back(bits_of(run_storage().SGNEW[c - 1]));

@@ -9,7 +9,7 @@ namespace {
 
 using testsupport::small_case;
 
-const std::string BLEND_FAILURE_BOX = lines({
+const std::string kBlendFailureBox = lines({
     "  ************************************",
     "  RTX_ASSAYRTI: Error blending assays.",
     "         INFO =  -1",
@@ -156,8 +156,8 @@ TEST_F(RunSequence, AnyFailedAssayReaderEndsTheRunAtTheBlend) {
     std::filesystem::remove("brent.tbl");
     file(present, pc1_assay("10.0", "0.8", "200.0", "5.0"));
     EXPECT_EQ(run(water_and_pc1()), -1) << present;
-    EXPECT_TRUE(ends_with(unit6(), BLEND_FAILURE_BOX)) << unit6();
-    EXPECT_TRUE(ends_with(listing(), BLEND_FAILURE_BOX)) << listing();
+    EXPECT_TRUE(ends_with(unit6(), kBlendFailureBox)) << unit6();
+    EXPECT_TRUE(ends_with(listing(), kBlendFailureBox)) << listing();
     EXPECT_NE(unit6().find("Assay file not found"), std::string::npos);
     EXPECT_EQ(history().size(), 7u * 133u);  // head, both rows, foot
     EXPECT_FALSE(has_file("newcrude.ebs"));
@@ -242,7 +242,7 @@ TEST_F(RunSequence, EntryNamingNoCrudeOfTheListReadsABlankFileAndShowsABlankName
   const std::string row = history().substr(3 * 133, 133);
   EXPECT_EQ(row.substr(0, 1 + 8 + 12), "\n       1       2.000");
   EXPECT_EQ(row.substr(1 + 58, 8), std::string(8, ' '));
-  EXPECT_TRUE(ends_with(unit6(), BLEND_FAILURE_BOX));
+  EXPECT_TRUE(ends_with(unit6(), kBlendFailureBox));
 }
 
 TEST_F(RunSequence, PropertyNoAssaySuppliesEndsTheRunAfterTheStoresMessage) {
@@ -252,8 +252,8 @@ TEST_F(RunSequence, PropertyNoAssaySuppliesEndsTheRunAfterTheStoresMessage) {
   file("brent.tbl", pc1_assay("30.0", "0.9", "300.0"));
   EXPECT_EQ(run(water_and_pc1()), -1);
   EXPECT_NE(stdout_().find("which has not been initialized."), std::string::npos);
-  EXPECT_TRUE(ends_with(unit6(), BLEND_FAILURE_BOX)) << unit6();
-  EXPECT_TRUE(ends_with(listing(), BLEND_FAILURE_BOX));
+  EXPECT_TRUE(ends_with(unit6(), kBlendFailureBox)) << unit6();
+  EXPECT_TRUE(ends_with(listing(), kBlendFailureBox));
   EXPECT_FALSE(has_file("newcrude.ebs"));
   EXPECT_EQ(hostsim::save_case().components[1].sg, 0.7);
   EXPECT_EQ(hostsim::heap_words_in_use(), 0);
