@@ -32,12 +32,16 @@
 namespace rtx::fmt {
 namespace {
 
+// The steps of the fixed form are forced inline into write_F and write_G:
+// a field of the blend tables or the curve lines is a few dozen
+// instructions of work, and calls between the steps cost a seventh more.
+
 // More decimals or significant digits than this give asterisks; the
 // module's layouts stay far below it.
 constexpr int kMaxDecimals = 300;
 
 // n blanks at dst; the short runs of a field's padding without a call.
-void blanks(char* dst, std::size_t n) {
+[[gnu::always_inline]] inline void blanks(char* dst, std::size_t n) {
   static constexpr char kBlanks[] = "        ";
   if (n >= 8 && n <= 16) {
     std::memcpy(dst, kBlanks, 8);
@@ -136,7 +140,7 @@ constexpr std::uint64_t kPow10Int[] = {1ULL,
 
 // The count of decimal digits of n (1 for 0): from the count of its bits
 // (1233 / 4096 is just above log10(2)), then one comparison.
-int digit_count(std::uint64_t n) {
+[[gnu::always_inline]] inline int digit_count(std::uint64_t n) {
   // n | 1 has as many digits as n (no power of ten above 1 is odd) and
   // gives 0 its one digit.
   const std::uint64_t x = n | 1;
@@ -169,7 +173,8 @@ Unsigned put_low_digits(char*& p, Unsigned n, int count) {
 // The digits of place_scaled, right to left from the field's end: k
 // decimals, the point, int_len integer digits, the sign; then the padding.
 template <class Unsigned>
-void put_scaled(char* dst, int w, bool negative, Unsigned n, int k, int int_len) {
+[[gnu::always_inline]] inline void put_scaled(char* dst, int w, bool negative, Unsigned n, int k,
+                                              int int_len) {
   // The usual widths are blanked whole by two stores, the digits written
   // over them.
   const bool blanked = w >= 8 && w <= 16;
@@ -185,7 +190,8 @@ void put_scaled(char* dst, int w, bool negative, Unsigned n, int k, int int_len)
 // Fixed form of n / 10^k (n the value scaled and rounded, k decimals) in w
 // columns, as place_fixed lays it out, written from the right straight into
 // the field. Returns false (nothing written) when it does not fit.
-bool place_scaled(char* dst, int w, bool negative, std::uint64_t n, int k) {
+[[gnu::always_inline]] inline bool place_scaled(char* dst, int w, bool negative, std::uint64_t n,
+                                                int k) {
   const int digits = digit_count(n);
   const bool zero_lead = digits <= k;  // the integer part is "0"
   int int_len = zero_lead ? 1 : digits - k;
@@ -207,7 +213,7 @@ bool place_scaled(char* dst, int w, bool negative, std::uint64_t n, int k) {
 // written) when it does not fit.
 bool fixed_field_from_digits(char* dst, int w, int d, bool negative, double m);
 
-bool fixed_field(char* dst, int w, int d, bool negative, double m) {
+[[gnu::always_inline]] inline bool fixed_field(char* dst, int w, int d, bool negative, double m) {
   if (std::uint64_t n = 0; detail::scaled_integer(m, d, n))
     return place_scaled(dst, w, negative, n, d);
   return fixed_field_from_digits(dst, w, d, negative, m);
@@ -268,7 +274,7 @@ struct GeneralLimits {
   }
 };
 
-GeneralForm general_form(double m, int d) {
+[[gnu::always_inline]] inline GeneralForm general_form(double m, int d) {
   static const GeneralLimits limits;
   if (d >= 0 && d <= GeneralLimits::kCached) {
     if (m < limits.low[d] || 0.5 >= limits.exp_d[d] - m) return {true, 0};
@@ -325,7 +331,8 @@ void exponent_field(char* dst, int w, int d, bool negative, const char* digits, 
 
 // Fixed form of Gw.d: d - e decimals in w - 4 columns, then 4 blanks;
 // asterisks over all w columns when it does not fit.
-void general_fixed_field(char* dst, int w, int d, bool negative, double m, int e) {
+[[gnu::always_inline]] inline void general_fixed_field(char* dst, int w, int d, bool negative,
+                                                       double m, int e) {
   int fw = w - 4;
   if (fw < 1 || !fixed_field(dst, fw, d - e, negative, m)) {
     stars(dst, w);
