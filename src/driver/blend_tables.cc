@@ -1,10 +1,10 @@
 #include "driver/blend_tables.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "assay/custpval.h"
 #include "common/field_format.h"
@@ -39,32 +39,54 @@ SlotRows rows_of(const store::Pin& pin, Int prop) {
   (std::make_index_sequence<kTableSlots>{});
 }
 
+// A record as the layout "1X 2A4 / (9X 6G12.5)" writes it, composed in
+// place: the identifier on a line of its own, then the values six to a
+// line, each line opened by nine blanks. A DEBUG run writes one for every
+// property and component.
+constexpr std::size_t kIndent = 9;
+constexpr Int kValuesPerLine = 6;
+constexpr int kValueWidth = 12;
+constexpr int kValueDigits = 5;
+constexpr std::size_t kValueLines = (kTableSlots + kValuesPerLine - 1) / kValuesPerLine;
+constexpr std::size_t kRecordBytes =
+    1 + 8 + 1 + kValueLines * (kIndent + 1) + kTableSlots * static_cast<std::size_t>(kValueWidth);
+using RecordText = std::array<char, kRecordBytes>;
+
 // The record of one component: its identifier, then the 51 values, each
 // read from its row or, where the row gives none, by a GET (which writes
-// its failure block); false when some value was not given. The item list and the text are reused
-// from record to record.
+// its failure block); false when some value was not given. The text is
+// reused from record to record.
 bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRows& rows,
-                            std::vector<fmt::Item>& items, std::string& out) {
-  static const fmt::Layout layout = fmt::Layout::parse("1X 2A4 / (9X 6G12.5)");
+                            RecordText& text) {
   const CompId& id = rs.COMPNAME[c - 1];
   const Int comp = rs.COMP_ID[c - 1];
-  items.clear();
-  items.emplace_back(id.half(0));
-  items.emplace_back(id.half(1));
+  char* p = text.data();
+  *p++ = ' ';
+  fmt::write_A(p, id.half(0), 4);
+  fmt::write_A(p + 4, id.half(1), 4);
+  p += 8;
+  *p++ = '\n';
   bool complete = true;
   for (Int slot = 1; slot <= kTableSlots; ++slot) {
+    Real value = kMissingValue;
     if (const std::optional<Real> v = rows[slot - 1].get(store::Comp(comp))) {
-      items.emplace_back(*v);
-      continue;
+      value = *v;
+    } else {
+      const std::optional<Real> got =
+          get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop));
+      complete = complete && got.has_value();
+      value = got.value_or(kMissingValue);
     }
-    const std::optional<Real> v =
-        get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop));
-    complete = complete && v.has_value();
-    items.emplace_back(v.value_or(kMissingValue));
+    if ((slot - 1) % kValuesPerLine == 0) {
+      std::memset(p, ' ', kIndent);
+      p += kIndent;
+    }
+    fmt::write_G(p, value, kValueWidth, kValueDigits);
+    p += kValueWidth;
+    if (slot % kValuesPerLine == 0 || slot == kTableSlots) *p++ = '\n';
   }
-  out.clear();
-  layout.write(items, out);
-  host::write_lines(rs.NH, out);
+  host::write_lines(rs.NH,
+                    std::string_view(text.data(), static_cast<std::size_t>(p - text.data())));
   return complete;
 }
 
@@ -82,9 +104,7 @@ void prefetch_records(const RunStorage& rs, Int c, const SlotRows& rows) {
 
 bool write_blend_tables(const RunStorage& rs, const store::Pin& pin) {
   bool complete = true;
-  std::vector<fmt::Item> items;
-  items.reserve(2 + kTableSlots);
-  std::string out;
+  RecordText text;
   for (Int p = 1; p <= rs.NPROP; ++p) {
     host::write_line(rs.NH, table_rule());
     write_table_heading(rs.NH, rs.PROPNAME[p - 1]);
@@ -92,7 +112,7 @@ bool write_blend_tables(const RunStorage& rs, const store::Pin& pin) {
     const SlotRows rows = rows_of(pin, prop);
     for (Int c = 1; c <= rs.NCOMP; ++c) {
       if ((c - 1) % kPrefetchGroup == 0) prefetch_records(rs, c + kPrefetchGroup, rows);
-      if (!write_component_record(rs, c, prop, rows, items, out)) complete = false;
+      if (!write_component_record(rs, c, prop, rows, text)) complete = false;
     }
   }
   host::write_line(rs.NH, table_rule());
