@@ -2,6 +2,7 @@
 // of every pseudocomponent into the plex and the parameter areas, then the
 // blended property curves into the target stream. The outcome goes to the
 // run history; "update_blend.rpt" holds the old and new values.
+#include <array>
 #include <string>
 
 #include "assay/custpval.h"
@@ -147,13 +148,36 @@ void update_pseudocomponents(const Outputs& out, Int blend_slot, Int ncle, Int n
   }
 }
 
-std::string property_line(std::string_view name, const CompId& id, Int word, Real old_value,
-                          Real new_value) {
-  static const fmt::Layout layout = fmt::Layout::parse("1X A8 2X 2A4 2X I10 2G15.4");
-  std::string text;
-  layout.write({name.substr(0, 8), id.half(0), id.half(1), word, old_value, new_value}, text);
-  return text;
-}
+// A curve line as the layout "1X A8 2X 2A4 2X I10 2G15.4" writes it,
+// composed in place: the report has one for every property and
+// pseudocomponent.
+class PropertyLine {
+ public:
+  PropertyLine(std::string_view name, const CompId& id, Int word, Real old_value, Real new_value) {
+    char* p = text_.data();
+    *p++ = ' ';
+    fmt::write_A(p, name.substr(0, 8), 8);
+    p += 8;
+    *p++ = ' ';
+    *p++ = ' ';
+    fmt::write_A(p, id.half(0), 4);
+    fmt::write_A(p + 4, id.half(1), 4);
+    p += 8;
+    *p++ = ' ';
+    *p++ = ' ';
+    fmt::write_I(p, word, 10);
+    p += 10;
+    fmt::write_G(p, old_value, 15, 4);
+    fmt::write_G(p + 15, new_value, 15, 4);
+    p += 30;
+    *p = '\n';
+  }
+  // The line with its line end.
+  std::string_view text() const { return {text_.data(), text_.size()}; }
+
+ private:
+  std::array<char, 1 + 8 + 2 + 8 + 2 + 10 + 15 + 15 + 1> text_{};
+};
 
 // Curve j's values for the pseudocomponents. A value the store never held
 // for the blend is not written: the curve keeps what it held. That is a GET
@@ -174,7 +198,7 @@ void update_curve(const Outputs& out, Int blend_slot, Int ncle, Int npcs, std::s
     }
     if (out.full) {
       host::write_lines(out.report,
-                        property_line(name, id_of(compname, ncle + i), word, held, value));
+                        PropertyLine(name, id_of(compname, ncle + i), word, held, value).text());
     }
     if (ok) host::set_word_real(word, value);
   }
