@@ -153,7 +153,7 @@ void reset_units(std::int64_t history_unit) {
   t.history_unit = history_unit;
 }
 
-LineStatus read_unit_line(std::int64_t unit, std::string_view& line) {
+LineStatus read_unit_line(std::int64_t unit, std::string_view& line, const LineReader** from) {
   UnitTable& t = units();
   if (!t.read_cached || t.read_unit != unit) {
     auto it = t.open.find(unit);
@@ -161,6 +161,7 @@ LineStatus read_unit_line(std::int64_t unit, std::string_view& line) {
     t.read_unit = unit;
     t.read_cached = true;
   }
+  if (from != nullptr) *from = t.reader;
   if (t.reader == nullptr) return LineStatus::eof;
   return t.reader->next(line);
 }
@@ -259,7 +260,8 @@ void HOST_WRITE_LINE(const int64_t* unit, const char* text, const int64_t* lengt
 void HOST_READ_LINE(const int64_t* unit, char* buf, const int64_t* capacity, int64_t* length,
                     int64_t* status) {
   std::string_view line;
-  LineStatus s = unit == nullptr ? LineStatus::eof : read_unit_line(*unit, line);
+  const LineReader* reader = nullptr;
+  LineStatus s = unit == nullptr ? LineStatus::eof : read_unit_line(*unit, line, &reader);
   std::int64_t cap = capacity == nullptr || buf == nullptr ? 0 : *capacity;
   if (s == LineStatus::ok) {
     std::size_t n = line.size() < static_cast<std::size_t>(cap < 0 ? 0 : cap)
@@ -267,11 +269,12 @@ void HOST_READ_LINE(const int64_t* unit, char* buf, const int64_t* capacity, int
                         : static_cast<std::size_t>(cap < 0 ? 0 : cap);
     copy_line(buf, line.data(), n);
   }
-  if (length != nullptr) *length = s == LineStatus::ok ? static_cast<int64_t>(line.size()) : 0;
+  if (length != nullptr) *length = s == LineStatus::ok ? static_cast<int64_t>(reader->length()) : 0;
   if (status != nullptr) {
-    *status = s == LineStatus::ok    ? HOST_READ_OK
-              : s == LineStatus::eof ? HOST_READ_EOF
-                                     : HOST_READ_ERROR;
+    *status = s == LineStatus::ok      ? HOST_READ_OK
+              : s == LineStatus::eof   ? HOST_READ_EOF
+              : s == LineStatus::error ? HOST_READ_ERROR
+                                       : HOST_READ_FAILED;
   }
 }
 
