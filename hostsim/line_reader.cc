@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output_faults.h"
+
 namespace hostsim::detail {
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 16;
@@ -50,11 +52,18 @@ int LineReader::open(const std::string& path) {
   buffer_.resize(kBufferBytes + kSearchSlack);
   pos_ = end_ = 0;
   read_error_ = 0;
+  planted_read_error_ = planted_error(path, FileStep::read);
+  fills_ = 0;
   return 0;
 }
 
 bool LineReader::fill() {
   if (fd_ < 0 || read_error_ != 0) return false;
+  if (planted_read_error_ != 0 && fills_ > 0) {
+    read_error_ = planted_read_error_;  // a planted fault fails the reads after the first
+    return false;
+  }
+  ++fills_;
   for (;;) {
     ssize_t got = ::read(fd_, buffer_.data(), kBufferBytes);
     if (got < 0 && errno == EINTR) continue;

@@ -114,6 +114,8 @@ class LineReader {
   std::size_t pos_ = 0, end_ = 0;
   bool buffer_has_nul_ = false;  // some byte of the current buffer is NUL
   int read_error_ = 0;           // the first failed read's error number
+  int planted_read_error_ = 0;   // a fault planted for tests
+  std::size_t fills_ = 0;        // buffer refills so far
   std::string kept_;             // the kept bytes of a line that spans refills
   std::string_view kept_view_;   // the kept bytes of the line last read
   std::size_t length_ = 0;       // its whole length

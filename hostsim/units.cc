@@ -14,6 +14,7 @@
 #include "file_writer.h"
 #include "host/host_api.h"
 #include "messages.h"
+#include "output_faults.h"
 #include "path_lookup.h"
 #include "text_util.h"
 
@@ -116,28 +117,38 @@ OpenMode mode_of(const std::set<std::string>& words) {
 int open_for_reading(Connection& c, const std::string& name) {
   std::string path = resolve_existing(name);
   if (path.empty()) return ENOENT;
+  if (int planted = planted_error(path, FileStep::open)) return planted;
   auto reader = std::make_unique<LineReader>();
   int err = reader->open(path);
   if (err == 0) c.reader = std::move(reader);
   return err;
 }
 
+// A file that cannot be created is recorded as a failed output.
 int open_for_writing(Connection& c, const std::string& name) {
   std::string path = resolve_for_create(name);
-  if (path.empty()) return ENOENT;
+  int err = path.empty() ? ENOENT : 0;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
-  auto writer = std::make_unique<FileWriter>();
-  int err = writer->open(path);
-  if (err == 0) c.writer = std::move(writer);
+  if (err == 0 && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
+  if (err == 0) {
+    auto writer = std::make_unique<FileWriter>();
+    err = writer->open(path);
+    if (err == 0) c.writer = std::move(writer);
+  }
+  if (err != 0) record_output_failure(path.empty() ? name : path, FileStep::open, err);
   return err;
 }
 
+// A file that cannot be written or put in place is recorded as a failed
+// output.
 int close_unit(std::int64_t unit) {
   auto it = units().open.find(unit);
   if (it == units().open.end()) return 0;
   int err = 0;
-  if (it->second.writer) err = it->second.writer->commit();
+  if (FileWriter* w = it->second.writer.get()) {
+    err = w->commit();
+    if (err != 0) record_output_failure(w->path(), w->failed_step(), err);
+  }
   units().open.erase(it);
   units().read_cached = false;
   return err;

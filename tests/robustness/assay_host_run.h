@@ -19,7 +19,9 @@ namespace robustness {
 // Starts `assay-host run CASE` with its standard output and error going to
 // runner.out and runner.err in the case folder. Returns the child's id, or
 // -1 when it could not be started.
-inline pid_t start_assay_host(const std::string& case_dir) {
+// `env` entries ("NAME=value") are added to the child's environment.
+inline pid_t start_assay_host(const std::string& case_dir,
+                              const std::vector<std::string>& env = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const std::string out = case_dir + "/runner.out";
@@ -30,8 +32,13 @@ inline pid_t start_assay_host(const std::string& case_dir) {
   std::string run = "run";
   std::string dir = case_dir;
   std::vector<char*> argv = {exe.data(), run.data(), dir.data(), nullptr};
+  std::vector<std::string> extra = env;
+  std::vector<char*> envp;
+  for (std::string& e : extra) envp.push_back(e.data());
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
@@ -45,8 +52,8 @@ inline int wait_assay_host(pid_t pid) {
   return -1;
 }
 
-inline int run_assay_host(const std::string& case_dir) {
-  return wait_assay_host(start_assay_host(case_dir));
+inline int run_assay_host(const std::string& case_dir, const std::vector<std::string>& env = {}) {
+  return wait_assay_host(start_assay_host(case_dir, env));
 }
 
 // Empty when host.after.json of the case loads as a host.json would,
