@@ -73,8 +73,10 @@ TEST(FullDisk, EveryOutputIsWholeOrNamedAsFailed) {
       GTEST_SKIP() << "no tmpfs can be mounted here";
     }
     // Free bytes left when the run starts: none, a few pages, part of the
-    // report, all but the host.
-    for (std::uintmax_t left : {0u, 4096u, 8192u, 65536u, 1048576u, 2621440u, 4194304u}) {
+    // report, all but the host, room for everything.
+    int failed_levels = 0, whole_levels = 0;
+    for (std::uintmax_t left :
+         {0u, 4096u, 8192u, 65536u, 1048576u, 2621440u, 4194304u, 12582912u}) {
       SCOPED_TRACE("free bytes: " + std::to_string(left));
       const std::string dir = disk + "/case";
       fs::create_directory(dir);
@@ -102,12 +104,15 @@ TEST(FullDisk, EveryOutputIsWholeOrNamedAsFailed) {
         }
       }
       EXPECT_EQ(rc, any_named ? 1 : 0) << err;
+      (any_named ? failed_levels : whole_levels) += 1;
       // One line per failed output, nothing else.
       for (std::size_t at = 0; at < err.size(); at = err.find('\n', at) + 1)
         EXPECT_EQ(err.compare(at, 12, "assay-host: "), 0) << err;
       fs::remove_all(dir);
       fs::remove(disk + "/filler");
     }
+    EXPECT_GT(failed_levels, 0);
+    EXPECT_GT(whole_levels, 0);
   }
   fs::remove_all(inputs);
   fs::remove_all(io);
