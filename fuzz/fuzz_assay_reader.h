@@ -10,6 +10,7 @@
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "fuzz_support.h"
+#include "hostsim.h"
 
 inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint8_t* data,
                             std::size_t size) {
@@ -39,5 +40,8 @@ inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint
   Int info = 10;
   AssayReadArgs a{file, 1, 5, names, prnt, true, 6, 7, 20, info, work};
   reader(a);
+  // What the reader wrote to the units is not looked at: dropped, so that
+  // a long run keeps flat memory.
+  hostsim::clear_captured();
   if (info != 0) __builtin_trap();
 }
