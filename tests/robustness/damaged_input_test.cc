@@ -44,6 +44,7 @@ struct DamagedCase {
   std::vector<std::string> locked;           // files made unreadable (mode 000)
   std::vector<std::string> env;              // the runner's extra environment
   std::vector<std::string> regular;          // must be regular files after the run
+  std::vector<std::string> read_only;        // files made read-only (mode 444)
 
   DamagedCase(std::string n, std::map<std::string, std::string> f, std::vector<std::string> d,
               std::vector<std::string> r, std::vector<Expect> e, std::vector<std::string> a = {},
@@ -498,6 +499,16 @@ std::vector<DamagedCase> damaged_cases() {
     cases.push_back(c);
   }
   {
+    // A read-only script of an earlier run is replaced all the same.
+    DamagedCase c{"ReadOnlyScriptIsReplaced",
+                  {{"newcrude.ebs", "old script\n"}},
+                  {},
+                  {},
+                  {{"newcrude.ebs", ""}}};
+    c.read_only = {"newcrude.ebs"};
+    cases.push_back(c);
+  }
+  {
     // A full disk while the report is written (planted, so that it holds
     // wherever the test runs; tests/robustness/full_disk_test.cc fills a
     // real one): the previous report stays.
@@ -652,6 +663,9 @@ std::string build_case_folder(const DamagedCase& c) {
   for (const auto& name : c.fifos) mkfifo((dir + "/" + name).c_str(), 0644);
   for (const auto& [name, target] : c.links) fs::create_symlink(target, dir + "/" + name);
   for (const auto& name : c.locked) fs::permissions(dir + "/" + name, fs::perms::none);
+  for (const auto& name : c.read_only)
+    fs::permissions(dir + "/" + name,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   return dir;
 }
 
