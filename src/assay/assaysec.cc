@@ -99,7 +99,7 @@ class SectionReader {
     static const FixedText<20> name("VPCT");
     Int index = 0, ierr = 0;
     RTX_CUSTPINF(index, "PROPINDX", name.view(), ierr);
-    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.FILE, name, index);
+    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, index);
     if (ierr != 0) {
       write_property_not_found(name.trimmed());
       return 0;

@@ -55,7 +55,7 @@ class TableReader {
     Int ierr = 0;
     Int& prop = current_property();
     RTX_CUSTPINF(prop, "PROPINDX", name.view(), ierr);
-    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.FILE, name, prop);
+    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, prop);
     if (ierr != 0) {
       write_property_not_found(written);
       return false;

@@ -30,9 +30,9 @@ struct AssayIniArgs {
   Int NPROP;
   std::span<const Int> PROP_ID;
   std::span<const FixedText<20>> PROPNAME;
-  std::span<Int> CRINDX;             // MAX_BLEND entries
-  std::span<Real> CRFLOW;            // MAX_BLEND entries
-  std::span<FixedText<40>> CRFILE;   // MAX_CRUDS entries
+  std::span<Int> CRINDX;            // MAX_BLEND entries
+  std::span<Real> CRFLOW;           // MAX_BLEND entries
+  std::span<FixedText<40>> CRFILE;  // MAX_CRUDS entries
   Real& BLEND_FLOW;
   FixedText<20>& FLOW_UNITS;
   FixedText<80>& RUN_TITLE;

@@ -82,8 +82,8 @@ void read_configuration(RunStorage& rs, Int& INFO) {
 }
 
 void set_report_switches(RunStorage& rs) {
-  rs.DEBUG = rs.PRNT.first(4) == "DEBU";
-  rs.FULL = rs.DEBUG || rs.PRNT.first(4) == "FULL";
+  rs.DEBUG_ON = rs.PRNT.first(4) == "DEBU";
+  rs.FULL = rs.DEBUG_ON || rs.PRNT.first(4) == "FULL";
 }
 
 // ---- the property store ----
@@ -116,14 +116,14 @@ void seed_store(RunStorage& rs, Int& INFO) {
   const Int spgr = property_index("SPGR", rs.ISTAT);
   RTX_GETSG(rs.NCOMP, ids, rs.SGPLEX, rs.ISTAT);
   RTX_GETSG(rs.NCOMP, ids, rs.SGNEW, rs.ISTAT);
-  if (rs.DEBUG) driver::write_plex_table(rs, rs.SGPLEX);
+  if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.SGPLEX);
   seed_property(
       rs, spgr, [&rs](Int i) { return rs.SGPLEX[i - 1]; }, INFO);
 
   const Int molw = property_index("MOLW", rs.ISTAT);
   RTX_GETMW(rs.NCOMP, ids, rs.MWPLEX, rs.ISTAT);
   RTX_GETMW(rs.NCOMP, ids, rs.MWNEW, rs.ISTAT);
-  if (rs.DEBUG) driver::write_plex_table(rs, rs.MWPLEX);
+  if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.MWPLEX);
   seed_property(
       rs, molw, [&rs](Int i) { return rs.MWPLEX[i - 1]; }, INFO);
 }
@@ -142,7 +142,7 @@ void read_assay(RunStorage& rs, Int k, Int& INFO) {
                   rs.NCOMP,
                   std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
                   rs.PRNT,
-                  rs.DEBUG,
+                  rs.DEBUG_ON,
                   UNIT6,
                   rs.NH,
                   20,
@@ -161,7 +161,7 @@ void read_assay(RunStorage& rs, Int k, Int& INFO) {
 void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
   driver::write_history_head();
   for (Int k = 1; k <= MAX_BLEND; ++k) {
-    if (rs.DEBUG) driver::write_entry_lines(rs, k);
+    if (rs.DEBUG_ON) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
     read_assay(rs, k, INFO);
     const ValueStorePin pin;  // the summary allocates nothing
@@ -207,7 +207,7 @@ void update_host(RunStorage& rs) {
   RTX_PPUPDATE(
       BLEND_SLOT, rs.NCOMP, rs.NPROP, names,
       std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
-      rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG, rs.FULL);
+      rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG_ON, rs.FULL);
   RTX_MKSCRIPT(rs.NCOMP, rs.BLEND_FLOW, rs.FLOW_UNITS, names, rs.BLEND_BLOCK, rs.BLEND_STREAM,
                rs.COMP_BASIS, std::span<const Real>(rs.VOLFR).first(n),
                std::span<const Real>(rs.SGNEW).first(n), std::span<const Real>(rs.MWNEW).first(n),
@@ -221,7 +221,7 @@ void run_from_configuration(RunStorage& rs, Int& INFO) {
   read_configuration(rs, INFO);
   host::lun_free(rs.LUN_CFG);
   set_report_switches(rs);
-  if (rs.DEBUG) driver::write_config_diagnostics(rs);
+  if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
   if (rs.IERROR > 0 || INFO < 0) {
     INFO = -1;
     driver::write_config_failure_box(rs.NH, rs.IERROR, INFO);
@@ -230,13 +230,13 @@ void run_from_configuration(RunStorage& rs, Int& INFO) {
   Real unused = 0.0;
   RTX_CUSTPVAL("INI", 1, 1, 1, unused, INFO);
   seed_store(rs, INFO);
-  if (rs.DEBUG) driver::write_read_banner();
+  if (rs.DEBUG_ON) driver::write_read_banner();
   read_and_summarise_entries(rs, INFO);
   if (!blend_all(rs, INFO)) {
     release_store(INFO);
     return;
   }
-  if (rs.DEBUG) {
+  if (rs.DEBUG_ON) {
     const ValueStorePin pin;  // the tables allocate nothing
     driver::write_blend_tables(rs, INFO);
   }

@@ -195,7 +195,7 @@ EntrySummary summarise_entry(const RunStorage& rs, Int k, Int& INFO) {
     const Real s = get_value(k, comp, spgr, INFO);
     e.sum_v += v;
     sum_vs += v * s;
-    if (rs.DEBUG) write_component_line(rs.NH, rs.COMPNAME[c - 1], v, s, e.sum_v, sum_vs);
+    if (rs.DEBUG_ON) write_component_line(rs.NH, rs.COMPNAME[c - 1], v, s, e.sum_v, sum_vs);
   }
   e.sg = e.sum_v > 0.001 ? sum_vs / e.sum_v : sum_vs;
   e.api = 141.5 / e.sg - 131.5;

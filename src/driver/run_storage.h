@@ -46,7 +46,7 @@ struct RunStorage {
   FixedText<8> PRNT;
 
   // Report switches derived from PRNT.
-  bool DEBUG = false;
+  bool DEBUG_ON = false;
   bool FULL = false;
 
   // Units, status words and file names.

@@ -199,12 +199,12 @@ void update_curves(const Outputs& out, Int blend_slot, Int ncle, Int npcs, Int n
 
 void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
                   std::span<const FixedText<20>> PROPNAME, const FixedText<80>& BLEND_BLOCK,
-                  const FixedText<80>& BLEND_STREAM, bool DEBUG, bool FULL) {
+                  const FixedText<80>& BLEND_STREAM, bool DEBUG_ON, bool FULL) {
   const Int ncle = RTX_PLEXPAR("NCLE");
   const Int npcs = RTX_PLEXPAR("NPCS");
   Outputs out;
   out.nh = RTX_PLEXPAR("NH");
-  out.debug = DEBUG;
+  out.debug = DEBUG_ON;
   out.full = FULL;
   // The unit number is handed back at once, as the host expects; the
   // connection stays until the close below.
@@ -213,12 +213,12 @@ void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> 
   host::open(out.report, "update_blend.rpt", "status=new");
 
   write_count_lines(out.nh, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
-  if (DEBUG) write_count_lines(host::STDOUT, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
-  if (DEBUG) write_header(out.nh);
+  if (DEBUG_ON) write_count_lines(host::STDOUT, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
+  if (DEBUG_ON) write_header(out.nh);
   if (FULL) write_header(out.report);
   update_pseudocomponents(out, BLEND_SLOT, ncle, npcs, COMPNAME);
   update_history::write_properties_written();
-  if (DEBUG || FULL) host::write_line(out.nh, equals_line());
+  if (DEBUG_ON || FULL) host::write_line(out.nh, equals_line());
 
   const std::string_view block =
       BLEND_BLOCK.first(static_cast<std::size_t>(host::strlen(BLEND_BLOCK)));

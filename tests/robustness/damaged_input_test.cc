@@ -653,8 +653,7 @@ void PrintTo(const DamagedCase& c, std::ostream* os) {
 
 class DamagedInput : public ::testing::TestWithParam<DamagedCase> {};
 
-std::string build_case_folder(const DamagedCase& c) {
-  std::string dir = testsupport::make_temp_dir("damaged-" + c.name);
+void build_case_folder(const std::string& dir, const DamagedCase& c) {
   std::map<std::string, std::string> files = base_files();
   for (const auto& name : c.removed) files.erase(name);
   for (const auto& [name, bytes] : c.files) files[name] = bytes;
@@ -666,7 +665,6 @@ std::string build_case_folder(const DamagedCase& c) {
   for (const auto& name : c.read_only)
     fs::permissions(dir + "/" + name,
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  return dir;
 }
 
 // The text with each <DIR> replaced by the case folder.
@@ -678,8 +676,10 @@ std::string in_folder(std::string text, const std::string& dir) {
 TEST_P(DamagedInput, WritesExactMessagesAndLeavesAValidHost) {
   const DamagedCase& c = GetParam();
   if (!c.locked.empty() && ::geteuid() == 0) GTEST_SKIP() << "a file mode does not stop root";
-  std::string dir = build_case_folder(c);
+  const testsupport::TempDir temp("damaged-" + c.name);
+  const std::string& dir = temp.path();
   ASSERT_FALSE(dir.empty());
+  build_case_folder(dir, c);
   EXPECT_EQ(robustness::run_assay_host(dir, c.env), c.status) << read_file(dir + "/runner.err");
   bool err_expected = false;
   for (const Expect& e : c.expect) {
@@ -703,7 +703,6 @@ TEST_P(DamagedInput, WritesExactMessagesAndLeavesAValidHost) {
   if (c.status != 2) {
     EXPECT_EQ(robustness::after_json_refusal(dir), "");
   }
-  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedInput, ::testing::ValuesIn(damaged_cases()),

@@ -52,9 +52,11 @@ std::uintmax_t free_bytes(const std::string& dir) {
 }
 
 TEST(FullDisk, EveryOutputIsWholeOrNamedAsFailed) {
-  const std::string inputs = testsupport::make_temp_dir("full-disk-inputs");
-  const std::string io = testsupport::make_temp_dir("full-disk-io");
-  const std::string disk = testsupport::make_temp_dir("full-disk");
+  const testsupport::TempDir inputs_dir("full-disk-inputs"), io_dir("full-disk-io"),
+      disk_dir("full-disk");
+  const std::string& inputs = inputs_dir.path();
+  const std::string& io = io_dir.path();
+  const std::string& disk = disk_dir.path();
   ASSERT_FALSE(inputs.empty() || io.empty() || disk.empty());
   const std::string make_case = std::string("python3 ") + RTX_SOURCE_DIR + "/bench/make_case " +
                                 inputs + " --form table --prnt FULL --seed 5 >/dev/null";
@@ -66,12 +68,7 @@ TEST(FullDisk, EveryOutputIsWholeOrNamedAsFailed) {
 
   {
     SmallDisk small(disk);
-    if (!small.mounted()) {
-      fs::remove_all(inputs);
-      fs::remove_all(io);
-      fs::remove_all(disk);
-      GTEST_SKIP() << "no tmpfs can be mounted here";
-    }
+    if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
     // Free bytes left when the run starts: none, a few pages, part of the
     // report, all but the host, room for everything.
     int failed_levels = 0, whole_levels = 0;
@@ -114,9 +111,6 @@ TEST(FullDisk, EveryOutputIsWholeOrNamedAsFailed) {
     EXPECT_GT(failed_levels, 0);
     EXPECT_GT(whole_levels, 0);
   }
-  fs::remove_all(inputs);
-  fs::remove_all(io);
-  fs::remove_all(disk);
 }
 
 }  // namespace

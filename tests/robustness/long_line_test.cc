@@ -40,7 +40,8 @@ pid_t forked_assay_host(const std::string& dir) {
 // Peak resident memory (kB) of a run whose assay and configuration carry a
 // line of `filler` bytes.
 long peak_of_run(std::size_t filler, std::string& history) {
-  const std::string dir = testsupport::make_temp_dir("long-line");
+  const testsupport::TempDir temp("long-line");
+  const std::string& dir = temp.path();
   write_file(dir + "/host.json", kHostJson);
   write_file(dir + "/assaycfg.ini",
              "!" + std::string(filler, 'c') +
@@ -56,7 +57,6 @@ long peak_of_run(std::size_t filler, std::string& history) {
   const int rc = robustness::wait_assay_host(forked_assay_host(dir), &peak);
   EXPECT_EQ(rc, 0) << read_file(dir + "/runner.err");
   history = read_file(dir + "/history.log");
-  fs::remove_all(dir);
   return peak;
 }
 
