@@ -1,6 +1,8 @@
 #include "assay/comp_index.h"
 
+#include <chrono>
 #include <cstring>
+#include <exception>
 #include <random>
 
 #include "common/free_form.h"
@@ -9,10 +11,8 @@
 namespace rtx {
 
 namespace {
-constexpr Int UNIT_95 = 95;
-}  // namespace
 
-namespace {
+constexpr Int UNIT_95 = 95;
 
 // The finaliser of splitmix64: every input bit reaches every output bit.
 std::uint64_t mix(std::uint64_t h) {
@@ -24,8 +24,14 @@ std::uint64_t mix(std::uint64_t h) {
 // A fresh key from the system's random source, for a table that names
 // crafted against the current key crowd.
 std::uint64_t fresh_key() {
-  std::random_device source;
-  return (static_cast<std::uint64_t>(source()) << 32) ^ source();
+  try {
+    std::random_device source;
+    return (static_cast<std::uint64_t>(source()) << 32) ^ source();
+  } catch (const std::exception&) {
+    // No random source: the clock still gives a key no one can aim at.
+    return mix(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  }
 }
 
 // The key of tables that crowd under the first key: drawn once, and drawn
@@ -52,12 +58,12 @@ bool CompIndex::fill_table() {
       // An identifier that appears twice keeps its first position.
       if (list_[static_cast<std::size_t>(slot_[s] - 1)] == list_[i]) break;
       // A run this long already: give up at once, not after a crowded fill.
-      if (probes == MAX_CLUSTER) return false;
+      if (probes == kMaxCluster) return false;
       s = (s + 1) & (TABLE_SIZE - 1);
     }
     if (slot_[s] == 0) slot_[s] = static_cast<std::int16_t>(i + 1);
   }
-  return longest_cluster() <= MAX_CLUSTER;
+  return longest_cluster() <= kMaxCluster;
 }
 
 std::size_t CompIndex::longest_cluster() const {

@@ -6,9 +6,9 @@
 //
 // Its cost does not depend on what the names are: the hash is keyed, and
 // when the names of a build crowd the table (a run of more than
-// MAX_CLUSTER occupied slots, which names crafted against the key give),
+// kMaxCluster occupied slots, which names crafted against the key give),
 // the table is built again under a fresh random key. Every lookup, hit or
-// miss, then probes at most MAX_CLUSTER slots.
+// miss, then probes at most kMaxCluster slots.
 #pragma once
 
 #include <array>
@@ -35,7 +35,7 @@ class CompIndex {
   }
 
   static constexpr std::size_t TABLE_SIZE = 2048;  // a power of two above 2 * MAX_COMPS
-  static constexpr std::size_t MAX_CLUSTER = 32;   // longest run of occupied slots kept
+  static constexpr std::size_t kMaxCluster = 32;   // longest run of occupied slots kept
   // The table slot of a name under a key (public for tests that craft
   // names crowding one slot under the first key, 0).
   static std::size_t slot_of(const CompId& name, std::uint64_t key);
@@ -44,7 +44,7 @@ class CompIndex {
 
  private:
   // Fills the table under key_; false when a run of occupied slots is
-  // longer than MAX_CLUSTER.
+  // longer than kMaxCluster.
   bool fill_table();
 
   Int hashed_find(const CompId& name) const;

@@ -84,7 +84,7 @@ TEST_F(CompIndexTest, NamesCraftedIntoOneSlotStillFillTheTableEvenly) {
   }
   CompIndex index;
   index.build(MAX_COMPS, list);
-  EXPECT_LE(index.longest_cluster(), CompIndex::MAX_CLUSTER);
+  EXPECT_LE(index.longest_cluster(), CompIndex::kMaxCluster);
   for (Int i = MAX_COMPS; i >= 1; i -= 7) EXPECT_EQ(index.find(list[i - 1]), i);
   EXPECT_EQ(index.find(CompId::from_field("NOT-HELD")), 0);
   // Ordinary names keep the first key's table, as evenly filled.
@@ -92,7 +92,7 @@ TEST_F(CompIndexTest, NamesCraftedIntoOneSlotStillFillTheTableEvenly) {
   for (int i = 0; i < MAX_COMPS; ++i)
     ordinary.push_back(CompId::from_field("PC" + std::to_string(100 + i) + "F"));
   index.build(MAX_COMPS, ordinary);
-  EXPECT_LE(index.longest_cluster(), CompIndex::MAX_CLUSTER);
+  EXPECT_LE(index.longest_cluster(), CompIndex::kMaxCluster);
 }
 
 // A full list of similar names: every one is found at its own position.
