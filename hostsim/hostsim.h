@@ -53,6 +53,10 @@ std::int64_t heap_words_in_use();
 std::int64_t alloc_calls();
 std::int64_t free_calls();
 
+// Units with a file connected right now: a file opened by HOST_OPEN and
+// not yet closed by HOST_CLOSE.
+std::int64_t connected_units();
+
 // An output file that could not be written: its path, the step that failed
 // ("open", "write", "close" or "rename") and the system's error number.
 // Every file the module writes through a unit and every log is recorded,
@@ -71,8 +75,8 @@ std::string failure_text(const OutputFailure& f);
 // ignored), STEP open, write, close, rename or read (an input file's reads
 // after its first 64 kB), and ERROR an error number or one of ENOSPC, EIO,
 // EACCES, EROFS, EDQUOT. Every such step on such a file fails with that
-// error. False, with the reason, on a list that
-// cannot be read (then nothing is planted).
+// error. False, with the reason, on a list that cannot be read (then
+// nothing is planted).
 bool plant_faults(std::string_view list, std::string& error);
 
 // Messages the host itself raised (a refused HOST_FREE, a bad handle),

@@ -14,7 +14,7 @@ namespace rtx {
 
 class AssayLine {
  public:
-  static constexpr std::size_t WIDTH = 80;
+  static constexpr std::size_t kWidth = 80;
 
   enum class Read { ok, eof, error };
   // Reads the next line of unit straight into the buffer, blanked
@@ -25,9 +25,9 @@ class AssayLine {
   // it then. A file that cannot be read on reads as its end from then on,
   // and failed() tells it. Inline: it runs for every line.
   Read read_from(Int unit) {
-    std::memset(buf_, ' ', WIDTH);
+    std::memset(buf_, ' ', kWidth);
     Int full = 0;
-    const host::Read r = host::read_line(unit, buf_, static_cast<Int>(WIDTH), full);
+    const host::Read r = host::read_line(unit, buf_, static_cast<Int>(kWidth), full);
     if (r == host::Read::eof) return Read::eof;
     if (r == host::Read::failed) {
       failed_ = true;
@@ -37,7 +37,7 @@ class AssayLine {
     return Read::ok;
   }
 
-  std::string_view view() const { return {buf_, WIDTH}; }
+  std::string_view view() const { return {buf_, kWidth}; }
   // Columns first..last (1-based, inclusive).
   std::string_view cols(std::size_t first, std::size_t last) const {
     return view().substr(first - 1, last - first + 1);
@@ -57,7 +57,7 @@ class AssayLine {
   bool failed() const { return failed_; }
 
  private:
-  char buf_[WIDTH];
+  char buf_[kWidth];
   bool failed_ = false;
 };
 

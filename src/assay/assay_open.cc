@@ -67,7 +67,7 @@ void write_property_not_found(std::string_view name) {
                                .text(name)
                                .text(" not found in PLEX list")
                                .str();
-  host::write_line(host::STDOUT, line);
+  host::write_line(host::kStdout, line);
 }
 
 bool debug_wanted(const FixedText<8>& prnt) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "assay/assay_readers.h"
-#include "assay/custpval.h"
+#include "assay/property_store.h"
 
 namespace rtx {
 
@@ -21,17 +21,17 @@ void fail_unreadable_assay(AssayReadArgs& a);
 // Closes the unit and gives its number back to the host.
 void close_assay_file(Int unit);
 
-// One reader call: opens the file, runs Reader(a, unit).run() on it with the
-// store pinned (reading allocates nothing, so the store stays where it is),
-// and closes it; a read error of the file fails the reader.
+// One reader call: opens the file, runs Reader(a, unit, pin).run() on it
+// with the store pinned, and closes it; a read error of the file fails the
+// reader.
 template <class Reader>
 void read_assay_file(AssayReadArgs& a) {
   Int unit = 0;
   if (!open_assay_file(a, unit)) return;
   bool failed = false;
   {
-    const ValueStorePin pin;
-    Reader reader(a, unit);
+    const store::Pin pin;
+    Reader reader(a, unit, pin);
     reader.run();
     failed = reader.read_failed();
   }

@@ -12,7 +12,7 @@ namespace rtx {
 
 namespace {
 
-constexpr Int UNIT_95 = 95;
+constexpr Int kUnit95 = 95;
 
 // The finaliser of splitmix64: every input bit reaches every output bit.
 std::uint64_t mix(std::uint64_t h) {
@@ -47,7 +47,7 @@ std::size_t CompIndex::slot_of(const CompId& name, std::uint64_t key) {
   std::uint64_t w0 = 0, w1 = 0;
   std::memcpy(&w0, name.bytes, 8);
   std::memcpy(&w1, name.bytes + 8, 8);
-  return static_cast<std::size_t>(mix(mix(w0 ^ key) ^ w1)) & (TABLE_SIZE - 1);
+  return static_cast<std::size_t>(mix(mix(w0 ^ key) ^ w1)) & (kTableSize - 1);
 }
 
 bool CompIndex::fill_table() {
@@ -59,7 +59,7 @@ bool CompIndex::fill_table() {
       if (list_[static_cast<std::size_t>(slot_[s] - 1)] == list_[i]) break;
       // A run this long already: give up at once, not after a crowded fill.
       if (probes == kMaxCluster) return false;
-      s = (s + 1) & (TABLE_SIZE - 1);
+      s = (s + 1) & (kTableSize - 1);
     }
     if (slot_[s] == 0) slot_[s] = static_cast<std::int16_t>(i + 1);
   }
@@ -69,11 +69,11 @@ bool CompIndex::fill_table() {
 std::size_t CompIndex::longest_cluster() const {
   // Runs may wrap around the end of the table: start after a free slot.
   std::size_t start = 0;
-  while (start < TABLE_SIZE && slot_[start] != 0) ++start;
-  if (start == TABLE_SIZE) return TABLE_SIZE;
+  while (start < kTableSize && slot_[start] != 0) ++start;
+  if (start == kTableSize) return kTableSize;
   std::size_t longest = 0, run = 0;
-  for (std::size_t k = 1; k <= TABLE_SIZE; ++k) {
-    run = slot_[(start + k) & (TABLE_SIZE - 1)] != 0 ? run + 1 : 0;
+  for (std::size_t k = 1; k <= kTableSize; ++k) {
+    run = slot_[(start + k) & (kTableSize - 1)] != 0 ? run + 1 : 0;
     if (run > longest) longest = run;
   }
   return longest;
@@ -82,7 +82,7 @@ std::size_t CompIndex::longest_cluster() const {
 void CompIndex::build(Int count, std::span<const CompId> list) {
   std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
   if (n > list.size()) n = list.size();
-  if (n > static_cast<std::size_t>(MAX_COMPS)) n = static_cast<std::size_t>(MAX_COMPS);
+  if (n > static_cast<std::size_t>(kMaxComps)) n = static_cast<std::size_t>(kMaxComps);
   list_ = list.first(n);
   // Ordinary names fill the table well under the first key; names that
   // crowd it get other keys (a random key gives 650 names a run longer
@@ -108,7 +108,7 @@ Int CompIndex::hashed_find(const CompId& name) const {
   std::size_t s = slot_of(name, key_);
   while (slot_[s] != 0) {
     if (list_[static_cast<std::size_t>(slot_[s] - 1)] == name) return slot_[s];
-    s = (s + 1) & (TABLE_SIZE - 1);
+    s = (s + 1) & (kTableSize - 1);
   }
   return 0;
 }
@@ -116,7 +116,7 @@ Int CompIndex::hashed_find(const CompId& name) const {
 void write_component_not_found() {
   static const std::string line =
       FreeLine().text(" >>> >>> >>> COMPONENT NOT FOUND in RTX_compindx").str();
-  host::write_line(UNIT_95, line);
+  host::write_line(kUnit95, line);
 }
 
 }  // namespace rtx

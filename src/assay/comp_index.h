@@ -34,7 +34,7 @@ class CompIndex {
     return find_in_table(name);
   }
 
-  static constexpr std::size_t TABLE_SIZE = 2048;  // a power of two above 2 * MAX_COMPS
+  static constexpr std::size_t kTableSize = 2048;  // a power of two above 2 * kMaxComps
   static constexpr std::size_t kMaxCluster = 32;   // longest run of occupied slots kept
   // The table slot of a name under a key (public for tests that craft
   // names crowding one slot under the first key, 0).
@@ -54,10 +54,10 @@ class CompIndex {
   std::span<const CompId> list_;
   std::uint64_t key_ = 0;
   // Position (1-based) of the entry held in each table slot, 0 when free.
-  std::array<std::int16_t, TABLE_SIZE> slot_{};
+  std::array<std::int16_t, kTableSize> slot_{};
   // Per entry: it is the first with its identifier, so it is the answer
   // whenever its identifier is asked for.
-  std::array<bool, MAX_COMPS> first_{};
+  std::array<bool, kMaxComps> first_{};
   // Data lines name the components mostly in list order: the entry after
   // the last one found is tried before the table.
   mutable std::size_t next_ = 0;

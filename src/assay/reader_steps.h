@@ -1,18 +1,18 @@
 // Pieces both assay readers build their state machines from: searching for a
 // line, reading a value and a component, and the limits they share. Values
-// go to the entry's crude slot through a ValueRowWriter.
+// go to the entry's crude slot through rows of the pinned store.
 #pragma once
 
 #include "assay/assay_line.h"
 #include "assay/assay_readers.h"
 #include "assay/comp_index.h"
-#include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "common/free_form_reader.h"
 
 namespace rtx {
 
 // Most data lines one block or table holds; the block ends after them.
-inline constexpr Int MAX_DATA_LINES = 1000000;
+inline constexpr Int kMaxDataLines = 1000000;
 
 // Reads lines until `wanted(line)` holds. A line that cannot be read is
 // skipped. Returns false at the end of the file.

@@ -76,35 +76,35 @@ TEST_F(CompIndexTest, FirstExactMatchOverAllSixteenBytes) {
 // occupied slots is longer than it allows.
 TEST_F(CompIndexTest, NamesCraftedIntoOneSlotStillFillTheTableEvenly) {
   std::vector<CompId> list;
-  for (std::uint32_t k = 0; list.size() < static_cast<std::size_t>(MAX_COMPS); ++k) {
+  for (std::uint32_t k = 0; list.size() < static_cast<std::size_t>(kMaxComps); ++k) {
     char id[16];
     std::snprintf(id, sizeof id, "X%07X", k);
     const CompId name = CompId::from_field(id);
     if (CompIndex::slot_of(name, 0) == 0) list.push_back(name);
   }
   CompIndex index;
-  index.build(MAX_COMPS, list);
+  index.build(kMaxComps, list);
   EXPECT_LE(index.longest_cluster(), CompIndex::kMaxCluster);
-  for (Int i = MAX_COMPS; i >= 1; i -= 7) EXPECT_EQ(index.find(list[i - 1]), i);
+  for (Int i = kMaxComps; i >= 1; i -= 7) EXPECT_EQ(index.find(list[i - 1]), i);
   EXPECT_EQ(index.find(CompId::from_field("NOT-HELD")), 0);
   // Ordinary names keep the first key's table, as evenly filled.
   std::vector<CompId> ordinary;
-  for (int i = 0; i < MAX_COMPS; ++i)
+  for (int i = 0; i < kMaxComps; ++i)
     ordinary.push_back(CompId::from_field("PC" + std::to_string(100 + i) + "F"));
-  index.build(MAX_COMPS, ordinary);
+  index.build(kMaxComps, ordinary);
   EXPECT_LE(index.longest_cluster(), CompIndex::kMaxCluster);
 }
 
 // A full list of similar names: every one is found at its own position.
 TEST_F(CompIndexTest, FullListOfSimilarNames) {
   std::vector<CompId> list;
-  for (int i = 0; i < MAX_COMPS; ++i) {
+  for (int i = 0; i < kMaxComps; ++i) {
     std::string id = "PC" + std::to_string(100 + i) + "F";
     list.push_back(CompId::from_field(id));
   }
   CompIndex index;
-  index.build(MAX_COMPS, list);
-  for (int i = 0; i < MAX_COMPS; ++i) EXPECT_EQ(index.find(list[i]), i + 1);
+  index.build(kMaxComps, list);
+  for (int i = 0; i < kMaxComps; ++i) EXPECT_EQ(index.find(list[i]), i + 1);
   EXPECT_EQ(index.find(CompId::from_field("PC99F")), 0);
 }
 
