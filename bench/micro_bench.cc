@@ -72,8 +72,9 @@ void BM_WriteI8(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteI8);
 
-// One record of the blend tables: the component's identifier, then 51
-// values in G12.5, six to a line.
+// The layout writer on a record of the blend tables' shape (the tables
+// themselves now compose it in place): the component's identifier, then
+// 51 values in G12.5, six to a line.
 void BM_LayoutBlendRecord(benchmark::State& state) {
   static const fmt::Layout layout = fmt::Layout::parse("1X 2A4 / (9X 6G12.5)");
   std::vector<fmt::Item> items{"PC13", "5F  "};
