@@ -198,9 +198,12 @@ TEST_F(Runner, CompletedBlendShowsTheNewValuesAndSavesThem) {
             "  id          sg before     sg after    mw before     mw after\n"
             "  PC135F        0.70000      0.80000     100.0000     200.0000\n"
             "whole crude:\n"
-            "  crude                  vol %  mass %   mol %       sg     api       mw      SULFUR\n"
-            "  ARAB                  100.00  100.00  100.00  0.80000   45.37   200.00      5.0000\n"
-            "  BLEND                 100.00  100.00  100.00  0.80000   45.37   200.00      5.0000\n");
+            "  crude                  vol %  mass %   mol %"
+            "       sg     api       mw      SULFUR\n"
+            "  ARAB                  100.00  100.00  100.00"
+            "  0.80000   45.37   200.00      5.0000\n"
+            "  BLEND                 100.00  100.00  100.00"
+            "  0.80000   45.37   200.00      5.0000\n");
   std::string after = read_file(dir_ + "/host.after.json");
   EXPECT_NE(after.find(R"({"id": "PC135F", "pseudo": true, "sg": 0.8, "mw": 200.0,)"),
             std::string::npos)
