@@ -23,7 +23,8 @@ inline constexpr Int kMaxDataLines = 1000000;
 template <bool kListening>
 class ReadListener {
  public:
-  explicit ReadListener(const AssayReadArgs& a) : observer_(a.observer), file_(a.ASSAY_FILE.trimmed()) {}
+  explicit ReadListener(const AssayReadArgs& a)
+      : observer_(a.observer), file_(a.ASSAY_FILE.trimmed()) {}
   static constexpr bool active() { return kListening; }
   ReadObserver& operator*() const { return *observer_; }
   ReadPlace at(const AssayLine& line, std::size_t column) const {

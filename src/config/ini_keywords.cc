@@ -108,8 +108,7 @@ LineOutcome fail_run(IniReader& r) {
   return LineOutcome::fatal;
 }
 
-LineOutcome long_name(IniReader& r, const host::KeywordLine& kw, std::string_view name,
-                      Int entry) {
+LineOutcome long_name(IniReader& r, const host::KeywordLine& kw, std::string_view name, Int entry) {
   tell_problem(r, kw.value_first, ConfigProblem::name_too_long, name);
   const Int len = static_cast<Int>(name.size());
   write_box(r.a.LUN_HIS, long_name_box(r.model(), name, entry, len, kNameLimit));
