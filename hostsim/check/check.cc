@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <system_error>
@@ -77,6 +78,15 @@ std::string number_text(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.6g", v);
   return buf;
+}
+
+// A digit, a comma and a digit: a decimal comma, which ends the number.
+bool comma_decimal(const std::string& t) {
+  for (std::size_t i = 1; i + 1 < t.size(); ++i)
+    if (t[i] == ',' && std::isdigit(static_cast<unsigned char>(t[i - 1])) &&
+        std::isdigit(static_cast<unsigned char>(t[i + 1])))
+      return true;
+  return false;
 }
 
 // The lines of a file, without their LF.
@@ -559,15 +569,6 @@ class Listener : public rtx::ReadObserver {
     return last == std::string_view::npos ? std::string() : std::string(s.substr(0, last + 1));
   }
 
-  // A digit, a comma and a digit: a decimal comma, which ends the number.
-  static bool comma_decimal(const std::string& t) {
-    for (std::size_t i = 1; i + 1 < t.size(); ++i)
-      if (t[i] == ',' && std::isdigit(static_cast<unsigned char>(t[i - 1])) &&
-          std::isdigit(static_cast<unsigned char>(t[i + 1])))
-        return true;
-    return false;
-  }
-
   static std::string dotted(std::string t) {
     std::replace(t.begin(), t.end(), ',', '.');
     return t;
@@ -667,6 +668,7 @@ class Rules {
       return;
     }
     crude_list();
+    flows();
     blend_entries();
     script_settings();
     for (const CrudeData& c : data_.crudes)
@@ -748,6 +750,23 @@ class Rules {
               "): a blend entry naming it takes entry " + std::to_string(it->second.first) +
               (file ? " (file " + file->taken + ")" : ""),
           "give each crude of the list a name of its own");
+    }
+  }
+
+  // A flow with a decimal comma is read up to the comma.
+  void flows() {
+    for (const auto& [key, set] : heard_.settings) {
+      if (key.first != ConfigSetting::crude_flow_rate && key.first != ConfigSetting::total_flow)
+        continue;
+      const std::string t = first_token(set.value);
+      if (!comma_decimal(t)) continue;
+      const std::string read = t.substr(0, t.find(','));
+      std::string dotted = t;
+      std::replace(dotted.begin(), dotted.end(), ',', '.');
+      add(set.at, Severity::error, "C018",
+          "flow '" + t + "' is read as " + number_text(std::strtod(read.c_str(), nullptr)) +
+              ": a comma ends a number",
+          "write the number with a decimal point: " + dotted);
     }
   }
 
