@@ -112,6 +112,12 @@ std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// A crude in a message: its name, or its blend entry when it has none.
+std::string crude_label(const CrudeData& c) {
+  return c.name.empty() ? "of blend entry " + std::to_string(c.entry) + " (no name)"
+                        : "'" + c.name + "'";
+}
+
 // "did you mean 'X'?" when a name is near.
 std::string suggestion(std::string_view name, const std::vector<std::string>& candidates) {
   const std::optional<std::string> near = nearest_name(name, candidates);
@@ -720,12 +726,6 @@ class Rules {
     }
   }
 
-  const Listener::Setting* crude_name_line(const std::string& name) const {
-    for (const auto& [index, set] : heard_.crude_names)
-      if (normal_name(set.taken) == normal_name(name)) return &set;
-    return nullptr;
-  }
-
   Int crude_index(const std::string& name) const {
     for (const auto& [index, set] : heard_.crude_names)
       if (normal_name(set.taken) == normal_name(name)) return index;
@@ -786,15 +786,27 @@ class Rules {
     for (const CrudeData& c : data_.crudes) {
       const Int k = c.entry;
       const Listener::Setting* named = heard_.setting(ConfigSetting::crude_in_blend, k);
-      if (c.name.empty()) {
-        if (named == nullptr) {
-          const Listener::Setting* flow = heard_.setting(ConfigSetting::crude_flow_rate, k);
-          add(flow ? flow->at : config_file_place(), Severity::error, "C007",
-              "blend entry " + std::to_string(k) + " has a flow but no CRUDE " + std::to_string(k) +
-                  " IN BLEND line: the blend fails",
-              "name the entry's crude: CRUDE " + std::to_string(k) + " IN BLEND = name");
-          continue;
+      if (named == nullptr) {
+        const Listener::Setting* flow = heard_.setting(ConfigSetting::crude_flow_rate, k);
+        const Place at = flow ? flow->at : config_file_place();
+        const std::string line = "CRUDE " + std::to_string(k) + " IN BLEND";
+        if (c.read_ok) {
+          // Both lists start with the same filler name, so an entry without
+          // a name takes the first crude-list entry without one.
+          add(at, Severity::warning, "C019",
+              "blend entry " + std::to_string(k) + " has no " + line +
+                  " line: it takes crude-list entry " + std::to_string(c.list_entry) +
+                  ", which has no CRUDE NAME line either",
+              "name the entry's crude: " + line + " = name");
+        } else {
+          add(at, Severity::error, "C007",
+              "blend entry " + std::to_string(k) + " has a flow but no " + line +
+                  " line: the blend fails",
+              "name the entry's crude: " + line + " = name");
         }
+        continue;
+      }
+      if (c.list_entry == 0) {
         std::string hint = "add the crude to the crude list (CRUDE NAME n, CRUDE FILE n)";
         if (const std::optional<std::string> near =
                 nearest_name(normal_name(named->taken), crude_list_names())) {
@@ -808,18 +820,18 @@ class Rules {
         continue;
       }
       if (heard_.missing_assays.count(c.file) == 0 && c.read_ok) continue;
-      const Int index = crude_index(c.name);
+      const Int index = c.list_entry;
       const Listener::Setting* file = heard_.setting(ConfigSetting::crude_file, index);
       if (file == nullptr || c.file.empty()) {
-        const Listener::Setting* name = crude_name_line(c.name);
+        const Listener::Setting* name = heard_.setting(ConfigSetting::crude_name, index);
         add(name ? name->at : config_file_place(), Severity::error, "C008",
-            "crude '" + c.name + "' (blend entry " + std::to_string(k) +
+            "crude " + crude_label(c) + " (blend entry " + std::to_string(k) +
                 ") has no assay file: the blend fails",
             "add CRUDE FILE " + std::to_string(index) + " = file");
         continue;
       }
       add(file->at, Severity::error, "C008",
-          "assay file '" + c.file + "' of crude '" + c.name + "' (blend entry " +
+          "assay file '" + c.file + "' of crude " + crude_label(c) + " (blend entry " +
               std::to_string(k) + ") does not exist or is not a file: the blend fails",
           suggestion(c.file, files_.names()));
     }
@@ -927,11 +939,11 @@ class Rules {
     }
     if (!(sum > 0.0) && !(sum < 0.0)) {
       add(file_place(c), Severity::error, "A009",
-          "crude '" + c.name + "' gives no volume: it contributes nothing to the blend",
+          "crude " + crude_label(c) + " gives no volume: it contributes nothing to the blend",
           "check the VPCT table (its header and the columns of its lines)");
     } else if (std::fabs(sum - 100.0) > kVpctSumTolerance) {
       add(first_value_place(c, kVpctSlot), Severity::warning, "A008",
-          "volume percents of crude '" + c.name + "' sum to " + number_text(sum) +
+          "volume percents of crude " + crude_label(c) + " sum to " + number_text(sum) +
               ", not 100: each component is weighed by flow times its percent as given",
           "check the VPCT table for a missing or mistyped line");
     }
@@ -978,8 +990,8 @@ class Rules {
       if (missing++ == 0) example = data_.comp_ids[i];
     }
     if (missing == 0) return;
-    const std::string what = given == 0 ? "crude '" + c.name + "' gives no " + table + " table"
-                                        : "crude '" + c.name + "' gives no " + table + " for " +
+    const std::string what = given == 0 ? "crude " + crude_label(c) + " gives no " + table + " table"
+                                        : "crude " + crude_label(c) + " gives no " + table + " for " +
                                               plural(missing, "component", "components") +
                                               " it gives volume (" + example +
                                               (missing > 1 ? ", ..." : "") + ")";
@@ -1029,7 +1041,7 @@ class Rules {
         char share[32];
         std::snprintf(share, sizeof share, "%.1f%%", 100.0 * s.crudes[k].mass_share);
         add(file_place(c), Severity::error, "A012",
-            "crude '" + c.name + "' gives no " + name + ": the blend counts it as 0 while its " +
+            "crude " + crude_label(c) + " gives no " + name + ": the blend counts it as 0 while its " +
                 share + " of the blend's mass stays in the average",
             hint);
       }
