@@ -990,11 +990,11 @@ class Rules {
       if (missing++ == 0) example = data_.comp_ids[i];
     }
     if (missing == 0) return;
-    const std::string what = given == 0 ? "crude " + crude_label(c) + " gives no " + table + " table"
-                                        : "crude " + crude_label(c) + " gives no " + table + " for " +
-                                              plural(missing, "component", "components") +
-                                              " it gives volume (" + example +
-                                              (missing > 1 ? ", ..." : "") + ")";
+    const std::string what =
+        given == 0 ? "crude " + crude_label(c) + " gives no " + table + " table"
+                   : "crude " + crude_label(c) + " gives no " + table + " for " +
+                         plural(missing, "component", "components") + " it gives volume (" +
+                         example + (missing > 1 ? ", ..." : "") + ")";
     add(file_place(c), Severity::warning, code,
         what + ": the host's " + host_name + " is used for " +
             (given == 0 ? "every component" : "each of them"),
@@ -1041,8 +1041,9 @@ class Rules {
         char share[32];
         std::snprintf(share, sizeof share, "%.1f%%", 100.0 * s.crudes[k].mass_share);
         add(file_place(c), Severity::error, "A012",
-            "crude " + crude_label(c) + " gives no " + name + ": the blend counts it as 0 while its " +
-                share + " of the blend's mass stays in the average",
+            "crude " + crude_label(c) + " gives no " + name +
+                ": the blend counts it as 0 while its " + share +
+                " of the blend's mass stays in the average",
             hint);
       }
     }
