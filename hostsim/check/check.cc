@@ -30,8 +30,8 @@ using rtx::ConfigSetting;
 using rtx::Int;
 using rtx::ReadPlace;
 
-// Property slots of the standard properties; the host's follow from 4.
-constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3, kFirstHostSlot = 4;
+// Property slots of the standard properties.
+constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
 // Volume percents of a crude that sum this far from 100 are reported.
 constexpr double kVpctSumTolerance = 0.5;
 // Plausible specific gravity of a pseudocomponent.
