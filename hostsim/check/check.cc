@@ -69,9 +69,15 @@ std::string tabs_as_blanks(std::string_view s) {
   return out;
 }
 
+// The first word of a text, words ending at blanks and tabs. It runs for
+// every value read, so it is a plain scan.
 std::string first_token(std::string_view s) {
-  const std::string t = trim(tabs_as_blanks(s));
-  return t.substr(0, t.find(' '));
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t first = 0;
+  while (first < s.size() && blank(s[first])) ++first;
+  std::size_t end = first;
+  while (end < s.size() && !blank(s[end])) ++end;
+  return std::string(s.substr(first, end - first));
 }
 
 std::string number_text(double v) {
@@ -258,13 +264,27 @@ class Listener : public rtx::ReadObserver {
     Place at;
     std::string value, taken;
   };
+  // Where the kept value of a (property, component) stands in its file.
   struct ValueAt {
-    Place at;
-    double value = 0.0;
+    int line = 0, column = 0;
   };
   // One assay file as the reader went through it.
   struct AssayFile {
-    std::map<std::pair<Int, Int>, ValueAt> values;  // (property, component) -> the value kept
+    std::string path;  // as shown
+    // Per property slot and component (1-based), the kept value's place;
+    // line 0: none.
+    std::vector<ValueAt> values;
+    std::size_t ncomp = 0;
+    ValueAt* value(Int prop, Int comp) {
+      const std::size_t at =
+          static_cast<std::size_t>(prop) * (ncomp + 1) + static_cast<std::size_t>(comp);
+      return prop >= 1 && comp >= 1 && static_cast<std::size_t>(comp) <= ncomp && at < values.size()
+                 ? &values[at]
+                 : nullptr;
+    }
+    const ValueAt* value(Int prop, Int comp) const {
+      return const_cast<AssayFile*>(this)->value(prop, comp);
+    }
     bool any_line = false;
     std::map<std::string, Place> unknown_properties;  // name as written -> header
   };
@@ -537,19 +557,18 @@ class Listener : public rtx::ReadObserver {
           "write the number with a decimal point: " + dotted(t));
     }
     if (sectioned_ && value >= kMissingMark) return;  // missing data, not stored
-    const auto key = std::make_pair(prop, comp);
-    auto it = f.values.find(key);
-    if (it != f.values.end()) {
+    ValueAt* kept = f.value(prop, comp);
+    if (kept == nullptr) return;
+    if (kept->line != 0) {
       add(p, Severity::warning, "A006",
           "component " + comp_ids_[static_cast<std::size_t>(comp - 1)] + " is given twice for " +
               prop_names_[static_cast<std::size_t>(prop - 1)] +
-              (it->second.at.line == p.line
-                   ? " (also in column " + std::to_string(it->second.at.column) + ")"
-                   : " (also on line " + std::to_string(it->second.at.line) + ")") +
+              (kept->line == p.line ? " (also in column " + std::to_string(kept->column) + ")"
+                                    : " (also on line " + std::to_string(kept->line) + ")") +
               ": the run keeps this value, " + number_text(value),
           "remove one of the two lines");
     }
-    f.values[key] = ValueAt{p, value};
+    *kept = ValueAt{p.line, p.column};
   }
 
  private:
@@ -559,11 +578,30 @@ class Listener : public rtx::ReadObserver {
     const char* what = "";
   };
 
-  Place place(const ReadPlace& at) const {
-    return {files_.path(at.file), static_cast<int>(at.line), static_cast<int>(at.column)};
+  // Both run for every value the readers read: the file's path is looked
+  // up once per file name.
+  Place place(const ReadPlace& at) {
+    if (last_path_ == nullptr || last_name_ != at.file) {
+      auto it = paths_.find(at.file);
+      if (it == paths_.end()) it = paths_.emplace(std::string(at.file), files_.path(at.file)).first;
+      last_name_ = it->first;
+      last_path_ = &it->second;
+    }
+    return {*last_path_, static_cast<int>(at.line), static_cast<int>(at.column)};
   }
 
-  AssayFile& file_of(const ReadPlace& at) { return assays[std::string(at.file)]; }
+  AssayFile& file_of(const ReadPlace& at) {
+    if (current_ == nullptr || current_name_ != at.file) {
+      current_name_ = std::string(at.file);
+      current_ = &assays[current_name_];
+      if (current_->path.empty()) {
+        current_->path = place(at).file;
+        current_->ncomp = comp_ids_.size();
+        current_->values.assign((prop_names_.size() + 1) * (comp_ids_.size() + 1), ValueAt{});
+      }
+    }
+    return *current_;
+  }
 
   static std::size_t leading_blanks(std::string_view s) {
     const std::size_t n = s.find_first_not_of(' ');
@@ -646,6 +684,11 @@ class Listener : public rtx::ReadObserver {
   const CaseFiles& files_;
   std::vector<Finding>& findings_;
   std::vector<std::string> comp_ids_, prop_names_;
+  std::map<std::string, std::string, std::less<>> paths_;  // file as named -> as shown
+  std::string_view last_name_;                             // in paths_
+  const std::string* last_path_ = nullptr;
+  AssayFile* current_ = nullptr;  // the file of the last call
+  std::string current_name_;
   bool sectioned_ = false;
   bool repeat_ = false;  // the file is read for a second entry
   std::set<std::string> read_files_;
@@ -918,8 +961,8 @@ class Rules {
   Place value_place(const CrudeData& c, Int prop, std::size_t i) const {
     auto f = heard_.assays.find(c.file);
     if (f != heard_.assays.end()) {
-      auto v = f->second.values.find({prop, static_cast<Int>(i + 1)});
-      if (v != f->second.values.end()) return v->second.at;
+      const Listener::ValueAt* v = f->second.value(prop, static_cast<Int>(i + 1));
+      if (v != nullptr && v->line != 0) return {f->second.path, v->line, v->column};
     }
     return {files_.path(c.file), 0, 0};
   }
@@ -975,8 +1018,11 @@ class Rules {
     auto f = heard_.assays.find(c.file);
     Place best = file_place(c);
     if (f == heard_.assays.end()) return best;
-    for (const auto& [key, at] : f->second.values)
-      if (key.first == prop && (best.line == 0 || at.at.line < best.line)) best = at.at;
+    for (std::size_t i = 1; i <= f->second.ncomp; ++i) {
+      const Listener::ValueAt* at = f->second.value(prop, static_cast<Int>(i));
+      if (at != nullptr && at->line != 0 && (best.line == 0 || at->line < best.line))
+        best = {f->second.path, at->line, at->column};
+    }
     return best;
   }
 
