@@ -59,6 +59,33 @@ std::string assay(const char* title, double v1, double v2, double v3, double s2,
   return text;
 }
 
+// The same crudes in the sectioned form. Lines: 2 breakdown title, 3 its
+// header, 4-6 its lines, 8 physical properties, 9 header, 10-12, 14
+// petroleum properties, 15 header, 16-17, 19 end.
+std::string sectioned(const char* title, double v1, double v2, double v3, double s2, double s3,
+                      double sulfur2, double sulfur3) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                " %s\n"
+                " PSEUDOCOMPONENT BREAKDOWN\n"
+                " COMPONENT            PERCENT\n"
+                " H2O       %7.3f\n"
+                " PC200F    %7.3f\n"
+                " PC300F    %7.3f\n\n"
+                " PSEUDOCOMPONENT PHYSICAL PROPERTIES\n"
+                " COMPONENTSG          MW\n"
+                " H2O      1.0000      18.015\n"
+                " PC200F   %6.4f      125.0\n"
+                " PC300F   %6.4f      260.0\n\n"
+                " PETROLEUM PROPERTIES SUMMARY\n"
+                " COMPONENT   SULFUR\n"
+                " PC200F       %5.2f\n"
+                " PC300F       %5.2f\n\n"
+                " END OF PETROLEUM PROPERTIES SUMMARY\n",
+                title, v1, v2, v3, s2, s3, sulfur2, sulfur3);
+  return text;
+}
+
 const std::string kArab = assay("ARAB LIGHT", 1.0, 39.0, 60.0, 0.76, 0.87, 0.5, 2.5);
 const std::string kBrent = assay("BRENT", 2.0, 48.0, 50.0, 0.74, 0.84, 0.1, 0.6);
 
@@ -91,6 +118,7 @@ struct Row {
   std::vector<Edit> edits;
   std::string line;  // the diagnostic line, the case folder as "CASE"
   std::string hint = "";
+  bool sectioned = false;  // the base case in the sectioned form (arab.prj, brent.prj)
 };
 
 const std::vector<Row>& rows() {
@@ -291,6 +319,32 @@ const std::vector<Row>& rows() {
        "CASE/arab.tbl:17:1: error: table header directly after the last line of a table: the "
        "reader takes it as the end of that table and skips this table; 2 following data lines "
        "are lost with it [A018]"},
+      // ---- the sectioned form ----
+      {"sectioned: data line indented past column 10",
+       {{"arab.prj", " PC200F     39.000", "            PC200F 39.000"}},
+       "CASE/arab.prj:5:13: error: data line is off its columns (the id in columns 2-9, nothing "
+       "in column 1): the block ends here; 1 following data line is lost with it [A001]",
+       "start the id in column 2",
+       true},
+      {"sectioned: column for a property the host does not have",
+       {{"arab.prj", "COMPONENT   SULFUR", "COMPONENT   SULPHUR"}},
+       "CASE/arab.prj:15:14: warning: property 'SULPHUR' is not a property of the host: its "
+       "values are not read [A003]",
+       "did you mean 'SULFUR'?",
+       true},
+      {"sectioned: section title misspelt",
+       {{"arab.prj", "BREAKDOWN", "BREAKDWN"}},
+       "CASE/arab.prj:4:2: error: data line outside any block the reader reads (a section given "
+       "twice, or its header or title not found): it is not read; 7 following data lines are "
+       "lost with it [A001]",
+       "give each section once, in order, with its title and header",
+       true},
+      {"sectioned: component id misspelt",
+       {{"arab.prj", " PC300F    ", " PC30OF    "}},
+       "CASE/arab.prj:6:2: error: component 'PC30OF' is not a component of the host: the line's "
+       "values are dropped [A002]",
+       "did you mean 'PC300F'?",
+       true},
       // ---- host ----
       {"pseudocomponents before a conventional component",
        {{"host.json",
@@ -313,15 +367,27 @@ class Findings : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // The base case with the row's edits; the text output of the check.
-  std::string check(const std::vector<Edit>& edits) {
+  std::string check(const std::vector<Edit>& edits, bool in_sections = false) {
     const std::string dir = dir_ + "/case";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::vector<std::pair<std::string, std::string>> base = {{"host.json", kHost},
-                                                                   {"arab.tbl", kArab},
-                                                                   {"brent.tbl", kBrent},
-                                                                   {"assaycfg.ini", kAssayCfg},
-                                                                   {"blendcfg.ini", kBlendCfg}};
+    std::vector<std::pair<std::string, std::string>> base = {{"host.json", kHost},
+                                                             {"arab.tbl", kArab},
+                                                             {"brent.tbl", kBrent},
+                                                             {"assaycfg.ini", kAssayCfg},
+                                                             {"blendcfg.ini", kBlendCfg}};
+    if (in_sections) {
+      std::string cfg = "ASSAY DATA FORMAT = PRJ\n" + std::string(kAssayCfg);
+      for (const char* name : {"arab", "brent"}) {
+        const std::string from = std::string(name) + ".tbl";
+        cfg.replace(cfg.find(from), from.size(), std::string(name) + ".prj");
+      }
+      base = {{"host.json", kHost},
+              {"arab.prj", sectioned("ARAB LIGHT", 1.0, 39.0, 60.0, 0.76, 0.87, 0.5, 2.5)},
+              {"brent.prj", sectioned("BRENT", 2.0, 48.0, 50.0, 0.74, 0.84, 0.1, 0.6)},
+              {"assaycfg.ini", cfg},
+              {"blendcfg.ini", kBlendCfg}};
+    }
     for (const auto& [name, text] : base) write_file(dir + "/" + name, text);
     for (const Edit& e : edits) {
       const std::string path = dir + "/" + e.file;
@@ -351,11 +417,12 @@ class Findings : public ::testing::Test {
 
 TEST_F(Findings, TheBaseCaseIsClean) {
   EXPECT_EQ(check({}), "check: no problems found\n");
+  EXPECT_EQ(check({}, true), "check: no problems found\n");
 }
 
 TEST_F(Findings, EachMistakeGivesItsDiagnosticLine) {
   for (const Row& row : rows()) {
-    const std::string out = check(row.edits);
+    const std::string out = check(row.edits, row.sectioned);
     const std::vector<std::string> lines = testsupport::split_lines(out);
     const auto at = std::find(lines.begin(), lines.end(), row.line);
     EXPECT_NE(at, lines.end()) << row.name << "\nwant: " << row.line << "\ngot:\n" << out;
