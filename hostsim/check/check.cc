@@ -875,7 +875,8 @@ class Rules {
       }
       add(file->at, Severity::error, "C008",
           "assay file '" + c.file + "' of crude " + crude_label(c) + " (blend entry " +
-              std::to_string(k) + ") does not exist or is not a file: the blend fails",
+              std::to_string(k) +
+              ") does not exist, is not a file or cannot be read: the blend fails",
           suggestion(c.file, files_.names()));
     }
   }

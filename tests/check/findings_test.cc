@@ -157,12 +157,12 @@ const std::vector<Row>& rows() {
       {"crude file that does not exist",
        {{"assaycfg.ini", "brent.tbl", "brnet.tbl"}},
        "CASE/assaycfg.ini:4:16: error: assay file 'BRNET.TBL' of crude 'Brent' (blend entry 2) "
-       "does not exist or is not a file: the blend fails [C008]",
+       "does not exist, is not a file or cannot be read: the blend fails [C008]",
        "did you mean 'brent.tbl'?"},
       {"crude file that is a folder",
        {{"brent.tbl", "", kRemove}, {"brent.tbl/x", "", "folder"}},
        "CASE/assaycfg.ini:4:16: error: assay file 'BRENT.TBL' of crude 'Brent' (blend entry 2) "
-       "does not exist or is not a file: the blend fails [C008]"},
+       "does not exist, is not a file or cannot be read: the blend fails [C008]"},
       {"crude listed twice",
        {{"assaycfg.ini", "", std::string(kAssayCfg) + "CRUDE NAME 3 = BRENT\n"}},
        "CASE/assaycfg.ini:5:16: warning: crude 'BRENT' is listed twice (entries 2 and 3): a "
