@@ -6,11 +6,12 @@
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
+#include "config/blend_rules.h"
 
 namespace rtx {
 
-// The thirty arguments of RTX_ASSAYINI, in their order. Arrays are 0-based:
-// entry n (numbered from 1) is [n - 1].
+// The thirty arguments of RTX_ASSAYINI, in their order, and where the
+// blending rules go. Arrays are 0-based: entry n (numbered from 1) is [n - 1].
 struct AssayIniArgs {
   const FixedText<60>& CFGFILE;
   const FixedText<60>& BLENDFILE;
@@ -30,9 +31,9 @@ struct AssayIniArgs {
   Int NPROP;
   std::span<const Int> PROP_ID;
   std::span<const FixedText<20>> PROPNAME;
-  std::span<Int> CRINDX;             // MAX_BLEND entries
-  std::span<Real> CRFLOW;            // MAX_BLEND entries
-  std::span<FixedText<40>> CRFILE;   // MAX_CRUDS entries
+  std::span<Int> CRINDX;            // MAX_BLEND entries
+  std::span<Real> CRFLOW;           // MAX_BLEND entries
+  std::span<FixedText<40>> CRFILE;  // MAX_CRUDS entries
   Real& BLEND_FLOW;
   FixedText<20>& FLOW_UNITS;
   FixedText<80>& RUN_TITLE;
@@ -42,6 +43,9 @@ struct AssayIniArgs {
   Int LUN_HIS;
   Int& INFO;
   Int& IERROR;
+  // Receives the BLEND BASIS and BLEND INDEX lines (cleared first); when
+  // null, the lines are checked and their rules dropped.
+  BlendRules* RULES = nullptr;
 };
 
 void RTX_ASSAYINI(AssayIniArgs& a);

@@ -120,6 +120,36 @@ BoxLines invalid_number_box(std::string_view model, Int line_number, std::string
                      "  Expected a finite number in " + quoted(value), ""});
 }
 
+namespace {
+
+std::string rule_problem_text(RuleKeyword keyword, RuleProblem problem, std::string_view text) {
+  const std::string_view what = keyword == RuleKeyword::basis ? "basis" : "index";
+  switch (problem) {
+    case RuleProblem::word_count:
+      return std::string("  Expected a property name and ") +
+             (keyword == RuleKeyword::basis ? "a basis" : "an index") + " in " + quoted(text);
+    case RuleProblem::unknown_property:
+      return "  No host property is named " + quoted(text) + ".";
+    case RuleProblem::unknown_basis:
+      return "  Unknown basis " + quoted(text) + "; the bases are MASS, VOLUME and MOLE.";
+    case RuleProblem::unknown_index:
+      return "  Unknown index " + quoted(text) +
+             "; the indices are LINEAR, REFUTAS, POUR, FLASH and RVP.";
+    case RuleProblem::given_twice:
+      return "  The " + std::string(what) + " of " + quoted(text) + " is given twice.";
+  }
+  return {};
+}
+
+}  // namespace
+
+BoxLines blend_rule_box(std::string_view model, Int line_number, RuleKeyword keyword,
+                        RuleProblem problem, std::string_view text) {
+  return reader_box({"", reading_line(model), "",
+                     "  Invalid blend rule on line " + field_int(line_number, 6),
+                     rule_problem_text(keyword, problem, text), ""});
+}
+
 BoxLines list_index_box(std::string_view action, Int index, Int max_index) {
   return list_box({"  Subroutine RTX_CRUDLIST:   Crude index is too large.", "",
                    "     ACTION  = " + std::string(action), "     INDX    = " + field_int(index, 3),

@@ -1,6 +1,8 @@
 // One keyword line of a configuration file: the row of the keyword table
 // that its four keyword words select, and that row's effect.
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "common/free_form_reader.h"
 #include "config/config_boxes.h"
@@ -29,6 +31,8 @@ enum class Row {
   crude_flow_rate,
   total_flow,
   flow_units,
+  blend_basis,
+  blend_index,
   unknown,
 };
 
@@ -42,7 +46,7 @@ struct RowPattern {
 constexpr std::string_view ANY = "";
 constexpr std::string_view BLANK = "    ";
 
-constexpr std::array<RowPattern, 16> KEYWORD_TABLE = {{
+constexpr std::array<RowPattern, 18> KEYWORD_TABLE = {{
     {{"MODE", "TYPE", BLANK, ANY}, Row::model_type},
     {{"TITL", BLANK, BLANK, ANY}, Row::title},
     {{"ASSA", "DATA", "FORM", ANY}, Row::assay_format},
@@ -59,6 +63,8 @@ constexpr std::array<RowPattern, 16> KEYWORD_TABLE = {{
     {{"CRUD", ANY, "FLOW", "RATE"}, Row::crude_flow_rate},
     {{"TOTA", "CRUD", "FLOW", BLANK}, Row::total_flow},
     {{"TOTA", "CRUD", "FLOW", "UNIT"}, Row::flow_units},
+    {{"BLEN", "BASI", BLANK, BLANK}, Row::blend_basis},
+    {{"BLEN", "INDE", BLANK, BLANK}, Row::blend_index},
 }};
 
 Row row_of(const host::KeywordLine& kw) {
@@ -199,6 +205,65 @@ void unknown_keywords(IniReader& r, const host::KeywordLine& kw) {
   r.report(keyword_box(r.model(), r.line_counter, keyword_field(kw)));
 }
 
+// ---- blending rules: BLEND BASIS = property basis, BLEND INDEX = property index
+
+// The blank-separated words of a value.
+std::vector<std::string_view> words_of(std::string_view value) {
+  std::vector<std::string_view> words;
+  std::size_t k = 0;
+  while (k < value.size()) {
+    if (value[k] == ' ') {
+      ++k;
+      continue;
+    }
+    const std::size_t end = std::min(value.find(' ', k), value.size());
+    words.push_back(value.substr(k, end - k));
+    k = end;
+  }
+  return words;
+}
+
+// The number of the host property named name (case ignored), or 0. Only
+// the host's petroleum properties take rules, from number 4 on.
+Int host_property_named(const IniReader& r, std::string_view name) {
+  const Int last = std::min<Int>(r.a.NPROP, static_cast<Int>(r.a.PROPNAME.size()));
+  for (Int j = 4; j <= last; ++j) {
+    if (equal_ignoring_case(r.a.PROPNAME[static_cast<std::size_t>(j - 1)].trimmed(), name))
+      return j;
+  }
+  return 0;
+}
+
+void rule_error(IniReader& r, RuleKeyword keyword, RuleProblem problem, std::string_view text) {
+  r.a.IERROR += 1;
+  r.report(blend_rule_box(r.model(), r.line_counter, keyword, problem, text));
+}
+
+template <typename Choice>
+void set_rule(IniReader& r, RuleKeyword keyword, const host::KeywordLine& kw,
+              std::optional<Choice> (*named)(std::string_view), RuleProblem unknown,
+              std::optional<Choice> PropertyRule::*slot) {
+  const std::vector<std::string_view> words = words_of(kw.value());
+  if (words.size() != 2) return rule_error(r, keyword, RuleProblem::word_count, kw.value());
+  const Int j = host_property_named(r, words[0]);
+  if (j == 0) return rule_error(r, keyword, RuleProblem::unknown_property, words[0]);
+  const std::optional<Choice> choice = named(words[1]);
+  if (!choice) return rule_error(r, keyword, unknown, words[1]);
+  std::optional<Choice>& rule = r.rules.of[static_cast<std::size_t>(j - 1)].*slot;
+  if (rule) return rule_error(r, keyword, RuleProblem::given_twice, words[0]);
+  rule = choice;
+}
+
+void blend_basis(IniReader& r, const host::KeywordLine& kw) {
+  set_rule(r, RuleKeyword::basis, kw, basis_named, RuleProblem::unknown_basis,
+           &PropertyRule::basis);
+}
+
+void blend_index(IniReader& r, const host::KeywordLine& kw) {
+  set_rule(r, RuleKeyword::index, kw, index_named, RuleProblem::unknown_index,
+           &PropertyRule::index);
+}
+
 }  // namespace
 
 LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw) {
@@ -244,6 +309,12 @@ LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw) {
       break;
     case Row::flow_units:
       flow_units(r, kw);
+      break;
+    case Row::blend_basis:
+      blend_basis(r, kw);
+      break;
+    case Row::blend_index:
+      blend_index(r, kw);
       break;
     case Row::unknown:
       unknown_keywords(r, kw);

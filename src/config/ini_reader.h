@@ -23,6 +23,8 @@ struct IniReader {
   std::vector<FixedText<20>> crude_names;  // working names, one per crude-list entry
   Int line_counter = 0;
   const FixedText<60>* file = nullptr;  // the file being read
+  BlendRules own_rules;                 // where the rules go when the caller takes none
+  BlendRules& rules;
 
   // The model name as the boxes show it: without trailing blanks, at least
   // one character.

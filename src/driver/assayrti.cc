@@ -9,6 +9,7 @@
 #include "driver/driver_reports.h"
 #include "driver/failure_boxes.h"
 #include "driver/history_table.h"
+#include "driver/rule_reports.h"
 #include "driver/run_storage.h"
 #include "host/host.h"
 #include "host/plex_access.h"
@@ -77,8 +78,33 @@ void read_configuration(RunStorage& rs, Int& INFO) {
                  MAX_COMPS,     rs.NCOMP,      rs.COMP_ID,    rs.COMPNAME,    MAX_PROPS,
                  rs.NPROP,      rs.PROP_ID,    rs.PROPNAME,   rs.CRINDX,      rs.CRFLOW,
                  rs.CRFILE,     rs.BLEND_FLOW, rs.FLOW_UNITS, rs.RUN_TITLE,   rs.PRNT,
-                 rs.LUN_CFG,    UNIT6,         rs.NH,         INFO,           rs.IERROR};
+                 rs.LUN_CFG,    UNIT6,         rs.NH,         INFO,           rs.IERROR,
+                 &rs.RULES};
   RTX_ASSAYINI(a);
+}
+
+std::string_view registry_basis(RuleBasis basis) {
+  switch (basis) {
+    case RuleBasis::volume:
+      return "VOL";
+    case RuleBasis::mole:
+      return "MOL";
+    case RuleBasis::mass:
+      break;
+  }
+  return "WGT";
+}
+
+// The configured bases go into the property registry, where the blend
+// takes every basis; the indices stay in the run storage. A run without
+// rules lists none.
+void apply_blend_rules(RunStorage& rs) {
+  if (!rs.RULES.any()) return;
+  for (Int j = 4; j <= rs.NPROP; ++j) {
+    const PropertyRule& rule = rs.RULES.of[static_cast<std::size_t>(j - 1)];
+    if (rule.basis) RTX_CUSTPINF(j, "setbasis", registry_basis(*rule.basis), rs.ISTAT);
+  }
+  driver::write_blend_rules(rs);
 }
 
 void set_report_switches(RunStorage& rs) {
@@ -179,6 +205,7 @@ void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
 bool blend_all(RunStorage& rs, Int& INFO) {
   // The blend allocates nothing, so the store stays where it is.
   const ValueStorePin pin;
+  rs.outside_domain.fill(0);
   if (driver::blend_is_order_free(rs, INFO)) {
     driver::blend_all_components(rs, INFO);
     return true;
@@ -227,6 +254,7 @@ void run_from_configuration(RunStorage& rs, Int& INFO) {
     driver::write_config_failure_box(rs.NH, rs.IERROR, INFO);
     return;
   }
+  apply_blend_rules(rs);
   Real unused = 0.0;
   RTX_CUSTPVAL("INI", 1, 1, 1, unused, INFO);
   seed_store(rs, INFO);
@@ -236,6 +264,7 @@ void run_from_configuration(RunStorage& rs, Int& INFO) {
     release_store(INFO);
     return;
   }
+  driver::write_outside_domain(rs);
   if (rs.DEBUG) {
     const ValueStorePin pin;  // the tables allocate nothing
     driver::write_blend_tables(rs, INFO);

@@ -6,6 +6,7 @@
 
 #include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "common/blend_index.h"
 #include "driver/driver_reports.h"
 
 namespace rtx::driver {
@@ -95,21 +96,58 @@ Real term(Basis basis, Real x, Real F, const ComponentWeights& w, Int k) {
   return 0.0;
 }
 
+// The blend of one property of one component. Under a blending index each
+// present value enters as its index (a value outside the index's domain
+// counts as missing, and is counted), the shares are summed as the linear
+// blend sums the values, and the sum is turned back into a value. The
+// linear blend adds the values themselves.
+struct PropertySum {
+  BlendIndex index = BlendIndex::linear;
+  Real sum = 0.0;
+  bool any_indexed = false;
+  Int outside = 0;
+
+  void add(Basis basis, Real x, Real F, const ComponentWeights& w, Int k) {
+    if (index == BlendIndex::linear) {
+      sum += term(basis, x, F, w, k);
+      return;
+    }
+    const std::optional<Real> i = index_of(index, x);
+    if (!i) {
+      ++outside;
+      return;
+    }
+    sum += term(basis, *i, F, w, k);
+    any_indexed = true;
+  }
+
+  // Without a value to index the blend holds 0.0, as the linear blend of
+  // no values does.
+  Real value() const {
+    if (index == BlendIndex::linear) return sum;
+    return any_indexed ? value_of_index(index, sum) : 0.0;
+  }
+};
+
 // Components blended together by blend_all_components: the values of
 // neighbouring components lie side by side in the store, eight to a cache
 // line.
 constexpr Int GROUP = 8;
 
-Real blend_property(const RunStorage& rs, Int comp, Int prop, const ComponentWeights& w,
-                    Int& INFO) {
+void count_outside(RunStorage& rs, Int prop, Int outside) {
+  if (outside > 0 && prop >= 1 && prop <= MAX_PROPS) rs.outside_domain[prop - 1] += outside;
+}
+
+Real blend_property(RunStorage& rs, Int comp, Int prop, const ComponentWeights& w, Int& INFO) {
   const Basis basis = basis_of(prop);
-  Real val = 0.0;
+  PropertySum val{rs.RULES.index_of_property(prop)};
   for (Int k = 1; k <= MAX_BLEND; ++k) {
     if (!is_active(rs, k)) continue;
     const Real x = get_value(k, comp, prop, INFO);
-    if (x > MISSING_LIMIT && basis != Basis::none) val += term(basis, x, rs.CRFLOW[k - 1], w, k);
+    if (x > MISSING_LIMIT && basis != Basis::none) val.add(basis, x, rs.CRFLOW[k - 1], w, k);
   }
-  return val;
+  count_outside(rs, prop, val.outside);
+  return val.value();
 }
 
 // The blended SPGR and MOLW also become the component's new SG and MW.
@@ -161,7 +199,8 @@ void blend_group(RunStorage& rs, Int c0, Int n, Int& INFO) {
   for (Int p = 1; p <= rs.NPROP; ++p) {
     if (p < rs.NPROP) prefetch_property(rs, comp[0], comp[n - 1], p + 1);
     const Basis basis = basis_of(p);
-    std::array<Real, GROUP> val{};
+    std::array<PropertySum, GROUP> val;
+    val.fill(PropertySum{rs.RULES.index_of_property(p)});
     for (Int k = 1; k <= MAX_BLEND; ++k) {
       if (!is_active(rs, k)) continue;
       // The row is read directly (the blend holds the store's pin); without
@@ -171,13 +210,15 @@ void blend_group(RunStorage& rs, Int c0, Int n, Int& INFO) {
         if (!blended[i]) continue;
         const Real x = row != nullptr ? value_in_row(row, comp[i]) : get_value(k, comp[i], p, INFO);
         if (x > MISSING_LIMIT && basis != Basis::none)
-          val[i] += term(basis, x, rs.CRFLOW[k - 1], w[i], k);
+          val[i].add(basis, x, rs.CRFLOW[k - 1], w[i], k);
       }
     }
     for (Int i = 0; i < n; ++i) {
       if (!blended[i]) continue;
-      RTX_CUSTPVAL("PUT", BLEND_SLOT, comp[i], p, val[i], INFO);
-      keep_new_sg_mw(rs, c0 + i, p, val[i]);
+      Real blended_value = val[i].value();
+      count_outside(rs, p, val[i].outside);
+      RTX_CUSTPVAL("PUT", BLEND_SLOT, comp[i], p, blended_value, INFO);
+      keep_new_sg_mw(rs, c0 + i, p, blended_value);
     }
   }
 }
