@@ -37,12 +37,12 @@ void write_outside_domain(const RunStorage& rs) {
     const Int count = rs.outside_domain[static_cast<std::size_t>(j - 1)];
     if (count == 0) continue;
     const std::string index(index_name(rs.RULES.index_of_property(j)));
-    host::write_line(rs.NH, FreeLine()
-                                .text("Blend of " + std::string(rs.PROPNAME[j - 1].trimmed()) +
-                                      " by its " + index + " index:")
-                                .num(count)
-                                .text("values outside the index's domain counted as missing.")
-                                .str());
+    host::write_line(
+        rs.NH, FreeLine()
+                   .text("Blend of " + std::string(rs.PROPNAME[j - 1].trimmed()) + " by the " +
+                         index + " index: values outside its domain, counted as missing:")
+                   .num(count)
+                   .str());
   }
 }
 
