@@ -3,6 +3,7 @@
 // GET of the blend can fail.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -104,6 +105,39 @@ TEST_F(BlendGroups, SameValuesAsOneComponentAfterAnother) {
   EXPECT_EQ(results(), one_by_one);
   EXPECT_EQ(info, 0);
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
+}
+
+// Under blending indices too, and with the same count of values outside the
+// indices' domains (Refutas takes values above 0.2 cSt only).
+TEST_F(BlendGroups, IndexedBlendSameAsOneComponentAfterAnother) {
+  RunStorage& rs = run_storage();
+  rs.RULES.of[3].index = BlendIndex::refutas;
+  rs.RULES.of[4].index = BlendIndex::flash;
+  rs.RULES.of[5].index = BlendIndex::rvp;
+  Int info = 0;
+  fill_store(info);
+  for (Int c = 1; c <= NCOMP; ++c) blend_component(rs, c, info);
+  const std::vector<std::uint64_t> one_by_one = results();
+  const auto outside = rs.outside_domain;
+  EXPECT_GT(outside[3], 0);
+  EXPECT_EQ(outside[4], 0);
+  EXPECT_EQ(outside[5], 0);
+
+  rs.outside_domain.fill(0);
+  rs.SGNEW.fill(0.0);
+  rs.MWNEW.fill(0.0);
+  fill_store(info);
+  ASSERT_TRUE(blend_is_order_free(rs, info));
+  blend_all_components(rs, info);
+  EXPECT_EQ(results(), one_by_one);
+  EXPECT_EQ(rs.outside_domain, outside);
+  for (Int c = 1; c <= NCOMP; ++c) {
+    for (Int p = 4; p <= NPROP; ++p) {
+      Real x = 0.0;
+      RTX_CUSTPVAL("GET", BLEND_SLOT, c, p, x, info);
+      EXPECT_FALSE(std::isnan(x)) << c << " " << p;
+    }
+  }
 }
 
 TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
