@@ -6,6 +6,7 @@
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
+#include "common/read_observer.h"
 #include "config/blend_rules.h"
 
 namespace rtx {
@@ -46,6 +47,8 @@ struct AssayIniArgs {
   // Receives the BLEND BASIS and BLEND INDEX lines (cleared first); when
   // null, the lines are checked and their rules dropped.
   BlendRules* RULES = nullptr;
+  // Hears what the reader skips or refuses; a run of the module passes none.
+  ReadObserver* observer = nullptr;
 };
 
 void RTX_ASSAYINI(AssayIniArgs& a);
