@@ -199,26 +199,12 @@ void fill_blend_store() {
   done = true;
 }
 
-// The blend of one component after another, as it runs when some GET may
-// fail: 100 properties times 50 entries.
-void BM_BlendOneComponent(benchmark::State& state) {
-  fill_blend_store();
-  driver::RunStorage& rs = driver::run_storage();
-  Int info = 0, c = 0;
-  for (auto _ : state) {
-    driver::blend_component(rs, c + 1, info);
-    c = (c + 1) % 650;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_BlendOneComponent);
-
 // The blend of all 650 components in groups, per component.
 void BM_BlendAllComponents(benchmark::State& state) {
   fill_blend_store();
   driver::RunStorage& rs = driver::run_storage();
-  Int info = 0;
-  for (auto _ : state) driver::blend_all_components(rs, info);
+  const store::Pin pin;
+  for (auto _ : state) driver::blend_all_components(rs, pin);
   state.SetItemsProcessed(state.iterations() * 650);
   state.counters["ns_per_component"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 650,

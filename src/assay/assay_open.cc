@@ -24,11 +24,11 @@ void write_not_found_block(Int unit, const FixedText<40>& file) {
 
 bool open_assay_file(AssayReadArgs& a, Int& unit) {
   a.INFO = 0;
-  const std::string_view name = a.FILE.trimmed();
+  const std::string_view name = a.ASSAY_FILE.trimmed();
   Int status = 0;
   if (!host::exists(0, name, status)) {
-    write_not_found_block(a.LUN_OUT, a.FILE);
-    write_not_found_block(a.LUN_HIS, a.FILE);
+    write_not_found_block(a.LUN_OUT, a.ASSAY_FILE);
+    write_not_found_block(a.LUN_HIS, a.ASSAY_FILE);
     a.INFO = -1;
     return false;
   }

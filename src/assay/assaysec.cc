@@ -3,6 +3,8 @@
 // properties summary), storing every value whose component and property the
 // run knows.
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "assay/assay_open.h"
 #include "assay/assay_readers.h"
@@ -39,9 +41,8 @@ void rename_short_name(FixedText<20>& name) {
 
 // Property index of a header name, 0 when the registry does not hold it.
 Int property_of(const FixedText<20>& name) {
-  Int index = 0, ierr = 0;
-  RTX_CUSTPINF(index, "PROPINDX", name.view(), ierr);
-  return ierr == 0 ? index : 0;
+  const std::optional<store::Prop> p = find_property(name.view());
+  return p ? p->n : 0;
 }
 
 // Names and property indices of the header's fields; a field the header line
@@ -64,7 +65,7 @@ enum class BlockEnd { blank, limit, eof, error, end_line };
 
 class SectionReader {
  public:
-  SectionReader(AssayReadArgs& a, Int unit) : a_(a), unit_(unit) {
+  SectionReader(AssayReadArgs& a, Int unit, const store::Pin& pin) : a_(a), unit_(unit), pin_(pin) {
     index_.build(a.NCOMP, a.COMPNAME);
   }
 
@@ -85,22 +86,19 @@ class SectionReader {
       return false;
     const Int vpct = look_up_vpct();
     if (vpct == 0) return true;
-    ValueRowWriter row(a_.SLOT, vpct);
+    const store::Row row = pin_.row(store::Slot(a_.SLOT), store::Prop(vpct));
     return read_block([&](Int comp) {
              Real v = 0.0;
-             if (value_from(line_, 12, v) && below_threshold(v)) row.put(comp, v);
+             if (value_from(line_, 12, v) && below_threshold(v)) row.put(store::Comp(comp), v);
            }) != BlockEnd::eof;
   }
 
   Int look_up_vpct() {
     static const FixedText<20> name("VPCT");
-    Int index = 0, ierr = 0;
-    RTX_CUSTPINF(index, "PROPINDX", name.view(), ierr);
-    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.FILE, name, index);
-    if (ierr != 0) {
-      write_property_not_found(name.trimmed());
-      return 0;
-    }
+    const std::optional<store::Prop> found = find_property(name.view());
+    const Int index = found ? found->n : 0;
+    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, index);
+    if (!found) write_property_not_found(name.trimmed());
     return index;
   }
 
@@ -112,7 +110,7 @@ class SectionReader {
     if (!find_line(unit_, line_, is_component_header)) return false;
     std::array<Int, 2> props{};
     take_header(line_, SECTION2_COLUMNS, a_.NAMES, props);
-    auto rows = row_writers(props);
+    const std::array<store::Row, 2> rows = rows_of(props);
     return read_block([&](Int comp) { store_columns(comp, SECTION2_COLUMNS, props, rows); }) !=
            BlockEnd::eof;
   }
@@ -128,33 +126,33 @@ class SectionReader {
         return;
       if (is_end_line(line_)) return;
       take_header(line_, SECTION3_COLUMNS, a_.NAMES, props);
-      auto rows = row_writers(props);
+      const std::array<store::Row, 5> rows = rows_of(props);
       const BlockEnd end =
           read_block([&](Int comp) { store_columns(comp, SECTION3_COLUMNS, props, rows); }, true);
       if (end != BlockEnd::blank) return;
     }
   }
 
-  // The row writers of the header's properties (none for index 0).
+  // The rows of the header's properties (index 0 reaches nothing).
   template <std::size_t N>
-  std::array<ValueRowWriter, N> row_writers(const std::array<Int, N>& props) const {
-    std::array<ValueRowWriter, N> rows;
-    for (std::size_t k = 0; k < N; ++k)
-      if (props[k] != 0) rows[k] = ValueRowWriter(a_.SLOT, props[k]);
-    return rows;
+  std::array<store::Row, N> rows_of(const std::array<Int, N>& props) const {
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+      return std::array<store::Row, N>{pin_.row(store::Slot(a_.SLOT), store::Prop(props[K]))...};
+    }
+    (std::make_index_sequence<N>{});
   }
 
   // Values of the columns the line reaches, left to right, each stored
   // right after it is read.
   template <std::size_t N>
   void store_columns(Int comp, const std::array<std::size_t, N>& starts,
-                     const std::array<Int, N>& props, std::array<ValueRowWriter, N>& rows) {
+                     const std::array<Int, N>& props, const std::array<store::Row, N>& rows) {
     const std::size_t len = line_.length();
     for (std::size_t k = 0; k < N; ++k) {
       if (len < starts[k]) break;
       Real v = 0.0;
       if (!value_from(line_, starts[k], v)) continue;
-      if (below_threshold(v) && props[k] != 0) rows[k].put(comp, v);
+      if (below_threshold(v) && props[k] != 0) rows[k].put(store::Comp(comp), v);
     }
   }
 
@@ -177,6 +175,7 @@ class SectionReader {
 
   AssayReadArgs& a_;
   Int unit_;
+  const store::Pin& pin_;
   AssayLine line_;
   CompIndex index_;
   Int nerr_ = 0;  // components not found; not examined

@@ -33,7 +33,7 @@ std::string_view header_name(const AssayLine& line) {
 
 class TableReader {
  public:
-  TableReader(AssayReadArgs& a, Int unit) : a_(a), unit_(unit) {
+  TableReader(AssayReadArgs& a, Int unit, const store::Pin& pin) : a_(a), unit_(unit), pin_(pin) {
     index_.build(a.NCOMP, a.COMPNAME);
   }
 
@@ -49,11 +49,11 @@ class TableReader {
     const std::string_view written = header_name(line_);
     FixedText<20>& name = a_.NAMES[0];
     name = written;
-    Int ierr = 0;
     Int& prop = current_property();
-    RTX_CUSTPINF(prop, "PROPINDX", name.view(), ierr);
-    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.FILE, name, prop);
-    if (ierr != 0) {
+    const std::optional<store::Prop> found = find_property(name.view());
+    if (found) prop = found->n;
+    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, prop);
+    if (!found) {
       write_property_not_found(written);
       return false;
     }
@@ -63,21 +63,21 @@ class TableReader {
   // Stores the table's component lines. The line that ends the table is
   // consumed. Returns false at the end of the file.
   bool read_table() {
-    const Int prop = current_property();
-    ValueRowWriter row(a_.SLOT, prop);
+    const store::Row row = pin_.row(store::Slot(a_.SLOT), store::Prop(current_property()));
     for (Int n = 0; n < MAX_DATA_LINES; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return false;
       if (r == AssayLine::Read::error || !line_.holds(1, COMPONENT_MARK)) return true;
       const Int comp = component_at(line_, 11, index_, nerr_);
       Real v = 0.0;
-      if (value_from(line_, 19, v)) row.put(comp, v);
+      if (value_from(line_, 19, v)) row.put(store::Comp(comp), v);
     }
     return true;
   }
 
   AssayReadArgs& a_;
   Int unit_;
+  const store::Pin& pin_;
   AssayLine line_;
   CompIndex index_;
   Int nerr_ = 0;  // components not found; not examined

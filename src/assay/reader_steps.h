@@ -1,12 +1,12 @@
 // Pieces both assay readers build their state machines from: searching for a
 // line, reading a value and a component, and the limits they share. Values
-// go to the entry's crude slot through a ValueRowWriter.
+// go to the entry's crude slot through rows of the pinned store.
 #pragma once
 
 #include "assay/assay_line.h"
 #include "assay/assay_readers.h"
 #include "assay/comp_index.h"
-#include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "common/free_form_reader.h"
 
 namespace rtx {

@@ -1,8 +1,8 @@
 #include "driver/assayrti.h"
 
 #include "assay/assay_readers.h"
-#include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "config/assayini.h"
 #include "driver/blend.h"
 #include "driver/blend_tables.h"
@@ -59,12 +59,13 @@ void read_property_list(RunStorage& rs) {
 }
 
 void register_properties(RunStorage& rs) {
-  Int index = 0;
-  RTX_CUSTPINF(index, "setup", "xxxx", rs.ISTAT);
+  store::Registry& r = store::registry();
+  r.setup();
   for (Int j = 4; j <= rs.NPROP; ++j) {
-    RTX_CUSTPINF(j, "setprop", rs.PROPNAME[j - 1].view(), rs.ISTAT);
-    RTX_CUSTPINF(j, "setbasis", "WGT", rs.ISTAT);
+    r.set_name(store::Prop(j), rs.PROPNAME[j - 1].view());
+    r.set_basis(store::Prop(j), "WGT");
   }
+  rs.ISTAT = 0;
 }
 
 // ---- the configuration ----
@@ -108,14 +109,14 @@ void apply_blend_rules(RunStorage& rs) {
   if (!rs.RULES.any()) return;
   for (Int j = 4; j <= rs.NPROP; ++j) {
     const PropertyRule& rule = rs.RULES.of[static_cast<std::size_t>(j - 1)];
-    if (rule.basis) RTX_CUSTPINF(j, "setbasis", registry_basis(*rule.basis), rs.ISTAT);
+    if (rule.basis) store::registry().set_basis(store::Prop(j), registry_basis(*rule.basis));
   }
   driver::write_blend_rules(rs);
 }
 
 void set_report_switches(RunStorage& rs) {
-  rs.DEBUG = rs.PRNT.first(4) == "DEBU";
-  rs.FULL = rs.DEBUG || rs.PRNT.first(4) == "FULL";
+  rs.DEBUG_ON = rs.PRNT.first(4) == "DEBU";
+  rs.FULL = rs.DEBUG_ON || rs.PRNT.first(4) == "FULL";
 }
 
 }  // namespace driver
@@ -124,49 +125,39 @@ namespace {
 
 // ---- the property store ----
 
-Int property_index(std::string_view name, Int& ISTAT) {
-  Int index = 0;
-  RTX_CUSTPINF(index, "PROPINDX", name, ISTAT);
-  return index;
+// One of the standard properties, which every registry holds.
+store::Prop standard_property(std::string_view name) {
+  return store::registry().find(name).value_or(store::Prop(0));
 }
 
 // Puts value_of(i) for every component i into property prop of every
 // crude slot, the blend slot included.
 template <typename ValueOf>
-void seed_property(const RunStorage& rs, Int prop, ValueOf value_of, Int& INFO) {
+void seed_property(const RunStorage& rs, const store::Pin& pin, store::Prop prop,
+                   ValueOf value_of) {
   for (Int slot = 1; slot <= BLEND_SLOT; ++slot) {
-    for (Int i = 1; i <= rs.NCOMP; ++i) {
-      Real value = value_of(i);
-      RTX_CUSTPVAL("PUT", slot, rs.COMP_ID[i - 1], prop, value, INFO);
-    }
+    const store::Row row = pin.row(store::Slot(slot), prop);
+    for (Int i = 1; i <= rs.NCOMP; ++i) row.put(store::Comp(rs.COMP_ID[i - 1]), value_of(i));
   }
 }
 
-void seed_store(RunStorage& rs, Int& INFO) {
-  const ValueStorePin pin;  // seeding allocates nothing
+void seed_store(RunStorage& rs) {
+  const store::Pin pin;
   const std::span<const Int> ids = std::span<const Int>(rs.COMP_ID).first(rs.NCOMP);
-  const Int vpct = property_index("VPCT", rs.ISTAT);
-  seed_property(
-      rs, vpct, [](Int) { return 0.0; }, INFO);
+  const store::Prop vpct = standard_property("VPCT");
+  seed_property(rs, pin, vpct, [](Int) { return 0.0; });
 
-  const Int spgr = property_index("SPGR", rs.ISTAT);
+  const store::Prop spgr = standard_property("SPGR");
   RTX_GETSG(rs.NCOMP, ids, rs.SGPLEX, rs.ISTAT);
   RTX_GETSG(rs.NCOMP, ids, rs.SGNEW, rs.ISTAT);
-  if (rs.DEBUG) driver::write_plex_table(rs, rs.SGPLEX);
-  seed_property(
-      rs, spgr, [&rs](Int i) { return rs.SGPLEX[i - 1]; }, INFO);
+  if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.SGPLEX);
+  seed_property(rs, pin, spgr, [&rs](Int i) { return rs.SGPLEX[i - 1]; });
 
-  const Int molw = property_index("MOLW", rs.ISTAT);
+  const store::Prop molw = standard_property("MOLW");
   RTX_GETMW(rs.NCOMP, ids, rs.MWPLEX, rs.ISTAT);
   RTX_GETMW(rs.NCOMP, ids, rs.MWNEW, rs.ISTAT);
-  if (rs.DEBUG) driver::write_plex_table(rs, rs.MWPLEX);
-  seed_property(
-      rs, molw, [&rs](Int i) { return rs.MWPLEX[i - 1]; }, INFO);
-}
-
-void release_store(Int& INFO) {
-  Real unused = 0.0;
-  RTX_CUSTPVAL("FIN", 1, 1, 1, unused, INFO);
+  if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.MWPLEX);
+  seed_property(rs, pin, molw, [&rs](Int i) { return rs.MWPLEX[i - 1]; });
 }
 
 // ---- the assays ----
@@ -182,7 +173,7 @@ void read_assay(RunStorage& rs, Int k, Int& INFO, ReadObserver* observer) {
                   rs.NCOMP,
                   std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
                   rs.PRNT,
-                  rs.DEBUG,
+                  rs.DEBUG_ON,
                   UNIT6,
                   rs.NH,
                   20,
@@ -206,10 +197,10 @@ namespace {
 void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
   driver::write_history_head();
   for (Int k = 1; k <= MAX_BLEND; ++k) {
-    if (rs.DEBUG) driver::write_entry_lines(rs, k);
+    if (rs.DEBUG_ON) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
     driver::read_assay(rs, k, INFO, nullptr);
-    const ValueStorePin pin;  // the summary allocates nothing
+    const store::Pin pin;
     const driver::EntrySummary e = driver::summarise_entry(rs, k, INFO);
     driver::write_history_row(k, rs.CRFLOW[k - 1], e.sum_v, e.sg, e.api,
                               driver::crude_name_of(rs, k));
@@ -222,28 +213,28 @@ void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
 // Blends every component; false (after the failure box) when a value the
 // blend needs was never stored or an assay reader failed.
 bool blend_all(RunStorage& rs, Int& INFO) {
-  // The blend allocates nothing, so the store stays where it is.
-  const ValueStorePin pin;
+  const store::Pin pin;
   rs.outside_domain.fill(0);
-  if (driver::blend_is_order_free(rs, INFO)) {
-    driver::blend_all_components(rs, INFO);
-    return true;
+  if (!driver::blend_is_order_free(rs, INFO) && !driver::replay_blend_gets(rs, INFO)) {
+    INFO = -1;
+    driver::write_blend_failure_box(rs.NH, INFO);
+    return false;
   }
-  for (Int c = 1; c <= rs.NCOMP; ++c) {
-    driver::blend_component(rs, c, INFO);
-    if (INFO < 0 || rs.reader_failed) {
-      INFO = -1;
-      driver::write_blend_failure_box(rs.NH, INFO);
-      return false;
-    }
-  }
+  driver::blend_all_components(rs, pin);
   return true;
 }
 
+// A value the store cannot give leaves the fraction as it was, after the
+// failed GET's block, and makes INFO -1.
 void collect_volume_fractions(RunStorage& rs, Int& INFO) {
-  const Int vpct = property_index("VPCT", rs.ISTAT);
+  const store::Prop vpct = standard_property("VPCT");
   for (Int i = 1; i <= rs.NCOMP; ++i) {
-    RTX_CUSTPVAL("GET", BLEND_SLOT, rs.COMP_ID[i - 1], vpct, rs.VOLFR[i - 1], INFO);
+    if (const std::optional<Real> v =
+            get_or_report(store::kBlendSlot, store::Comp(rs.COMP_ID[i - 1]), vpct)) {
+      rs.VOLFR[i - 1] = *v;
+    } else {
+      INFO = -1;
+    }
   }
 }
 
@@ -253,7 +244,7 @@ void update_host(RunStorage& rs) {
   RTX_PPUPDATE(
       BLEND_SLOT, rs.NCOMP, rs.NPROP, names,
       std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
-      rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG, rs.FULL);
+      rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG_ON, rs.FULL);
   RTX_MKSCRIPT(rs.NCOMP, rs.BLEND_FLOW, rs.FLOW_UNITS, names, rs.BLEND_BLOCK, rs.BLEND_STREAM,
                rs.COMP_BASIS, std::span<const Real>(rs.VOLFR).first(n),
                std::span<const Real>(rs.SGNEW).first(n), std::span<const Real>(rs.MWNEW).first(n),
@@ -267,30 +258,29 @@ void run_from_configuration(RunStorage& rs, Int& INFO) {
   driver::read_configuration(rs, INFO, nullptr);
   host::lun_free(rs.LUN_CFG);
   driver::set_report_switches(rs);
-  if (rs.DEBUG) driver::write_config_diagnostics(rs);
+  if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
   if (rs.IERROR > 0 || INFO < 0) {
     INFO = -1;
     driver::write_config_failure_box(rs.NH, rs.IERROR, INFO);
     return;
   }
-  apply_blend_rules(rs);
-  Real unused = 0.0;
-  RTX_CUSTPVAL("INI", 1, 1, 1, unused, INFO);
-  seed_store(rs, INFO);
-  if (rs.DEBUG) driver::write_read_banner();
+  driver::apply_blend_rules(rs);
+  store::values().create();
+  seed_store(rs);
+  if (rs.DEBUG_ON) driver::write_read_banner();
   read_and_summarise_entries(rs, INFO);
   if (!blend_all(rs, INFO)) {
-    release_store(INFO);
+    store::values().release();
     return;
   }
   driver::write_outside_domain(rs);
-  if (rs.DEBUG) {
-    const ValueStorePin pin;  // the tables allocate nothing
-    driver::write_blend_tables(rs, INFO);
+  if (rs.DEBUG_ON) {
+    const store::Pin pin;
+    driver::write_blend_tables(rs, pin, INFO);
   }
   collect_volume_fractions(rs, INFO);
   update_host(rs);
-  release_store(INFO);
+  store::values().release();
 }
 
 }  // namespace

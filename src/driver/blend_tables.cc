@@ -1,8 +1,9 @@
 #include "driver/blend_tables.h"
 
 #include <array>
-#include <bit>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assay/custpval.h"
@@ -28,24 +29,25 @@ void write_table_heading(Int NH, const FixedText<20>& name) {
   host::write_line(NH, FreeLine().text(heading).str());
 }
 
-// Per crude slot, the property's row of values (value_row), or nullptr
-// where each value is a GET.
-using SlotRows = std::array<const Int*, TABLE_SLOTS>;
+// Per crude slot, the property's row of values.
+using SlotRows = std::array<store::Row, TABLE_SLOTS>;
 
-SlotRows rows_of(Int prop) {
-  SlotRows rows{};
-  for (Int slot = 1; slot <= TABLE_SLOTS; ++slot) rows[slot - 1] = value_row(slot, prop);
-  return rows;
+SlotRows rows_of(const store::Pin& pin, Int prop) {
+  return [&]<std::size_t... K>(std::index_sequence<K...>) {
+    return SlotRows{pin.row(store::Slot(static_cast<Int>(K) + 1), store::Prop(prop))...};
+  }
+  (std::make_index_sequence<TABLE_SLOTS>{});
 }
 
-// The value a GET of (slot, comp, prop) gives, -9999.0 when it gives none;
-// read from the row when there is one.
+// The value a GET of (slot, comp, prop) gives, -9999.0 when it gives none
+// (after the failed GET's block, making INFO -1).
 Real table_value(const SlotRows& rows, Int slot, Int comp, Int prop, Int& INFO) {
-  const Int* row = rows[slot - 1];
-  if (row != nullptr && comp >= 1 && comp <= MAX_COMPS) return std::bit_cast<Real>(row[comp - 1]);
-  Real value = MISSING_VALUE;
-  RTX_CUSTPVAL("get", slot, comp, prop, value, INFO);
-  return value;
+  if (const std::optional<Real> v = rows[slot - 1].get(store::Comp(comp))) return *v;
+  if (const std::optional<Real> v =
+          get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop)))
+    return *v;
+  INFO = -1;
+  return MISSING_VALUE;
 }
 
 // The record of one component: its identifier, then the 51 values. The
@@ -69,15 +71,15 @@ void write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRow
 // next group are fetched while the records of this one are written.
 constexpr Int PREFETCH_GROUP = 8;
 
-void prefetch_records(const RunStorage& rs, Int c, Int prop) {
+void prefetch_records(const RunStorage& rs, Int c, const SlotRows& rows) {
   if (c > rs.NCOMP) return;
-  const Int comp = rs.COMP_ID[c - 1];
-  for (Int slot = 1; slot <= TABLE_SLOTS; ++slot) prefetch_value(slot, comp, prop);
+  const store::Comp comp(rs.COMP_ID[c - 1]);
+  for (const store::Row& row : rows) row.prefetch(comp);
 }
 
 }  // namespace
 
-void write_blend_tables(const RunStorage& rs, Int& INFO) {
+void write_blend_tables(const RunStorage& rs, const store::Pin& pin, Int& INFO) {
   std::vector<fmt::Item> items;
   items.reserve(2 + TABLE_SLOTS);
   std::string out;
@@ -85,11 +87,9 @@ void write_blend_tables(const RunStorage& rs, Int& INFO) {
     host::write_line(rs.NH, table_rule());
     write_table_heading(rs.NH, rs.PROPNAME[p - 1]);
     const Int prop = rs.PROP_ID[p - 1];
-    // The tables write nothing to the store and allocate nothing, so the
-    // rows stay valid through the property's table.
-    const SlotRows rows = rows_of(prop);
+    const SlotRows rows = rows_of(pin, prop);
     for (Int c = 1; c <= rs.NCOMP; ++c) {
-      if ((c - 1) % PREFETCH_GROUP == 0) prefetch_records(rs, c + PREFETCH_GROUP, prop);
+      if ((c - 1) % PREFETCH_GROUP == 0) prefetch_records(rs, c + PREFETCH_GROUP, rows);
       write_component_record(rs, c, prop, rows, items, out, INFO);
     }
   }

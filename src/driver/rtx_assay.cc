@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "driver/assayrti.h"
 #include "driver/failure_boxes.h"
 #include "driver/fp_guard.h"
@@ -22,8 +22,7 @@ void end_unexpected_failure(rtx::Int& INFO, const char* what) {
     // Nothing more can be said; the store is still released below.
   }
   try {
-    rtx::Real unused = 0.0;
-    rtx::RTX_CUSTPVAL("FIN", 1, 1, 1, unused, INFO);
+    rtx::store::values().release();
   } catch (...) {
   }
 }

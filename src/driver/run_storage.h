@@ -52,7 +52,7 @@ struct RunStorage {
   std::array<Int, MAX_PROPS> outside_domain{};
 
   // Report switches derived from PRNT.
-  bool DEBUG = false;
+  bool DEBUG_ON = false;
   bool FULL = false;
 
   // Units, status words and file names.

@@ -41,10 +41,10 @@ void write_old_new_line(Int k, Real sg, Real api, Real mw, Real vlstd_scaled) {
 
 // A component number without an element in the areas (outside 1..650)
 // changes nothing and writes nothing.
-void RTX_CPUPDATE(Int K, Real SG, Real API, Real MW, Real VLSTD, bool DEBUG) {
+void RTX_CPUPDATE(Int K, Real SG, Real API, Real MW, Real VLSTD, bool DEBUG_ON) {
   if (!has_element(K)) return;
   const Real vlstd_scaled = VLSTD * VLSTD_SCALE;
-  if (DEBUG) write_old_new_line(K, SG, API, MW, vlstd_scaled);
+  if (DEBUG_ON) write_old_new_line(K, SG, API, MW, vlstd_scaled);
   host::set_liqdens(SG_ARRAY + K, SG);
   host::set_liqdens(API_ARRAY + K, API);
   host::set_critprop(K, MW);

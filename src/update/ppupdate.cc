@@ -4,8 +4,8 @@
 // run history; "update_blend.rpt" holds the old and new values.
 #include <string>
 
-#include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "common/field_format.h"
 #include "common/free_form.h"
 #include "host/host.h"
@@ -57,19 +57,22 @@ Int slot_word(Int slot, Int k) {
 }
 
 Int store_index(std::string_view name) {
-  Int index = 0, ierr = 0;
-  RTX_CUSTPINF(index, "PROPINDX", name, ierr);
-  return index;
+  const std::optional<store::Prop> p = store::registry().find(name);
+  return p ? p->n : 0;
 }
 
-// The store's value; the store leaves the value alone when its GET fails,
-// so a failed GET gives fallback.
+// The store's value, or fallback after the failed GET's block. A component
+// outside 1..650 gives the missing-value mark, as a GET of it does.
 Real stored_value(Int blend_slot, Int k, Int prop, Real fallback, bool& ok) {
-  Real value = fallback;
-  Int status = 0;
-  RTX_CUSTPVAL("get", blend_slot, k, prop, value, status);
-  ok = status == 0;
-  return value;
+  const store::Slot slot(blend_slot);
+  const store::Comp comp(k);
+  const store::Prop p(prop);
+  ok = true;
+  if (!slot.valid() || !p.valid()) return fallback;
+  if (!comp.valid()) return MISSING_VALUE;
+  const std::optional<Real> v = get_or_report(slot, comp, p);
+  ok = v.has_value();
+  return v.value_or(fallback);
 }
 
 void write_count_lines(Int unit, Int ncle, Int npcs, Int ncomp, Int ncurves) {
@@ -199,12 +202,12 @@ void update_curves(const Outputs& out, Int blend_slot, Int ncle, Int npcs, Int n
 
 void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
                   std::span<const FixedText<20>> PROPNAME, const FixedText<80>& BLEND_BLOCK,
-                  const FixedText<80>& BLEND_STREAM, bool DEBUG, bool FULL) {
+                  const FixedText<80>& BLEND_STREAM, bool DEBUG_ON, bool FULL) {
   const Int ncle = RTX_PLEXPAR("NCLE");
   const Int npcs = RTX_PLEXPAR("NPCS");
   Outputs out;
   out.nh = RTX_PLEXPAR("NH");
-  out.debug = DEBUG;
+  out.debug = DEBUG_ON;
   out.full = FULL;
   // The unit number is handed back at once, as the host expects; the
   // connection stays until the close below.
@@ -213,12 +216,12 @@ void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> 
   host::open(out.report, "update_blend.rpt", "status=new");
 
   write_count_lines(out.nh, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
-  if (DEBUG) write_count_lines(host::STDOUT, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
-  if (DEBUG) write_header(out.nh);
+  if (DEBUG_ON) write_count_lines(host::STDOUT, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
+  if (DEBUG_ON) write_header(out.nh);
   if (FULL) write_header(out.report);
   update_pseudocomponents(out, BLEND_SLOT, ncle, npcs, COMPNAME);
   update_history::write_properties_written();
-  if (DEBUG || FULL) host::write_line(out.nh, equals_line());
+  if (DEBUG_ON || FULL) host::write_line(out.nh, equals_line());
 
   const std::string_view block =
       BLEND_BLOCK.first(static_cast<std::size_t>(host::strlen(BLEND_BLOCK)));

@@ -92,7 +92,9 @@ TEST(BlendIndex, ValuesOutsideTheDomainHaveNoIndex) {
   // The edges that belong to the domain.
   EXPECT_EQ(index_of(BlendIndex::pour, -273.15).value_or(-1.0), 0.0);
   EXPECT_EQ(index_of(BlendIndex::rvp, 0.0).value_or(-1.0), 0.0);
-  EXPECT_TRUE(index_of(BlendIndex::refutas, std::nextafter(0.2, 1.0)).has_value());
+  // The least Refutas index stays above the blend's missing-value mark, so
+  // the blend takes every index as a present value.
+  EXPECT_GT(index_of(BlendIndex::refutas, std::nextafter(0.2, 1.0)).value_or(-1e9), -990.0);
 }
 
 // The inverse gives a number for every number: an index below the range of

@@ -1,9 +1,10 @@
-// The blend of all components in groups must give what the blend of one
-// component after another gives, bit for bit, and may be taken only when no
-// GET of the blend can fail.
+// The blend takes components in groups; each component's result must be
+// what a run of that component alone gives, bit for bit. A run whose GETs
+// may fail replays them for their messages.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -73,6 +74,37 @@ class BlendGroups : public ::testing::Test {
     }
   }
 
+  static void blend_together() {
+    const store::Pin pin;
+    blend_all_components(run_storage(), pin);
+  }
+
+  // What results() gives when each component is blended alone, from a
+  // fresh store each time.
+  static std::vector<std::uint64_t> blend_each_alone(Int& info) {
+    RunStorage& rs = run_storage();
+    std::vector<std::uint64_t> alone;
+    for (Int c = 1; c <= NCOMP; ++c) {
+      rs.SGNEW.fill(0.0);
+      rs.MWNEW.fill(0.0);
+      fill_store(info);
+      rs.NCOMP = 1;
+      rs.COMP_ID[0] = c;
+      blend_together();
+      rs.NCOMP = NCOMP;
+      rs.COMP_ID[0] = 1;
+      const std::vector<std::uint64_t> all = results();
+      const std::size_t per = static_cast<std::size_t>(NPROP + 2);
+      const std::size_t at = static_cast<std::size_t>(c - 1) * per;
+      // The component's own values; its SGNEW and MWNEW went to position 1.
+      alone.insert(alone.end(), all.begin() + static_cast<std::ptrdiff_t>(at),
+                   all.begin() + static_cast<std::ptrdiff_t>(at + per - 2));
+      alone.push_back(bits_of(rs.SGNEW[0]));
+      alone.push_back(bits_of(rs.MWNEW[0]));
+    }
+    return alone;
+  }
+
   // Every value of the blend slot, then SGNEW and MWNEW.
   static std::vector<std::uint64_t> results() {
     std::vector<std::uint64_t> out;
@@ -90,47 +122,32 @@ class BlendGroups : public ::testing::Test {
   }
 };
 
-TEST_F(BlendGroups, SameValuesAsOneComponentAfterAnother) {
+TEST_F(BlendGroups, SameValuesAsEachComponentAlone) {
   RunStorage& rs = run_storage();
   Int info = 0;
   fill_store(info);
-  for (Int c = 1; c <= NCOMP; ++c) blend_component(rs, c, info);
-  const std::vector<std::uint64_t> one_by_one = results();
-
-  rs.SGNEW.fill(0.0);
-  rs.MWNEW.fill(0.0);
-  fill_store(info);
   ASSERT_TRUE(blend_is_order_free(rs, info));
-  blend_all_components(rs, info);
-  EXPECT_EQ(results(), one_by_one);
+  blend_together();
+  EXPECT_EQ(blend_each_alone(info), results());
   EXPECT_EQ(info, 0);
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
 }
 
-// Under blending indices too, and with the same count of values outside the
-// indices' domains (Refutas takes values above 0.2 cSt only).
-TEST_F(BlendGroups, IndexedBlendSameAsOneComponentAfterAnother) {
+// Under blending indices too, with the same count of values outside the
+// indices' domains (Refutas takes values above 0.2 cSt only), and no NaN.
+TEST_F(BlendGroups, IndexedBlendSameValuesAsEachComponentAlone) {
   RunStorage& rs = run_storage();
   rs.RULES.of[3].index = BlendIndex::refutas;
   rs.RULES.of[4].index = BlendIndex::flash;
   rs.RULES.of[5].index = BlendIndex::rvp;
   Int info = 0;
   fill_store(info);
-  for (Int c = 1; c <= NCOMP; ++c) blend_component(rs, c, info);
-  const std::vector<std::uint64_t> one_by_one = results();
+  blend_together();
+  const std::vector<std::uint64_t> together = results();
   const auto outside = rs.outside_domain;
   EXPECT_GT(outside[3], 0);
   EXPECT_EQ(outside[4], 0);
   EXPECT_EQ(outside[5], 0);
-
-  rs.outside_domain.fill(0);
-  rs.SGNEW.fill(0.0);
-  rs.MWNEW.fill(0.0);
-  fill_store(info);
-  ASSERT_TRUE(blend_is_order_free(rs, info));
-  blend_all_components(rs, info);
-  EXPECT_EQ(results(), one_by_one);
-  EXPECT_EQ(rs.outside_domain, outside);
   for (Int c = 1; c <= NCOMP; ++c) {
     for (Int p = 4; p <= NPROP; ++p) {
       Real x = 0.0;
@@ -138,6 +155,38 @@ TEST_F(BlendGroups, IndexedBlendSameAsOneComponentAfterAnother) {
       EXPECT_FALSE(std::isnan(x)) << c << " " << p;
     }
   }
+  rs.outside_domain.fill(0);
+  EXPECT_EQ(blend_each_alone(info), together);
+  EXPECT_EQ(rs.outside_domain, outside);
+}
+
+// The replay makes the blend's GETs in their order and stops after the
+// first component at whose end the status is negative.
+TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
+  RunStorage& rs = run_storage();
+  Int info = 0;
+  Real v = 1.0;
+  RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+  // Properties 1..5 stored; 6 never. Component 1 has volume in every active
+  // entry, the others in none.
+  for (Int p = 1; p < NPROP; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
+  for (const Int k : {2, 5, 7}) RTX_CUSTPVAL("PUT", k, 1, 3, v, info);
+  EXPECT_FALSE(replay_blend_gets(rs, 0));
+  const std::string block = "  " + std::string(77, '=') +
+                            "\n  RTX_CUSTPVAL:  Attempting to retrieve a custom assay property\n"
+                            "                 which has not been initialized.\n"
+                            "                 PROPIDX =  6\n  " +
+                            std::string(77, '=') + "\n";
+  std::string four;
+  for (int k = 0; k < 4; ++k) four += block;  // entries 1, 2, 5 and 7
+  EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), four);
+
+  hostsim::clear_captured();
+  RTX_CUSTPVAL("PUT", 2, 5, NPROP, v, info);
+  EXPECT_TRUE(replay_blend_gets(rs, 0));
+  EXPECT_FALSE(replay_blend_gets(rs, -1));  // stops after component 1 all the same
+  EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
+  RTX_CUSTPVAL("FIN", 1, 1, 1, v, info);
 }
 
 TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
