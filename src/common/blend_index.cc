@@ -1,8 +1,8 @@
 #include "common/blend_index.h"
 
-#include <array>
 #include <cmath>
-#include <utility>
+
+#include "common/name_table.h"
 
 namespace rtx {
 namespace {
@@ -38,7 +38,7 @@ std::optional<Real> finite(Real i) {
   return i;
 }
 
-constexpr std::array<std::pair<BlendIndex, std::string_view>, 5> kNames = {{
+constexpr NameTable<BlendIndex, 5> kNames = {{
     {BlendIndex::linear, "LINEAR"},
     {BlendIndex::refutas, "REFUTAS"},
     {BlendIndex::pour, "POUR"},
@@ -46,19 +46,7 @@ constexpr std::array<std::pair<BlendIndex, std::string_view>, 5> kNames = {{
     {BlendIndex::rvp, "RVP"},
 }};
 
-char upper_ascii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (upper_ascii(a[k]) != upper_ascii(b[k])) return false;
-  }
-  return true;
-}
 
 std::optional<Real> index_of(BlendIndex index, Real x) {
   switch (index) {
@@ -106,17 +94,11 @@ Real value_of_index(BlendIndex index, Real i) {
 }
 
 std::string_view index_name(BlendIndex index) {
-  for (const auto& [i, name] : kNames) {
-    if (i == index) return name;
-  }
-  return "LINEAR";
+  return name_in(kNames, index);
 }
 
 std::optional<BlendIndex> index_named(std::string_view name) {
-  for (const auto& [i, known] : kNames) {
-    if (equal_ignoring_case(name, known)) return i;
-  }
-  return std::nullopt;
+  return value_named(kNames, name);
 }
 
 }  // namespace rtx

@@ -36,7 +36,4 @@ std::string_view index_name(BlendIndex index);
 // The index of a name, compared ignoring ASCII case.
 std::optional<BlendIndex> index_named(std::string_view name);
 
-// True when a and b are equal but for the case of ASCII letters.
-bool equal_ignoring_case(std::string_view a, std::string_view b);
-
 }  // namespace rtx

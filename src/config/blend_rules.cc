@@ -1,11 +1,11 @@
 #include "config/blend_rules.h"
 
-#include <utility>
+#include "common/name_table.h"
 
 namespace rtx {
 namespace {
 
-constexpr std::array<std::pair<RuleBasis, std::string_view>, 3> kBasisNames = {{
+constexpr NameTable<RuleBasis, 3> kBasisNames = {{
     {RuleBasis::mass, "MASS"},
     {RuleBasis::volume, "VOLUME"},
     {RuleBasis::mole, "MOLE"},
@@ -14,17 +14,11 @@ constexpr std::array<std::pair<RuleBasis, std::string_view>, 3> kBasisNames = {{
 }  // namespace
 
 std::string_view basis_name(RuleBasis basis) {
-  for (const auto& [b, name] : kBasisNames) {
-    if (b == basis) return name;
-  }
-  return "MASS";
+  return name_in(kBasisNames, basis);
 }
 
 std::optional<RuleBasis> basis_named(std::string_view name) {
-  for (const auto& [b, known] : kBasisNames) {
-    if (equal_ignoring_case(name, known)) return b;
-  }
-  return std::nullopt;
+  return value_named(kBasisNames, name);
 }
 
 }  // namespace rtx

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/free_form_reader.h"
+#include "common/name_table.h"
 #include "config/config_boxes.h"
 #include "config/crudlist.h"
 #include "config/ini_reader.h"
