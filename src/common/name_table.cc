@@ -1,13 +1,8 @@
 #include "common/name_table.h"
 
+#include "common/fixed_text.h"
+
 namespace rtx {
-namespace {
-
-char upper_ascii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
