@@ -137,7 +137,17 @@ void BM_TableReaderPerLine(benchmark::State& state) {
   std::array<FixedText<20>, 5> work;
   for (auto _ : state) {
     Int info = 0;
-    AssayReadArgs a{file, 1, n, names, prnt, false, 6, 7, 20, info, work};
+    AssayReadArgs a{.ASSAY_FILE = file,
+                    .SLOT = 1,
+                    .NCOMP = n,
+                    .COMPNAME = names,
+                    .PRNT = prnt,
+                    .DEBUG_ON = false,
+                    .LUN_OUT = 6,
+                    .LUN_HIS = 7,
+                    .NAME_WIDTH = 20,
+                    .INFO = info,
+                    .NAMES = work};
     RTX_ASSAYTBL(a);
   }
   state.SetItemsProcessed(state.iterations() * kLines);
@@ -167,7 +177,17 @@ void BM_SectionedReaderPerLine(benchmark::State& state) {
   std::array<FixedText<20>, 5> work;
   for (auto _ : state) {
     Int info = 0;
-    AssayReadArgs a{file, 1, n, names, prnt, false, 6, 7, 20, info, work};
+    AssayReadArgs a{.ASSAY_FILE = file,
+                    .SLOT = 1,
+                    .NCOMP = n,
+                    .COMPNAME = names,
+                    .PRNT = prnt,
+                    .DEBUG_ON = false,
+                    .LUN_OUT = 6,
+                    .LUN_HIS = 7,
+                    .NAME_WIDTH = 20,
+                    .INFO = info,
+                    .NAMES = work};
     RTX_ASSAYSEC(a);
   }
   state.SetItemsProcessed(state.iterations() * kLines);

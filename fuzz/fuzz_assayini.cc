@@ -31,10 +31,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::array<FixedText<20>, MAX_PROPS> propname;
   Real blend_flow = 0.0;
   Int info = 10, ierror = 0;
-  AssayIniArgs a{cfg,     blend,    assayfmt,  block,  stream,  basis,      MAX_CRUDS,  MAX_BLEND,
-                 flowvar, crname,   MAX_COMPS, 5,      comp_id, compname,   MAX_PROPS,  5,
-                 prop_id, propname, crindx,    crflow, crfile,  blend_flow, flow_units, title,
-                 prnt,    50,       6,         7,      info,    ierror};
+  AssayIniArgs a{.CFGFILE = cfg,
+                 .BLENDFILE = blend,
+                 .ASSAYFMT = assayfmt,
+                 .BLEND_BLOCK = block,
+                 .BLEND_STREAM = stream,
+                 .COMP_BASIS = basis,
+                 .MAX_CRUDS = MAX_CRUDS,
+                 .MAX_BLEND = MAX_BLEND,
+                 .FLOWVAR = flowvar,
+                 .CRNAME = crname,
+                 .MAX_COMPS = MAX_COMPS,
+                 .NCOMP = 5,
+                 .COMP_ID = comp_id,
+                 .COMPNAME = compname,
+                 .MAX_PROPS = MAX_PROPS,
+                 .NPROP = 5,
+                 .PROP_ID = prop_id,
+                 .PROPNAME = propname,
+                 .CRINDX = crindx,
+                 .CRFLOW = crflow,
+                 .CRFILE = crfile,
+                 .BLEND_FLOW = blend_flow,
+                 .FLOW_UNITS = flow_units,
+                 .RUN_TITLE = title,
+                 .PRNT = prnt,
+                 .LUN_CFG = 50,
+                 .LUN_OUT = 6,
+                 .LUN_HIS = 7,
+                 .INFO = info,
+                 .IERROR = ierror};
   RTX_ASSAYINI(a);
   for (Int n : crindx)
     if (n < 0 || n > MAX_CRUDS) __builtin_trap();

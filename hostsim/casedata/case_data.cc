@@ -124,7 +124,7 @@ void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
     crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
     crude.flow = rs.CRFLOW[k - 1];
     info = 0;
-    rtx::driver::read_assay(rs, k, info, observer);
+    info = rtx::driver::read_assay(rs, k, info, observer);
     crude.read_ok = info >= 0;
     crude.vpct = stored_row(rs, k, vpct);
     crude.spgr = stored_row(rs, k, spgr);
@@ -153,7 +153,7 @@ LoadResult load_case_data(const fs::path& case_dir, ReadObserver* observer) {
   rs->NH = rtx::RTX_PLEXPAR("NH");
   rs->NPROP = rtx::RTX_PLEXPAR("NPROP") + 3;
   Int info = 0;
-  if (!rtx::driver::counts_fit(*rs, info)) {
+  if (!rtx::driver::counts_fit(*rs)) {
     clear_captured();
     result.error = (case_dir / "host.json").string() + ": " +
                    std::to_string(model.components.size()) + " components and " +
@@ -185,7 +185,7 @@ LoadResult load_case_data(const fs::path& case_dir, ReadObserver* observer) {
   if (data.config_found) {
     rs->IERROR = 0;
     info = 10;  // as the module is called
-    rtx::driver::read_configuration(*rs, info, observer);
+    info = rtx::driver::read_configuration(*rs, info, observer);
     rtx::driver::set_report_switches(*rs);
   }
   rtx::host::lun_free(rs->LUN_CFG);

@@ -11,7 +11,9 @@
 
 namespace rtx {
 
-// The eleven arguments both readers take, in their order.
+// The eleven arguments both readers take, in their order. Built with
+// designated initializers only, so that a change of the order fails to
+// compile instead of binding one argument to its neighbour.
 struct AssayReadArgs {
   const FixedText<40>& ASSAY_FILE;
   Int SLOT;  // blend entry number = crude slot

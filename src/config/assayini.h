@@ -12,7 +12,9 @@
 namespace rtx {
 
 // The thirty arguments of RTX_ASSAYINI, in their order, and where the
-// blending rules go. Arrays are 0-based: entry n (numbered from 1) is [n - 1].
+// blending rules go. Arrays are 0-based: entry n (numbered from 1) is
+// [n - 1]. Built with designated initializers only, so that a change of the
+// order fails to compile instead of binding one argument to its neighbour.
 struct AssayIniArgs {
   const FixedText<60>& CFGFILE;
   const FixedText<60>& BLENDFILE;

@@ -23,6 +23,8 @@ namespace {
 using driver::RunStorage;
 
 constexpr Int UNIT6 = 6;
+// The status of a run that failed.
+constexpr Int FAILED = -1;
 
 }  // namespace
 
@@ -32,15 +34,13 @@ namespace driver {
 
 // Refuses a plex that the run storage cannot hold, before anything is
 // read into it: the box is all the run writes.
-bool counts_fit(const RunStorage& rs, Int& INFO) {
+bool counts_fit(const RunStorage& rs) {
   if (rs.NCOMP < 0 || rs.NCOMP > MAX_COMPS) {
-    INFO = -1;
-    driver::write_component_limit_box(rs.NH, rs.NCOMP, INFO);
+    driver::write_component_limit_box(rs.NH, rs.NCOMP, FAILED);
     return false;
   }
   if (rs.NPROP < 3 || rs.NPROP > MAX_PROPS) {
-    INFO = -1;
-    driver::write_property_limit_box(rs.NH, rs.NPROP, INFO);
+    driver::write_property_limit_box(rs.NH, rs.NPROP, FAILED);
     return false;
   }
   return true;
@@ -78,16 +78,44 @@ bool a_config_file_exists(RunStorage& rs) {
   return cfg || blend;
 }
 
-void read_configuration(RunStorage& rs, Int& INFO, ReadObserver* observer) {
-  AssayIniArgs a{rs.CFGFILE,    rs.BLENDFILE,  rs.ASSAYFMT,   rs.BLEND_BLOCK, rs.BLEND_STREAM,
-                 rs.COMP_BASIS, MAX_CRUDS,     MAX_BLEND,     rs.FLOWVAR,     rs.CRNAME,
-                 MAX_COMPS,     rs.NCOMP,      rs.COMP_ID,    rs.COMPNAME,    MAX_PROPS,
-                 rs.NPROP,      rs.PROP_ID,    rs.PROPNAME,   rs.CRINDX,      rs.CRFLOW,
-                 rs.CRFILE,     rs.BLEND_FLOW, rs.FLOW_UNITS, rs.RUN_TITLE,   rs.PRNT,
-                 rs.LUN_CFG,    UNIT6,         rs.NH,         INFO,           rs.IERROR};
-  a.RULES = &rs.RULES;
-  a.observer = observer;
+// The status the configuration reader leaves, from the status of the run
+// so far (which its boxes show).
+Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
+  Int INFO = info;
+  AssayIniArgs a{.CFGFILE = rs.CFGFILE,
+                 .BLENDFILE = rs.BLENDFILE,
+                 .ASSAYFMT = rs.ASSAYFMT,
+                 .BLEND_BLOCK = rs.BLEND_BLOCK,
+                 .BLEND_STREAM = rs.BLEND_STREAM,
+                 .COMP_BASIS = rs.COMP_BASIS,
+                 .MAX_CRUDS = MAX_CRUDS,
+                 .MAX_BLEND = MAX_BLEND,
+                 .FLOWVAR = rs.FLOWVAR,
+                 .CRNAME = rs.CRNAME,
+                 .MAX_COMPS = MAX_COMPS,
+                 .NCOMP = rs.NCOMP,
+                 .COMP_ID = rs.COMP_ID,
+                 .COMPNAME = rs.COMPNAME,
+                 .MAX_PROPS = MAX_PROPS,
+                 .NPROP = rs.NPROP,
+                 .PROP_ID = rs.PROP_ID,
+                 .PROPNAME = rs.PROPNAME,
+                 .CRINDX = rs.CRINDX,
+                 .CRFLOW = rs.CRFLOW,
+                 .CRFILE = rs.CRFILE,
+                 .BLEND_FLOW = rs.BLEND_FLOW,
+                 .FLOW_UNITS = rs.FLOW_UNITS,
+                 .RUN_TITLE = rs.RUN_TITLE,
+                 .PRNT = rs.PRNT,
+                 .LUN_CFG = rs.LUN_CFG,
+                 .LUN_OUT = UNIT6,
+                 .LUN_HIS = rs.NH,
+                 .INFO = INFO,
+                 .IERROR = rs.IERROR,
+                 .RULES = &rs.RULES,
+                 .observer = observer};
   RTX_ASSAYINI(a);
+  return INFO;
 }
 
 std::string_view registry_basis(RuleBasis basis) {
@@ -166,58 +194,68 @@ void seed_store(RunStorage& rs) {
 
 namespace driver {
 
-void read_assay(RunStorage& rs, Int k, Int& INFO, ReadObserver* observer) {
+// The status the reader leaves (0, or -1 when it failed), from the status
+// of the run so far.
+Int read_assay(RunStorage& rs, Int k, Int info, ReadObserver* observer) {
   std::array<FixedText<20>, 5> names;
-  AssayReadArgs a{driver::crude_file_of(rs, k),
-                  k,
-                  rs.NCOMP,
-                  std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
-                  rs.PRNT,
-                  rs.DEBUG_ON,
-                  UNIT6,
-                  rs.NH,
-                  20,
-                  INFO,
-                  names};
-  a.observer = observer;
+  Int INFO = info;
+  AssayReadArgs a{
+      .ASSAY_FILE = driver::crude_file_of(rs, k),
+      .SLOT = k,
+      .NCOMP = rs.NCOMP,
+      .COMPNAME = std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
+      .PRNT = rs.PRNT,
+      .DEBUG_ON = rs.DEBUG_ON,
+      .LUN_OUT = UNIT6,
+      .LUN_HIS = rs.NH,
+      .NAME_WIDTH = 20,
+      .INFO = INFO,
+      .NAMES = names,
+      .observer = observer};
   if (same_text(rs.ASSAYFMT, "PRJ")) {
     RTX_ASSAYSEC(a);
   } else {
     RTX_ASSAYTBL(a);
   }
-  // Each reader starts by clearing INFO; a failure of any reader of the
-  // run is kept here so that it ends the run at the blend all the same.
+  // A failure of any reader of the run is kept here so that it ends the
+  // run at the blend all the same.
   if (INFO < 0) rs.reader_failed = true;
+  return INFO;
 }
 
 }  // namespace driver
 
 namespace {
 
-void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
+// The status after the readers and the summaries: that of the last reader,
+// or -1 when the summary of its entry missed a value; the status of the
+// run so far when no entry is active.
+Int read_and_summarise_entries(RunStorage& rs, Int info) {
   driver::write_history_head();
   for (Int k = 1; k <= MAX_BLEND; ++k) {
     if (rs.DEBUG_ON) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
-    driver::read_assay(rs, k, INFO, nullptr);
+    info = driver::read_assay(rs, k, info, nullptr);
     const store::Pin pin;
-    const driver::EntrySummary e = driver::summarise_entry(rs, k, INFO);
+    const driver::EntrySummary e = driver::summarise_entry(rs, k);
+    if (!e.complete) info = FAILED;
     driver::write_history_row(k, rs.CRFLOW[k - 1], e.sum_v, e.sg, e.api,
                               driver::crude_name_of(rs, k));
   }
   driver::write_history_foot();
+  return info;
 }
 
 // ---- the blend and the host update ----
 
 // Blends every component; false (after the failure box) when a value the
-// blend needs was never stored or an assay reader failed.
-bool blend_all(RunStorage& rs, Int& INFO) {
+// blend needs was never stored, an assay reader failed or the status of the
+// run is negative.
+bool blend_all(RunStorage& rs, Int info) {
   const store::Pin pin;
   rs.outside_domain.fill(0);
-  if (!driver::blend_is_order_free(rs, INFO) && !driver::replay_blend_gets(rs, INFO)) {
-    INFO = -1;
-    driver::write_blend_failure_box(rs.NH, INFO);
+  if (!driver::blend_is_order_free(rs, info) && !driver::replay_blend_gets(rs, info)) {
+    driver::write_blend_failure_box(rs.NH, FAILED);
     return false;
   }
   driver::blend_all_components(rs, pin);
@@ -225,17 +263,19 @@ bool blend_all(RunStorage& rs, Int& INFO) {
 }
 
 // A value the store cannot give leaves the fraction as it was, after the
-// failed GET's block, and makes INFO -1.
-void collect_volume_fractions(RunStorage& rs, Int& INFO) {
+// failed GET's block; false when some value was not given.
+bool collect_volume_fractions(RunStorage& rs) {
+  bool complete = true;
   const store::Prop vpct = standard_property("VPCT");
   for (Int i = 1; i <= rs.NCOMP; ++i) {
     if (const std::optional<Real> v =
             get_or_report(store::kBlendSlot, store::Comp(rs.COMP_ID[i - 1]), vpct)) {
       rs.VOLFR[i - 1] = *v;
     } else {
-      INFO = -1;
+      complete = false;
     }
   }
+  return complete;
 }
 
 void update_host(RunStorage& rs) {
@@ -254,33 +294,34 @@ void update_host(RunStorage& rs) {
 // Steps from the configuration on. The configuration unit stays reserved
 // until the configuration has been read, so that no one else is handed the
 // number while the configuration files are open on it.
-void run_from_configuration(RunStorage& rs, Int& INFO) {
-  driver::read_configuration(rs, INFO, nullptr);
+// Returns the status the run ends with, from the status so far.
+Int run_from_configuration(RunStorage& rs, Int info) {
+  info = driver::read_configuration(rs, info, nullptr);
   host::lun_free(rs.LUN_CFG);
   driver::set_report_switches(rs);
   if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
-  if (rs.IERROR > 0 || INFO < 0) {
-    INFO = -1;
-    driver::write_config_failure_box(rs.NH, rs.IERROR, INFO);
-    return;
+  if (rs.IERROR > 0 || info < 0) {
+    driver::write_config_failure_box(rs.NH, rs.IERROR, FAILED);
+    return FAILED;
   }
   driver::apply_blend_rules(rs);
   store::values().create();
   seed_store(rs);
   if (rs.DEBUG_ON) driver::write_read_banner();
-  read_and_summarise_entries(rs, INFO);
-  if (!blend_all(rs, INFO)) {
+  info = read_and_summarise_entries(rs, info);
+  if (!blend_all(rs, info)) {
     store::values().release();
-    return;
+    return FAILED;
   }
   driver::write_outside_domain(rs);
   if (rs.DEBUG_ON) {
     const store::Pin pin;
-    driver::write_blend_tables(rs, pin, INFO);
+    if (!driver::write_blend_tables(rs, pin)) info = FAILED;
   }
-  collect_volume_fractions(rs, INFO);
+  if (!collect_volume_fractions(rs)) info = FAILED;
   update_host(rs);
   store::values().release();
+  return info;
 }
 
 }  // namespace
@@ -292,7 +333,10 @@ void RTX_ASSAYRTI(Int& INFO) {
   rs.NCOMP = RTX_PLEXPAR("NCC");
   rs.NH = RTX_PLEXPAR("NH");
   rs.NPROP = RTX_PLEXPAR("NPROP") + 3;
-  if (!driver::counts_fit(rs, INFO)) return;
+  if (!driver::counts_fit(rs)) {
+    INFO = FAILED;
+    return;
+  }
   driver::read_component_list(rs);
   driver::read_property_list(rs);
   driver::write_property_listing(rs);
@@ -303,7 +347,7 @@ void RTX_ASSAYRTI(Int& INFO) {
     host::lun_free(rs.LUN_CFG);
     return;
   }
-  run_from_configuration(rs, INFO);
+  INFO = run_from_configuration(rs, INFO);
 }
 
 }  // namespace rtx

@@ -183,7 +183,7 @@ Real blend_term(Basis basis, Real x, const ComponentWeights& w, Int k) {
   return 0.0;
 }
 
-EntrySummary summarise_entry(const RunStorage& rs, Int k, Int& INFO) {
+EntrySummary summarise_entry(const RunStorage& rs, Int k) {
   const store::Prop vpct = standard_property("VPCT");
   const store::Prop spgr = standard_property("SPGR");
   const store::Slot slot(k);
@@ -193,7 +193,7 @@ EntrySummary summarise_entry(const RunStorage& rs, Int k, Int& INFO) {
     const store::Comp comp(rs.COMP_ID[c - 1]);
     const std::optional<Real> v = get_or_report(slot, comp, vpct);
     const std::optional<Real> s = get_or_report(slot, comp, spgr);
-    if (!v || !s) INFO = -1;
+    if (!v || !s) e.complete = false;
     e.sum_v += or_missing(v);
     sum_vs += or_missing(v) * or_missing(s);
     if (rs.DEBUG_ON)

@@ -20,14 +20,15 @@ namespace rtx::driver {
 inline constexpr Real MISSING_LIMIT = -990.0;
 
 struct EntrySummary {
-  Real sum_v = 0.0;  // sum of the volume percents
-  Real sg = 0.0;     // volume-weighted specific gravity
-  Real api = 0.0;    // API gravity from sg
+  Real sum_v = 0.0;      // sum of the volume percents
+  Real sg = 0.0;         // volume-weighted specific gravity
+  Real api = 0.0;        // API gravity from sg
+  bool complete = true;  // every value was found (a missing one counts as -9999.0)
 };
 
 // The summary of blend entry k; with DEBUG_ON, one component line per
 // component to unit NH.
-EntrySummary summarise_entry(const RunStorage& rs, Int k, Int& INFO);
+EntrySummary summarise_entry(const RunStorage& rs, Int k);
 
 // What the blend knows of one component in one entry, and the component's
 // sums over the active entries: the weights of every property's average.

@@ -39,37 +39,39 @@ SlotRows rows_of(const store::Pin& pin, Int prop) {
   (std::make_index_sequence<TABLE_SLOTS>{});
 }
 
-// The value a GET of (slot, comp, prop) gives, -9999.0 when it gives none
-// (after the failed GET's block, making INFO -1).
-Real table_value(const SlotRows& rows, Int slot, Int comp, Int prop, Int& INFO) {
+// The value a GET of (slot, comp, prop) gives; none after the failed GET's
+// block.
+std::optional<Real> table_value(const SlotRows& rows, Int slot, Int comp, Int prop) {
   if (const std::optional<Real> v = rows[slot - 1].get(store::Comp(comp))) return *v;
-  if (const std::optional<Real> v =
-          get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop)))
-    return *v;
-  INFO = -1;
-  return MISSING_VALUE;
+  return get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop));
 }
 
-// The record of one component: its identifier, then the 51 values. The
-// item list and the text are reused from record to record.
-void write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRows& rows,
-                            std::vector<fmt::Item>& items, std::string& out, Int& INFO) {
+// The record of one component: its identifier, then the 51 values; false
+// when some value was not given. The item list and the text are reused
+// from record to record.
+bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRows& rows,
+                            std::vector<fmt::Item>& items, std::string& out) {
   static const fmt::Layout layout = fmt::Layout::parse("1X 2A4 / (9X 6G12.5)");
   const CompId& id = rs.COMPNAME[c - 1];
   const Int comp = rs.COMP_ID[c - 1];
   items.clear();
   items.emplace_back(id.half(0));
   items.emplace_back(id.half(1));
-  for (Int slot = 1; slot <= TABLE_SLOTS; ++slot)
-    items.emplace_back(table_value(rows, slot, comp, prop, INFO));
+  bool complete = true;
+  for (Int slot = 1; slot <= TABLE_SLOTS; ++slot) {
+    const std::optional<Real> v = table_value(rows, slot, comp, prop);
+    complete = complete && v.has_value();
+    items.emplace_back(v.value_or(MISSING_VALUE));
+  }
   out.clear();
   layout.write(items, out);
   host::write_lines(rs.NH, out);
+  return complete;
 }
 
 // Components whose values share the store's cache lines: the lines of the
 // next group are fetched while the records of this one are written.
-constexpr Int PREFETCH_GROUP = 8;
+constexpr Int PREFETCH_GROUP = store::kRowNeighbours;
 
 void prefetch_records(const RunStorage& rs, Int c, const SlotRows& rows) {
   if (c > rs.NCOMP) return;
@@ -79,7 +81,8 @@ void prefetch_records(const RunStorage& rs, Int c, const SlotRows& rows) {
 
 }  // namespace
 
-void write_blend_tables(const RunStorage& rs, const store::Pin& pin, Int& INFO) {
+bool write_blend_tables(const RunStorage& rs, const store::Pin& pin) {
+  bool complete = true;
   std::vector<fmt::Item> items;
   items.reserve(2 + TABLE_SLOTS);
   std::string out;
@@ -90,10 +93,11 @@ void write_blend_tables(const RunStorage& rs, const store::Pin& pin, Int& INFO) 
     const SlotRows rows = rows_of(pin, prop);
     for (Int c = 1; c <= rs.NCOMP; ++c) {
       if ((c - 1) % PREFETCH_GROUP == 0) prefetch_records(rs, c + PREFETCH_GROUP, rows);
-      write_component_record(rs, c, prop, rows, items, out, INFO);
+      if (!write_component_record(rs, c, prop, rows, items, out)) complete = false;
     }
   }
   host::write_line(rs.NH, table_rule());
+  return complete;
 }
 
 }  // namespace rtx::driver

@@ -99,8 +99,17 @@ class AssayReaderTest : public ::testing::Test {
   }
   void read_existing(void (*reader)(AssayReadArgs&), std::string_view prnt = "FULL") {
     const FixedText<8> level(prnt);
-    AssayReadArgs a{file_, 1,     static_cast<Int>(compname_.size()), compname_, level, false, 6, 7,
-                    20,    info_, std::span<FixedText<20>, 5>(names_)};
+    AssayReadArgs a{.ASSAY_FILE = file_,
+                    .SLOT = 1,
+                    .NCOMP = static_cast<Int>(compname_.size()),
+                    .COMPNAME = compname_,
+                    .PRNT = level,
+                    .DEBUG_ON = false,
+                    .LUN_OUT = 6,
+                    .LUN_HIS = 7,
+                    .NAME_WIDTH = 20,
+                    .INFO = info_,
+                    .NAMES = std::span<FixedText<20>, 5>(names_)};
     reader(a);
   }
   void read_sectioned(const std::string& text, std::string_view prnt = "FULL") {

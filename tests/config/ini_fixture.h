@@ -51,11 +51,36 @@ struct IniStorage {
   }
 
   AssayIniArgs args() {
-    return AssayIniArgs{cfgfile,    blendfile, assayfmt, block,     stream,  basis,  MAX_CRUDS,
-                        MAX_BLEND,  flowvar,   crname,   MAX_COMPS, 0,       {},     {},
-                        MAX_PROPS,  3,         {},       {},        crindx,  crflow, crfile,
-                        blend_flow, units,     title,    prnt,      lun_cfg, 6,      HISTORY_UNIT,
-                        info,       ierror};
+    return AssayIniArgs{.CFGFILE = cfgfile,
+                        .BLENDFILE = blendfile,
+                        .ASSAYFMT = assayfmt,
+                        .BLEND_BLOCK = block,
+                        .BLEND_STREAM = stream,
+                        .COMP_BASIS = basis,
+                        .MAX_CRUDS = MAX_CRUDS,
+                        .MAX_BLEND = MAX_BLEND,
+                        .FLOWVAR = flowvar,
+                        .CRNAME = crname,
+                        .MAX_COMPS = MAX_COMPS,
+                        .NCOMP = 0,
+                        .COMP_ID = {},
+                        .COMPNAME = {},
+                        .MAX_PROPS = MAX_PROPS,
+                        .NPROP = 3,
+                        .PROP_ID = {},
+                        .PROPNAME = {},
+                        .CRINDX = crindx,
+                        .CRFLOW = crflow,
+                        .CRFILE = crfile,
+                        .BLEND_FLOW = blend_flow,
+                        .FLOW_UNITS = units,
+                        .RUN_TITLE = title,
+                        .PRNT = prnt,
+                        .LUN_CFG = lun_cfg,
+                        .LUN_OUT = 6,
+                        .LUN_HIS = HISTORY_UNIT,
+                        .INFO = info,
+                        .IERROR = ierror};
   }
 };
 
