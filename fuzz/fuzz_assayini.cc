@@ -20,15 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static FixedText<20> assayfmt, flow_units;
   static FixedText<80> block, stream, title;
   static FixedText<8> basis, prnt;
-  static std::array<FixedText<40>, MAX_BLEND> flowvar;
-  static std::array<FixedText<20>, MAX_CRUDS> crname;
-  static std::array<FixedText<40>, MAX_CRUDS> crfile;
-  static std::array<Int, MAX_BLEND> crindx;
-  static std::array<Real, MAX_BLEND> crflow;
-  static std::array<Int, MAX_COMPS> comp_id;
-  static std::array<CompId, MAX_COMPS> compname;
-  static std::array<Int, MAX_PROPS> prop_id;
-  static std::array<FixedText<20>, MAX_PROPS> propname;
+  static std::array<FixedText<40>, kMaxBlend> flowvar;
+  static std::array<FixedText<20>, kMaxCruds> crname;
+  static std::array<FixedText<40>, kMaxCruds> crfile;
+  static std::array<Int, kMaxBlend> crindx;
+  static std::array<Real, kMaxBlend> crflow;
+  static std::array<Int, kMaxComps> comp_id;
+  static std::array<CompId, kMaxComps> compname;
+  static std::array<Int, kMaxProps> prop_id;
+  static std::array<FixedText<20>, kMaxProps> propname;
   // Two host properties after the three standard ones, so that blending
   // rule lines can name them.
   propname[3] = "SULFUR";
@@ -42,15 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  .BLEND_BLOCK = block,
                  .BLEND_STREAM = stream,
                  .COMP_BASIS = basis,
-                 .MAX_CRUDS = MAX_CRUDS,
-                 .MAX_BLEND = MAX_BLEND,
+                 .MAX_CRUDS = kMaxCruds,
+                 .MAX_BLEND = kMaxBlend,
                  .FLOWVAR = flowvar,
                  .CRNAME = crname,
-                 .MAX_COMPS = MAX_COMPS,
+                 .MAX_COMPS = kMaxComps,
                  .NCOMP = 5,
                  .COMP_ID = comp_id,
                  .COMPNAME = compname,
-                 .MAX_PROPS = MAX_PROPS,
+                 .MAX_PROPS = kMaxProps,
                  .NPROP = 5,
                  .PROP_ID = prop_id,
                  .PROPNAME = propname,
@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!host_property && (rules.of[j].basis || rules.of[j].index)) __builtin_trap();
   }
   for (Int n : crindx)
-    if (n < 0 || n > MAX_CRUDS) __builtin_trap();
+    if (n < 0 || n > kMaxCruds) __builtin_trap();
   return 0;
 }

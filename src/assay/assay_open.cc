@@ -30,6 +30,7 @@ bool open_assay_file(AssayReadArgs& a, Int& unit) {
     write_not_found_block(a.LUN_OUT, a.ASSAY_FILE);
     write_not_found_block(a.LUN_HIS, a.ASSAY_FILE);
     a.INFO = -1;
+    if (a.observer != nullptr) a.observer->assay_not_found(name, a.SLOT);
     return false;
   }
   unit = host::lun_get();
@@ -62,7 +63,7 @@ void write_property_not_found(std::string_view name) {
                                .text(name)
                                .text(" not found in PLEX list")
                                .str();
-  host::write_line(host::STDOUT, line);
+  host::write_line(host::kStdout, line);
 }
 
 bool debug_wanted(const FixedText<8>& prnt) {

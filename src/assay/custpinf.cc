@@ -36,8 +36,8 @@ void write_lookup_failure(std::string_view name) {
   tag.append(key.trimmed());
   tag.append("<<<");
   const std::string line =
-      FreeLine().text("Failed in RTX_CUSTPINF:  PROPINDX   ").num(MAX_PROPS + 1).text(tag).str();
-  host::write_line(host::STDOUT, line);
+      FreeLine().text("Failed in RTX_CUSTPINF:  PROPINDX   ").num(kMaxProps + 1).text(tag).str();
+  host::write_line(host::kStdout, line);
 }
 
 // OUT := the text left-trimmed and without trailing blanks, padded or cut to

@@ -14,14 +14,14 @@ namespace {
 
 [[gnu::noinline]] void write_not_stored_block(store::Prop prop) {
   static const std::string rule = FreeLine().text(" " + std::string(77, '=')).str();
-  host::write_line(host::STDOUT, rule);
+  host::write_line(host::kStdout, rule);
   host::write_line(
-      host::STDOUT,
+      host::kStdout,
       FreeLine().text(" RTX_CUSTPVAL:  Attempting to retrieve a custom assay property").str());
-  host::write_line(host::STDOUT,
+  host::write_line(host::kStdout,
                    FreeLine().text("                which has not been initialized.").str());
-  host::write_line(host::STDOUT, FreeLine().text("                PROPIDX = ").num(prop.n).str());
-  host::write_line(host::STDOUT, rule);
+  host::write_line(host::kStdout, FreeLine().text("                PROPIDX = ").num(prop.n).str());
+  host::write_line(host::kStdout, rule);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ void RTX_CUSTPVAL(std::string_view ACTION, Int SLOT, Int COMP, Int PROP, Real& V
   const store::Prop prop(PROP);
   if (!slot.valid() || !prop.valid()) return;
   if (!comp.valid()) {
-    VALUE = MISSING_VALUE;
+    VALUE = kMissingValue;
     return;
   }
   if (ACTION.empty()) return;

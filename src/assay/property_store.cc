@@ -35,7 +35,7 @@ Basis basis_of_code(const FixedText<3>& code) {
 // ---- the registry ----
 
 void Registry::setup() {
-  for (Int s = 1; s <= MAX_PROPS; ++s) {
+  for (Int s = 1; s <= kMaxProps; ++s) {
     name_[index(Prop(s))] = kFillerName;
     code_[index(Prop(s))] = "WGT";
     basis_[index(Prop(s))] = Basis::mass;
@@ -63,7 +63,7 @@ void Registry::set_basis(Prop p, std::string_view code) {
 std::optional<Prop> Registry::find(std::string_view name) const {
   const FixedText<20> key = normalised<20>(name);
   const std::string_view wanted = key.trimmed();
-  for (Int s = 1; s <= MAX_PROPS; ++s) {
+  for (Int s = 1; s <= kMaxProps; ++s) {
     if (name_[index(Prop(s))].trimmed() == wanted) return Prop(s);
   }
   return std::nullopt;
@@ -120,7 +120,7 @@ bool ValueStore::create() {
     take_position();
     return false;
   }
-  std::fill(b + first, b + first + kWords, std::bit_cast<Int>(MISSING_VALUE));
+  std::fill(b + first, b + first + kWords, std::bit_cast<Int>(kMissingValue));
   first_ = first;
   held_ = true;
   return true;
@@ -142,7 +142,7 @@ std::optional<Real> ValueStore::get(Slot s, Comp c, Prop p) const {
 
 bool ValueStore::stored(Prop p) const {
   return p.valid() && stored_[p.n - 1] &&
-         word(Slot(MAX_BLEND + 1), Comp(MAX_COMPS), Prop(MAX_PROPS)) != nullptr;
+         word(Slot(kMaxBlend + 1), Comp(kMaxComps), Prop(kMaxProps)) != nullptr;
 }
 
 ValueStore& values() {
@@ -151,7 +151,7 @@ ValueStore& values() {
 }
 
 Row::Row(ValueStore& store, Slot s, Prop p) : store_(store), generation_(store.generation_) {
-  if (store.pins_ == 0 || store.word(s, Comp(MAX_COMPS), p) == nullptr) return;
+  if (store.pins_ == 0 || store.word(s, Comp(kMaxComps), p) == nullptr) return;
   row_first_ = store.first_ + ValueStore::offset(s, Comp(1), p);
   prop_index_ = static_cast<std::size_t>(p.n - 1);
 }

@@ -21,21 +21,21 @@ namespace rtx::store {
 struct Slot {
   Int n;
   constexpr explicit Slot(Int v) : n(v) {}
-  constexpr bool valid() const { return n >= 1 && n <= MAX_BLEND + 1; }
+  constexpr bool valid() const { return n >= 1 && n <= kMaxBlend + 1; }
 };
 struct Comp {
   Int n;
   constexpr explicit Comp(Int v) : n(v) {}
-  constexpr bool valid() const { return n >= 1 && n <= MAX_COMPS; }
+  constexpr bool valid() const { return n >= 1 && n <= kMaxComps; }
 };
 struct Prop {
   Int n;
   constexpr explicit Prop(Int v) : n(v) {}
-  constexpr bool valid() const { return n >= 1 && n <= MAX_PROPS; }
+  constexpr bool valid() const { return n >= 1 && n <= kMaxProps; }
   friend constexpr bool operator==(Prop a, Prop b) { return a.n == b.n; }
 };
 
-inline constexpr Slot kBlendSlot{BLEND_SLOT};
+inline constexpr Slot kBlendSlot{rtx::kBlendSlot};
 
 // The components of one property in one crude slot lie side by side in the
 // block, this many to a cache line: work that takes several components of
@@ -68,9 +68,9 @@ class Registry {
 
  private:
   static std::size_t index(Prop p) { return static_cast<std::size_t>(p.n - 1); }
-  FixedText<20> name_[MAX_PROPS];
-  FixedText<3> code_[MAX_PROPS];
-  Basis basis_[MAX_PROPS];
+  FixedText<20> name_[kMaxProps];
+  FixedText<3> code_[kMaxProps];
+  Basis basis_[kMaxProps];
 };
 
 // The module's one registry.
@@ -104,9 +104,9 @@ class ValueStore {
  private:
   friend class Pin;
   friend class Row;
-  static constexpr Int kPropStride = MAX_COMPS;
-  static constexpr Int kSlotStride = MAX_COMPS * MAX_PROPS;
-  static constexpr Int kWords = kSlotStride * (MAX_BLEND + 1);  // 3,315,000
+  static constexpr Int kPropStride = kMaxComps;
+  static constexpr Int kSlotStride = kMaxComps * kMaxProps;
+  static constexpr Int kWords = kSlotStride * (kMaxBlend + 1);  // 3,315,000
 
   static Int offset(Slot s, Comp c, Prop p) {
     return (c.n - 1) + kPropStride * (p.n - 1) + kSlotStride * (s.n - 1);
@@ -119,7 +119,7 @@ class ValueStore {
 
   bool held_ = false;
   Int first_ = 0;  // position of the block's first word in the host's store
-  bool stored_[MAX_PROPS] = {};
+  bool stored_[kMaxProps] = {};
   // Changes with every create and release, so a row taken before either
   // reaches nothing after it.
   Int generation_ = 0;

@@ -24,8 +24,8 @@ struct AssayIniArgs {
   FixedText<8>& COMP_BASIS;
   Int MAX_CRUDS;
   Int MAX_BLEND;
-  std::span<FixedText<40>> FLOWVAR;  // MAX_BLEND entries
-  std::span<FixedText<20>> CRNAME;   // MAX_CRUDS entries
+  std::span<FixedText<40>> FLOWVAR;  // kMaxBlend entries
+  std::span<FixedText<20>> CRNAME;   // kMaxCruds entries
   Int MAX_COMPS;
   Int NCOMP;
   std::span<const Int> COMP_ID;
@@ -34,9 +34,9 @@ struct AssayIniArgs {
   Int NPROP;
   std::span<const Int> PROP_ID;
   std::span<const FixedText<20>> PROPNAME;
-  std::span<Int> CRINDX;            // MAX_BLEND entries
-  std::span<Real> CRFLOW;           // MAX_BLEND entries
-  std::span<FixedText<40>> CRFILE;  // MAX_CRUDS entries
+  std::span<Int> CRINDX;            // kMaxBlend entries
+  std::span<Real> CRFLOW;           // kMaxBlend entries
+  std::span<FixedText<40>> CRFILE;  // kMaxCruds entries
   Real& BLEND_FLOW;
   FixedText<20>& FLOW_UNITS;
   FixedText<80>& RUN_TITLE;

@@ -30,7 +30,7 @@ struct PropertyRule {
 // Rules by property number: property j (1-based, as the property list
 // numbers them) is [j - 1].
 struct BlendRules {
-  std::array<PropertyRule, MAX_PROPS> of{};
+  std::array<PropertyRule, kMaxProps> of{};
   bool any() const {
     for (const PropertyRule& r : of) {
       if (r.basis || r.index) return true;
@@ -38,9 +38,9 @@ struct BlendRules {
     return false;
   }
   void clear() { of.fill(PropertyRule{}); }
-  // The index of property j; linear when it has none or j is outside 1..MAX_PROPS.
+  // The index of property j; linear when it has none or j is outside 1..kMaxProps.
   BlendIndex index_of_property(Int j) const {
-    return j >= 1 && j <= MAX_PROPS ? of[static_cast<std::size_t>(j - 1)].index_or_linear()
+    return j >= 1 && j <= kMaxProps ? of[static_cast<std::size_t>(j - 1)].index_or_linear()
                                     : BlendIndex::linear;
   }
 };

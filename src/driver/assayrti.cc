@@ -22,9 +22,9 @@ namespace {
 
 using driver::RunStorage;
 
-constexpr Int UNIT6 = 6;
+constexpr Int kUnit6 = 6;
 // The status of a run that failed.
-constexpr Int FAILED = -1;
+constexpr Int kFailed = -1;
 
 }  // namespace
 
@@ -35,12 +35,12 @@ namespace driver {
 // Refuses a plex that the run storage cannot hold, before anything is
 // read into it: the box is all the run writes.
 bool counts_fit(const RunStorage& rs) {
-  if (rs.NCOMP < 0 || rs.NCOMP > MAX_COMPS) {
-    driver::write_component_limit_box(rs.NH, rs.NCOMP, FAILED);
+  if (rs.NCOMP < 0 || rs.NCOMP > kMaxComps) {
+    driver::write_component_limit_box(rs.NH, rs.NCOMP, kFailed);
     return false;
   }
-  if (rs.NPROP < 3 || rs.NPROP > MAX_PROPS) {
-    driver::write_property_limit_box(rs.NH, rs.NPROP, FAILED);
+  if (rs.NPROP < 3 || rs.NPROP > kMaxProps) {
+    driver::write_property_limit_box(rs.NH, rs.NPROP, kFailed);
     return false;
   }
   return true;
@@ -88,15 +88,15 @@ Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
                  .BLEND_BLOCK = rs.BLEND_BLOCK,
                  .BLEND_STREAM = rs.BLEND_STREAM,
                  .COMP_BASIS = rs.COMP_BASIS,
-                 .MAX_CRUDS = MAX_CRUDS,
-                 .MAX_BLEND = MAX_BLEND,
+                 .MAX_CRUDS = kMaxCruds,
+                 .MAX_BLEND = kMaxBlend,
                  .FLOWVAR = rs.FLOWVAR,
                  .CRNAME = rs.CRNAME,
-                 .MAX_COMPS = MAX_COMPS,
+                 .MAX_COMPS = kMaxComps,
                  .NCOMP = rs.NCOMP,
                  .COMP_ID = rs.COMP_ID,
                  .COMPNAME = rs.COMPNAME,
-                 .MAX_PROPS = MAX_PROPS,
+                 .MAX_PROPS = kMaxProps,
                  .NPROP = rs.NPROP,
                  .PROP_ID = rs.PROP_ID,
                  .PROPNAME = rs.PROPNAME,
@@ -108,7 +108,7 @@ Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
                  .RUN_TITLE = rs.RUN_TITLE,
                  .PRNT = rs.PRNT,
                  .LUN_CFG = rs.LUN_CFG,
-                 .LUN_OUT = UNIT6,
+                 .LUN_OUT = kUnit6,
                  .LUN_HIS = rs.NH,
                  .INFO = INFO,
                  .IERROR = rs.IERROR,
@@ -163,7 +163,7 @@ store::Prop standard_property(std::string_view name) {
 template <typename ValueOf>
 void seed_property(const RunStorage& rs, const store::Pin& pin, store::Prop prop,
                    ValueOf value_of) {
-  for (Int slot = 1; slot <= BLEND_SLOT; ++slot) {
+  for (Int slot = 1; slot <= kBlendSlot; ++slot) {
     const store::Row row = pin.row(store::Slot(slot), prop);
     for (Int i = 1; i <= rs.NCOMP; ++i) row.put(store::Comp(rs.COMP_ID[i - 1]), value_of(i));
   }
@@ -206,7 +206,7 @@ Int read_assay(RunStorage& rs, Int k, Int info, ReadObserver* observer) {
       .COMPNAME = std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
       .PRNT = rs.PRNT,
       .DEBUG_ON = rs.DEBUG_ON,
-      .LUN_OUT = UNIT6,
+      .LUN_OUT = kUnit6,
       .LUN_HIS = rs.NH,
       .NAME_WIDTH = 20,
       .INFO = INFO,
@@ -232,13 +232,13 @@ namespace {
 // run so far when no entry is active.
 Int read_and_summarise_entries(RunStorage& rs, Int info) {
   driver::write_history_head();
-  for (Int k = 1; k <= MAX_BLEND; ++k) {
+  for (Int k = 1; k <= kMaxBlend; ++k) {
     if (rs.DEBUG_ON) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
     info = driver::read_assay(rs, k, info, nullptr);
     const store::Pin pin;
     const driver::EntrySummary e = driver::summarise_entry(rs, k);
-    if (!e.complete) info = FAILED;
+    if (!e.complete) info = kFailed;
     driver::write_history_row(k, rs.CRFLOW[k - 1], e.sum_v, e.sg, e.api,
                               driver::crude_name_of(rs, k));
   }
@@ -255,7 +255,7 @@ bool blend_all(RunStorage& rs, Int info) {
   const store::Pin pin;
   rs.outside_domain.fill(0);
   if (!driver::blend_is_order_free(rs, info) && !driver::replay_blend_gets(rs, info)) {
-    driver::write_blend_failure_box(rs.NH, FAILED);
+    driver::write_blend_failure_box(rs.NH, kFailed);
     return false;
   }
   driver::blend_all_components(rs, pin);
@@ -282,7 +282,7 @@ void update_host(RunStorage& rs) {
   const auto n = static_cast<std::size_t>(rs.NCOMP);
   const std::span<const CompId> names = std::span<const CompId>(rs.COMPNAME).first(n);
   RTX_PPUPDATE(
-      BLEND_SLOT, rs.NCOMP, rs.NPROP, names,
+      kBlendSlot, rs.NCOMP, rs.NPROP, names,
       std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
       rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG_ON, rs.FULL);
   RTX_MKSCRIPT(rs.NCOMP, rs.BLEND_FLOW, rs.FLOW_UNITS, names, rs.BLEND_BLOCK, rs.BLEND_STREAM,
@@ -301,8 +301,8 @@ Int run_from_configuration(RunStorage& rs, Int info) {
   driver::set_report_switches(rs);
   if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
   if (rs.IERROR > 0 || info < 0) {
-    driver::write_config_failure_box(rs.NH, rs.IERROR, FAILED);
-    return FAILED;
+    driver::write_config_failure_box(rs.NH, rs.IERROR, kFailed);
+    return kFailed;
   }
   driver::apply_blend_rules(rs);
   store::values().create();
@@ -311,14 +311,14 @@ Int run_from_configuration(RunStorage& rs, Int info) {
   info = read_and_summarise_entries(rs, info);
   if (!blend_all(rs, info)) {
     store::values().release();
-    return FAILED;
+    return kFailed;
   }
   driver::write_outside_domain(rs);
   if (rs.DEBUG_ON) {
     const store::Pin pin;
-    if (!driver::write_blend_tables(rs, pin)) info = FAILED;
+    if (!driver::write_blend_tables(rs, pin)) info = kFailed;
   }
-  if (!collect_volume_fractions(rs)) info = FAILED;
+  if (!collect_volume_fractions(rs)) info = kFailed;
   update_host(rs);
   store::values().release();
   return info;
@@ -334,7 +334,7 @@ void RTX_ASSAYRTI(Int& INFO) {
   rs.NH = RTX_PLEXPAR("NH");
   rs.NPROP = RTX_PLEXPAR("NPROP") + 3;
   if (!driver::counts_fit(rs)) {
-    INFO = FAILED;
+    INFO = kFailed;
     return;
   }
   driver::read_component_list(rs);

@@ -26,7 +26,7 @@ bool is_active(const RunStorage& rs, Int k) {
 
 // The value a GET leaves in a variable that held the missing-value mark.
 Real or_missing(std::optional<Real> v) {
-  return v.value_or(MISSING_VALUE);
+  return v.value_or(kMissingValue);
 }
 
 // The weights of component comp, each value taken by fetch(slot, comp,
@@ -37,7 +37,7 @@ ComponentWeights gather_weights(const RunStorage& rs, store::Comp comp, Fetch fe
   const store::Prop spgr = standard_property("SPGR");
   const store::Prop molw = standard_property("MOLW");
   ComponentWeights w;
-  for (Int k = 1; k <= MAX_BLEND; ++k) {
+  for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
     const store::Slot slot(k);
     const Real F = rs.CRFLOW[k - 1];
@@ -89,8 +89,8 @@ struct IndexedSum {
   Int outside = 0;
 
   void add(Basis basis, Real x, const ComponentWeights& w, Int k) {
-    if (!(x > MISSING_LIMIT)) return;
-    // Every index lies above MISSING_LIMIT (Refutas gives no less than
+    if (!(x > kMissingLimit)) return;
+    // Every index lies above kMissingLimit (Refutas gives no less than
     // about -545), so blend_term takes each index as a present value.
     const std::optional<Real> i = index_of(index, x);
     if (!i) {
@@ -107,7 +107,7 @@ struct IndexedSum {
 };
 
 void count_outside(RunStorage& rs, store::Prop prop, Int outside) {
-  if (outside > 0 && prop.n >= 1 && prop.n <= MAX_PROPS) rs.outside_domain[prop.n - 1] += outside;
+  if (outside > 0 && prop.n >= 1 && prop.n <= kMaxProps) rs.outside_domain[prop.n - 1] += outside;
 }
 
 // Components blended together: their values lie side by side in each row.
@@ -125,7 +125,7 @@ struct GroupWeights {
 // blended.
 void prefetch_property(const RunStorage& rs, const store::Pin& pin, store::Comp first,
                        store::Comp last, store::Prop prop) {
-  for (Int k = 1; k <= MAX_BLEND; ++k) {
+  for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
     const store::Row row = pin.row(store::Slot(k), prop);
     row.prefetch(first);
@@ -141,7 +141,7 @@ void blend_group_property(RunStorage& rs, const store::Pin& pin, Int c0, Int n,
   const Basis basis = store::registry().basis(prop);
   std::array<Sum, kGroup> val;
   val.fill(start);
-  for (Int k = 1; k <= MAX_BLEND; ++k) {
+  for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
     const store::Row row = pin.row(store::Slot(k), prop);
     for (Int i = 0; i < n; ++i) {
@@ -184,7 +184,7 @@ void blend_group(RunStorage& rs, const store::Pin& pin, Int c0, Int n) {
 }  // namespace
 
 Real blend_term(Basis basis, Real x, const ComponentWeights& w, Int k) {
-  if (!(x > MISSING_LIMIT)) return 0.0;
+  if (!(x > kMissingLimit)) return 0.0;
   const Real F = w.flow[k - 1];
   const Real v = w.v[k - 1];
   const Real s = w.s[k - 1];
@@ -246,7 +246,7 @@ bool replay_blend_gets(const RunStorage& rs, Int INFO) {
     const ComponentWeights w = gather_weights(rs, comp, reporting_fetch);
     if (w.sum_vol > 0.0) {
       for (Int p = 1; p <= rs.NPROP; ++p) {
-        for (Int k = 1; k <= MAX_BLEND; ++k) {
+        for (Int k = 1; k <= kMaxBlend; ++k) {
           if (is_active(rs, k)) reporting_fetch(store::Slot(k), comp, store::Prop(p));
         }
       }

@@ -17,7 +17,7 @@ namespace rtx::driver {
 
 // A value fetched from the store counts only when it is above this mark
 // (a NaN never does).
-inline constexpr Real MISSING_LIMIT = -990.0;
+inline constexpr Real kMissingLimit = -990.0;
 
 struct EntrySummary {
   Real sum_v = 0.0;      // sum of the volume percents
@@ -33,10 +33,10 @@ EntrySummary summarise_entry(const RunStorage& rs, Int k);
 // What the blend knows of one component in one entry, and the component's
 // sums over the active entries: the weights of every property's average.
 struct ComponentWeights {
-  std::array<Real, MAX_BLEND> flow{};  // entry flow F, 0 for an inactive entry
-  std::array<Real, MAX_BLEND> v{};     // volume percent
-  std::array<Real, MAX_BLEND> s{};     // specific gravity
-  std::array<Real, MAX_BLEND> m{};     // molecular weight
+  std::array<Real, kMaxBlend> flow{};  // entry flow F, 0 for an inactive entry
+  std::array<Real, kMaxBlend> v{};     // volume percent
+  std::array<Real, kMaxBlend> s{};     // specific gravity
+  std::array<Real, kMaxBlend> m{};     // molecular weight
   Real sum_flow = 0.0;
   Real sum_vol = 0.0;
   Real sum_mass = 0.0;
@@ -45,7 +45,7 @@ struct ComponentWeights {
 
 // The share of entry k's (1-based) value x of a property blended on basis:
 // x times the entry's weight over the sum of the weights, formed left to
-// right. A value at or below MISSING_LIMIT (or a NaN) has no share.
+// right. A value at or below kMissingLimit (or a NaN) has no share.
 Real blend_term(store::Basis basis, Real x, const ComponentWeights& w, Int k);
 
 // True when no GET of the blend can fail: INFO is not negative, no reader

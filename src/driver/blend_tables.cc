@@ -16,7 +16,7 @@ namespace rtx::driver {
 
 namespace {
 
-constexpr Int TABLE_SLOTS = MAX_BLEND + 1;
+constexpr Int kTableSlots = kMaxBlend + 1;
 
 const std::string& table_rule() {
   static const std::string rule = FreeLine().text(rule_text(1, 43, '=')).str();
@@ -30,13 +30,13 @@ void write_table_heading(Int NH, const FixedText<20>& name) {
 }
 
 // Per crude slot, the property's row of values.
-using SlotRows = std::array<store::Row, TABLE_SLOTS>;
+using SlotRows = std::array<store::Row, kTableSlots>;
 
 SlotRows rows_of(const store::Pin& pin, Int prop) {
   return [&]<std::size_t... K>(std::index_sequence<K...>) {
     return SlotRows{pin.row(store::Slot(static_cast<Int>(K) + 1), store::Prop(prop))...};
   }
-  (std::make_index_sequence<TABLE_SLOTS>{});
+  (std::make_index_sequence<kTableSlots>{});
 }
 
 // The value a GET of (slot, comp, prop) gives; none after the failed GET's
@@ -58,10 +58,10 @@ bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRow
   items.emplace_back(id.half(0));
   items.emplace_back(id.half(1));
   bool complete = true;
-  for (Int slot = 1; slot <= TABLE_SLOTS; ++slot) {
+  for (Int slot = 1; slot <= kTableSlots; ++slot) {
     const std::optional<Real> v = table_value(rows, slot, comp, prop);
     complete = complete && v.has_value();
-    items.emplace_back(v.value_or(MISSING_VALUE));
+    items.emplace_back(v.value_or(kMissingValue));
   }
   out.clear();
   layout.write(items, out);
@@ -71,7 +71,7 @@ bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRow
 
 // Components whose values share the store's cache lines: the lines of the
 // next group are fetched while the records of this one are written.
-constexpr Int PREFETCH_GROUP = store::kRowNeighbours;
+constexpr Int kPrefetchGroup = store::kRowNeighbours;
 
 void prefetch_records(const RunStorage& rs, Int c, const SlotRows& rows) {
   if (c > rs.NCOMP) return;
@@ -84,7 +84,7 @@ void prefetch_records(const RunStorage& rs, Int c, const SlotRows& rows) {
 bool write_blend_tables(const RunStorage& rs, const store::Pin& pin) {
   bool complete = true;
   std::vector<fmt::Item> items;
-  items.reserve(2 + TABLE_SLOTS);
+  items.reserve(2 + kTableSlots);
   std::string out;
   for (Int p = 1; p <= rs.NPROP; ++p) {
     host::write_line(rs.NH, table_rule());
@@ -92,7 +92,7 @@ bool write_blend_tables(const RunStorage& rs, const store::Pin& pin) {
     const Int prop = rs.PROP_ID[p - 1];
     const SlotRows rows = rows_of(pin, prop);
     for (Int c = 1; c <= rs.NCOMP; ++c) {
-      if ((c - 1) % PREFETCH_GROUP == 0) prefetch_records(rs, c + PREFETCH_GROUP, rows);
+      if ((c - 1) % kPrefetchGroup == 0) prefetch_records(rs, c + kPrefetchGroup, rows);
       if (!write_component_record(rs, c, prop, rows, items, out)) complete = false;
     }
   }

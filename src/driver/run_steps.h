@@ -20,12 +20,12 @@ void register_properties(RunStorage& rs);
 // Names the two configuration files; true when either exists.
 bool a_config_file_exists(RunStorage& rs);
 // Both configuration files through the configuration reader (LUN_CFG must
-// be reserved): the status it leaves, from the status so far.
+// be reserved); the status it leaves, from the status of the run so far.
 Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer);
 // DEBUG and FULL from the report format.
 void set_report_switches(RunStorage& rs);
-// The assay of blend entry k into crude slot k, by the configured form:
-// the status the reader leaves (0, or -1 when it failed).
+// The assay of blend entry k into crude slot k, by the configured form; the
+// status the reader leaves (0, or -1 when it failed).
 Int read_assay(RunStorage& rs, Int k, Int info, ReadObserver* observer);
 
 }  // namespace rtx::driver

@@ -15,7 +15,7 @@
 namespace rtx {
 namespace {
 
-constexpr Int BLOCK_WORDS = 3315000;
+constexpr Int kBlockWords = 3315000;
 
 const std::string& stdout_text() {
   return hostsim::captured(hostsim::Channel::stdout_);
@@ -159,8 +159,10 @@ TEST_F(StoreTest, PropindxFindsFirstMatchIgnoringCaseAndBlanks) {
     std::string_view name;
     Int index;
   };
+  Int last = 100, err = 0;
+  RTX_CUSTPINF(last, "setprop", std::string_view("last"), err);
   for (const Case c : {Case{"  vpct", 3}, Case{"MOLW   ", 1}, Case{"12345678901234567890", 4},
-                       Case{"12345678901234567890AB", 4}}) {
+                       Case{"12345678901234567890AB", 4}, Case{"Last", 100}}) {
     SCOPED_TRACE(std::string(c.name));
     Int idx = 0, ierr = 0;
     RTX_CUSTPINF(idx, "PROPINDX", c.name, ierr);
@@ -195,8 +197,8 @@ TEST_F(StoreTest, IniTakesOneBlockAndFinGivesItBack) {
   const Int allocs = hostsim::alloc_calls(), frees = hostsim::free_calls();
   ini();
   EXPECT_EQ(hostsim::alloc_calls() - allocs, 1);
-  EXPECT_EQ(hostsim::heap_words_in_use(), BLOCK_WORDS);
-  EXPECT_EQ(BLOCK_WORDS * 8, 26520000);
+  EXPECT_EQ(hostsim::heap_words_in_use(), kBlockWords);
+  EXPECT_EQ(kBlockWords * 8, 26520000);
   fin();
   EXPECT_EQ(hostsim::free_calls() - frees, 1);
   EXPECT_EQ(hostsim::heap_words_in_use(), 0);
@@ -212,7 +214,7 @@ TEST_F(StoreTest, IniWhileHeldReleasesTheFirstBlock) {
   ini();
   EXPECT_EQ(hostsim::alloc_calls() - allocs, 2);
   EXPECT_EQ(hostsim::free_calls() - frees, 1);
-  EXPECT_EQ(hostsim::heap_words_in_use(), BLOCK_WORDS);
+  EXPECT_EQ(hostsim::heap_words_in_use(), kBlockWords);
   // The new block starts empty with every flag clear.
   Int st = 0;
   EXPECT_EQ(get(1, 1, 4, st), 777.0);
@@ -326,7 +328,7 @@ TEST_F(StoreTest, ValuesLieAtTheirPlexPositions) {
     }
   }
   ASSERT_NE(first, 0);
-  EXPECT_EQ(host::word_real(first + BLOCK_WORDS - 1), -9999.0);
+  EXPECT_EQ(host::word_real(first + kBlockWords - 1), -9999.0);
   struct Case {
     Int slot, comp, prop;
   };
@@ -444,6 +446,8 @@ TEST_F(StoreTest, TypedStoreAnswersAsTheActions) {
   EXPECT_EQ(r.find("SULFUR "), store::Prop(7));
   EXPECT_EQ(r.find("nothing"), std::nullopt);
   EXPECT_EQ(r.find("vpct"), store::Prop(3));
+  r.set_name(store::Prop(100), "last");
+  EXPECT_EQ(r.find("LAST"), store::Prop(100));
   struct Case {
     Int prop;
     store::Basis basis;

@@ -80,7 +80,7 @@ TEST_F(BlendRulesTest, BadLinesAreCountedErrorsWithTheirBox) {
     hostsim::clear_captured();
     run_rules("! rule\n" + row.line + "\n");
     const std::string want =
-        reader_box({"", READING, "", "       Invalid blend rule on line      2", row.problem, ""});
+        reader_box({"", kReading, "", "       Invalid blend rule on line      2", row.problem, ""});
     EXPECT_EQ(unit6(), want);
     EXPECT_EQ(listing(), want);
     EXPECT_EQ(s.ierror, 1);
@@ -95,7 +95,7 @@ TEST_F(BlendRulesTest, ARuleGivenTwiceIsAnError) {
             "BLEND BASIS = visc VOLUME\nBLEND INDEX = Visc LINEAR\n");
   auto box = [](const char* line, const char* text) {
     return reader_box(
-        {"", READING, "", std::string("       Invalid blend rule on line ") + line, text, ""});
+        {"", kReading, "", std::string("       Invalid blend rule on line ") + line, text, ""});
   };
   EXPECT_EQ(unit6(), box("     3", "       The basis of \"visc\" is given twice.") +
                          box("     4", "       The index of \"Visc\" is given twice."));

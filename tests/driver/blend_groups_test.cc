@@ -21,8 +21,8 @@
 namespace rtx::driver {
 namespace {
 
-constexpr Int NCOMP = 21;  // two whole groups and a part of one
-constexpr Int NPROP = 6;   // MOLW, SPGR, VPCT and three of basis VOL, ONE, WGT
+constexpr Int kComps = 21;  // two whole groups and a part of one
+constexpr Int kProps = 6;   // MOLW, SPGR, VPCT and three of basis VOL, ONE, WGT
 
 std::uint64_t bits_of(Real v) {
   std::uint64_t b = 0;
@@ -37,9 +37,9 @@ class BlendGroups : public ::testing::Test {
     hostsim::clear_captured();
     RunStorage& rs = run_storage();
     rs = RunStorage{};
-    rs.NCOMP = NCOMP;
-    rs.NPROP = NPROP;
-    for (Int c = 1; c <= NCOMP; ++c) rs.COMP_ID[c - 1] = c;
+    rs.NCOMP = kComps;
+    rs.NPROP = kProps;
+    for (Int c = 1; c <= kComps; ++c) rs.COMP_ID[c - 1] = c;
     // Entry 3 is not active; entries 5 and 7 come after gaps.
     rs.CRFLOW[0] = 12.5;
     rs.CRFLOW[1] = 3.0;
@@ -49,7 +49,7 @@ class BlendGroups : public ::testing::Test {
     Int index = 0, ierr = 0;
     RTX_CUSTPINF(index, "setup", std::string_view(""), ierr);
     const char* bases[] = {"VOL", "ONE", "WGT"};
-    for (Int p = 4; p <= NPROP; ++p) {
+    for (Int p = 4; p <= kProps; ++p) {
       RTX_CUSTPINF(p, "setprop", std::string_view("PROP" + std::to_string(p)), ierr);
       RTX_CUSTPINF(p, "setbasis", std::string_view(bases[p - 4]), ierr);
     }
@@ -62,9 +62,9 @@ class BlendGroups : public ::testing::Test {
     RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<Real> u(0.1, 5.0);
-    for (Int k = 1; k <= MAX_BLEND; ++k) {
-      for (Int c = 1; c <= NCOMP; ++c) {
-        for (Int p = 1; p <= NPROP; ++p) {
+    for (Int k = 1; k <= kMaxBlend; ++k) {
+      for (Int c = 1; c <= kComps; ++c) {
+        for (Int p = 1; p <= kProps; ++p) {
           Real x = u(rng);
           if (p == 3 && (c == 9 || (c == 16 && k != 5))) x = 0.0;
           if (rng() % 11 == 0) x = rng() % 2 ? -9999.0 : -990.0;
@@ -84,17 +84,17 @@ class BlendGroups : public ::testing::Test {
   static std::vector<std::uint64_t> blend_each_alone(Int& info) {
     RunStorage& rs = run_storage();
     std::vector<std::uint64_t> alone;
-    for (Int c = 1; c <= NCOMP; ++c) {
+    for (Int c = 1; c <= kComps; ++c) {
       rs.SGNEW.fill(0.0);
       rs.MWNEW.fill(0.0);
       fill_store(info);
       rs.NCOMP = 1;
       rs.COMP_ID[0] = c;
       blend_together();
-      rs.NCOMP = NCOMP;
+      rs.NCOMP = kComps;
       rs.COMP_ID[0] = 1;
       const std::vector<std::uint64_t> all = results();
-      const std::size_t per = static_cast<std::size_t>(NPROP + 2);
+      const std::size_t per = static_cast<std::size_t>(kProps + 2);
       const std::size_t at = static_cast<std::size_t>(c - 1) * per;
       // The component's own values; its SGNEW and MWNEW went to position 1.
       alone.insert(alone.end(), all.begin() + static_cast<std::ptrdiff_t>(at),
@@ -109,10 +109,10 @@ class BlendGroups : public ::testing::Test {
   static std::vector<std::uint64_t> results() {
     std::vector<std::uint64_t> out;
     Int info = 0;
-    for (Int c = 1; c <= NCOMP; ++c) {
-      for (Int p = 1; p <= NPROP; ++p) {
+    for (Int c = 1; c <= kComps; ++c) {
+      for (Int p = 1; p <= kProps; ++p) {
         Real x = 0.0;
-        RTX_CUSTPVAL("GET", BLEND_SLOT, c, p, x, info);
+        RTX_CUSTPVAL("GET", kBlendSlot, c, p, x, info);
         out.push_back(bits_of(x));
       }
       out.push_back(bits_of(run_storage().SGNEW[c - 1]));
@@ -148,10 +148,10 @@ TEST_F(BlendGroups, IndexedBlendSameValuesAsEachComponentAlone) {
   EXPECT_GT(outside[3], 0);
   EXPECT_EQ(outside[4], 0);
   EXPECT_EQ(outside[5], 0);
-  for (Int c = 1; c <= NCOMP; ++c) {
-    for (Int p = 4; p <= NPROP; ++p) {
+  for (Int c = 1; c <= kComps; ++c) {
+    for (Int p = 4; p <= kProps; ++p) {
       Real x = 0.0;
-      RTX_CUSTPVAL("GET", BLEND_SLOT, c, p, x, info);
+      RTX_CUSTPVAL("GET", kBlendSlot, c, p, x, info);
       EXPECT_FALSE(std::isnan(x)) << c << " " << p;
     }
   }
@@ -169,7 +169,7 @@ TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
   RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
   // Properties 1..5 stored; 6 never. Component 1 has volume in every active
   // entry, the others in none.
-  for (Int p = 1; p < NPROP; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
+  for (Int p = 1; p < kProps; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
   for (const Int k : {2, 5, 7}) RTX_CUSTPVAL("PUT", k, 1, 3, v, info);
   EXPECT_FALSE(replay_blend_gets(rs, 0));
   const std::string block = "  " + std::string(77, '=') +
@@ -182,7 +182,7 @@ TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), four);
 
   hostsim::clear_captured();
-  RTX_CUSTPVAL("PUT", 2, 5, NPROP, v, info);
+  RTX_CUSTPVAL("PUT", 2, 5, kProps, v, info);
   EXPECT_TRUE(replay_blend_gets(rs, 0));
   EXPECT_FALSE(replay_blend_gets(rs, -1));  // stops after component 1 all the same
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
@@ -202,9 +202,9 @@ TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
   // A property no PUT has stored.
   Real v = 0.0;
   RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
-  for (Int p = 1; p < NPROP; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
+  for (Int p = 1; p < kProps; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
   EXPECT_FALSE(blend_is_order_free(rs, 0));
-  RTX_CUSTPVAL("PUT", 2, 5, NPROP, v, info);
+  RTX_CUSTPVAL("PUT", 2, 5, kProps, v, info);
   EXPECT_TRUE(blend_is_order_free(rs, 0));
 
   // No block held.
