@@ -52,9 +52,9 @@ enum class ConfigProblem {
 
 // Why an assay reader passed over a line.
 enum class AssaySkip {
-  searching,  // not the header or section title the reader looks for
-  ended,      // it ended a table or block (not a data line by the column rules)
-  unreadable, // it holds a NUL: it cannot be read (and ends a table or block)
+  searching,   // not the header or section title the reader looks for
+  ended,       // it ended a table or block (not a data line by the column rules)
+  unreadable,  // it holds a NUL: it cannot be read (and ends a table or block)
 };
 
 class ReadObserver {
