@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/blend_index.h"
@@ -107,6 +108,16 @@ double from_index(const std::string& index, double value);
 std::string index_text(rtx::BlendIndex index);
 // The index of such a name (any case); linear when it is none.
 rtx::BlendIndex index_of_text(std::string_view name);
+
+// The index a property's name suggests, by refinery practice: VISC... the
+// Refutas index, POUR... the pour-point index, FLASH... the flash-point
+// index, RVP... the vapour-pressure index (case ignored); nothing for any
+// other name.
+std::optional<rtx::BlendIndex> suggested_index(std::string_view name);
+
+// The properties (positions in CaseData::props) whose names suggest an
+// index but that the configuration blends linearly.
+std::vector<std::size_t> linear_but_suggested(const CaseData& data);
 
 // The name of a basis as written in files: "volume", "mass", "mole".
 const char* basis_name(Basis basis);

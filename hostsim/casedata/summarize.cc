@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "case_data.h"
+#include "common/name_table.h"
 
 namespace hostsim::casedata {
 namespace {
@@ -120,6 +122,31 @@ std::string index_text(rtx::BlendIndex index) {
 
 rtx::BlendIndex index_of_text(std::string_view name) {
   return rtx::index_named(name).value_or(rtx::BlendIndex::linear);
+}
+
+std::optional<rtx::BlendIndex> suggested_index(std::string_view name) {
+  static constexpr std::pair<std::string_view, rtx::BlendIndex> kPrefixes[] = {
+      {"VISC", rtx::BlendIndex::refutas},
+      {"POUR", rtx::BlendIndex::pour},
+      {"FLASH", rtx::BlendIndex::flash},
+      {"RVP", rtx::BlendIndex::rvp},
+  };
+  for (const auto& [prefix, index] : kPrefixes) {
+    if (name.size() >= prefix.size() &&
+        rtx::equal_ignoring_case(name.substr(0, prefix.size()), prefix))
+      return index;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::size_t> linear_but_suggested(const CaseData& data) {
+  std::vector<std::size_t> found;
+  for (std::size_t p = 0; p < data.props.size(); ++p) {
+    if (index_of_text(data.props[p].index) == rtx::BlendIndex::linear &&
+        suggested_index(data.props[p].name))
+      found.push_back(p);
+  }
+  return found;
 }
 
 double to_index(const std::string& index, double value) {

@@ -180,4 +180,24 @@ TEST(Summary, BlendsEachPropertyByItsConfiguredRuleAsTheRunDoes) {
   EXPECT_EQ(to_index("nonsense", 0.1), 0.1);
 }
 
+// The names that suggest an index; a property under its index is not among
+// the linearly blended ones, one blended linearly is.
+TEST(Summary, NamesThatSuggestAnIndex) {
+  EXPECT_EQ(suggested_index("VISC50"), rtx::BlendIndex::refutas);
+  EXPECT_EQ(suggested_index("visc"), rtx::BlendIndex::refutas);
+  EXPECT_EQ(suggested_index("POURPT"), rtx::BlendIndex::pour);
+  EXPECT_EQ(suggested_index("FLASH"), rtx::BlendIndex::flash);
+  EXPECT_EQ(suggested_index("RVP"), rtx::BlendIndex::rvp);
+  EXPECT_FALSE(suggested_index("VIS").has_value());
+  EXPECT_FALSE(suggested_index("SULFUR").has_value());
+  EXPECT_FALSE(suggested_index("FLAS").has_value());
+
+  CaseData d;
+  d.props = {{"SULFUR", Basis::mass, "linear"},
+             {"VISC50", Basis::mass, "refutas"},
+             {"VISC100", Basis::mass, "linear"},
+             {"RVP", Basis::volume, "linear"}};
+  EXPECT_EQ(linear_but_suggested(d), (std::vector<std::size_t>{2, 3}));
+}
+
 }  // namespace rules
