@@ -128,7 +128,8 @@ TEST_F(BlendGroups, SameValuesAsEachComponentAlone) {
   fill_store(info);
   ASSERT_TRUE(blend_is_order_free(rs, info));
   blend_together();
-  EXPECT_EQ(blend_each_alone(info), results());
+  const std::vector<std::uint64_t> together = results();
+  EXPECT_EQ(blend_each_alone(info), together);
   EXPECT_EQ(info, 0);
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
 }
