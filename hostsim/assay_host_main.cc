@@ -9,6 +9,7 @@
 #include <string>
 
 #include "blend_summary.h"
+#include "check_command.h"
 #include "runner.h"
 
 #ifndef RTX_MODULE_PATH
@@ -27,10 +28,14 @@ int main(int argc, char** argv) {
   run->add_option("--module", request.module_path, "the module's shared library")
       ->envname("RTX_MODULE");
   hostsim::casedata::add_summary_step(*run, request);
+  hostsim::check::add_run_check(*run, request);
+  int exit_status = 0;
+  hostsim::check::add_check_command(app, exit_status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : hostsim::kRunNotStarted;
   }
+  if (!run->parsed()) return exit_status;
   return hostsim::run_case_folder(request, stdout, stderr);
 }
