@@ -669,6 +669,7 @@ class Rules {
     crude_list();
     blend_entries();
     script_settings();
+    blending_rules();
     for (const CrudeData& c : data_.crudes)
       if (c.read_ok) crude_values(c);
     across_crudes();
@@ -968,6 +969,25 @@ class Rules {
         what + ": the host's " + host_name + " is used for " +
             (given == 0 ? "every component" : "each of them"),
         std::string("add the ") + table + " values to the assay");
+  }
+
+  // Properties whose names suggest a blending index (refinery practice:
+  // viscosity by Refutas on mass, pour point, flash point and vapour
+  // pressure by their indices on volume) but that the run blends linearly.
+  void blending_rules() {
+    for (const std::size_t p : casedata::linear_but_suggested(data_)) {
+      const casedata::PropertyInfo& info = data_.props[p];
+      const rtx::BlendIndex index =
+          casedata::suggested_index(info.name).value_or(rtx::BlendIndex::linear);
+      const std::string index_word(rtx::index_name(index));
+      std::string hint = "add 'BLEND INDEX = " + info.name + " " + index_word + "'";
+      if (index != rtx::BlendIndex::refutas && info.basis != casedata::Basis::volume)
+        hint += " and 'BLEND BASIS = " + info.name + " VOLUME'";
+      add(host_json_place(host_path_, host_text_, "properties", info.name), Severity::note, "C018",
+          "host property '" + info.name + "' is blended linearly by " +
+              casedata::basis_name(info.basis) + "; its name suggests the " + index_word + " index",
+          hint + " to the configuration");
+    }
   }
 
   void across_crudes() {
