@@ -318,6 +318,50 @@ class Listener : public rtx::ReadObserver {
         add(p, Severity::error, "C015", "the name list refused crude name '" + t + "'",
             "shorten the name to 20 characters");
         break;
+      case ConfigProblem::rule_words:
+      case ConfigProblem::rule_property:
+      case ConfigProblem::rule_basis:
+      case ConfigProblem::rule_index:
+      case ConfigProblem::rule_twice:
+        blending_rule_problem(p, problem, t);
+        break;
+    }
+  }
+
+  // A BLEND BASIS or BLEND INDEX line the reader refused (C019).
+  void blending_rule_problem(const Place& p, ConfigProblem problem, const std::string& t) {
+    const char* fails = ": the configuration fails";
+    switch (problem) {
+      case ConfigProblem::rule_property: {
+        const std::vector<std::string> host_props(prop_names_.begin() + 3, prop_names_.end());
+        const std::optional<std::string> near = nearest_name(upper(t), host_props);
+        add(p, Severity::error, "C019",
+            "blending rule for '" + t + "', which is not a host petroleum property" + fails,
+            near ? "write '" + *near + "'" : "name a property of host.json");
+        break;
+      }
+      case ConfigProblem::rule_basis:
+        add(p, Severity::error, "C019",
+            "blend basis '" + t + "' is not MASS, VOLUME or MOLE" + fails,
+            "write MASS, VOLUME or MOLE");
+        break;
+      case ConfigProblem::rule_index: {
+        const std::optional<std::string> near =
+            nearest_name(upper(t), {"LINEAR", "REFUTAS", "POUR", "FLASH", "RVP"});
+        add(p, Severity::error, "C019", "blending index '" + t + "' is not known" + fails,
+            near ? "write '" + *near + "'" : "write LINEAR, REFUTAS, POUR, FLASH or RVP");
+        break;
+      }
+      case ConfigProblem::rule_twice:
+        add(p, Severity::error, "C019",
+            "property '" + t + "' is given this kind of rule a second time" + fails,
+            "keep one BLEND BASIS and one BLEND INDEX line for each property");
+        break;
+      default:
+        add(p, Severity::error, "C019",
+            "blending rule '" + t + "' is not a property name and one word" + fails,
+            "write e.g. 'BLEND INDEX = VISC REFUTAS'");
+        break;
     }
   }
 

@@ -267,33 +267,60 @@ Int host_property_named(const IniReader& r, std::string_view name) {
   return 0;
 }
 
-void rule_error(IniReader& r, RuleKeyword keyword, RuleProblem problem, std::string_view text) {
+ConfigProblem config_problem_of(RuleProblem problem) {
+  switch (problem) {
+    case RuleProblem::word_count:
+      return ConfigProblem::rule_words;
+    case RuleProblem::unknown_property:
+      return ConfigProblem::rule_property;
+    case RuleProblem::unknown_basis:
+      return ConfigProblem::rule_basis;
+    case RuleProblem::unknown_index:
+      return ConfigProblem::rule_index;
+    case RuleProblem::given_twice:
+      break;
+  }
+  return ConfigProblem::rule_twice;
+}
+
+// text is the value or a word of it; the listener hears its column.
+void rule_error(IniReader& r, const host::KeywordLine& kw, RuleKeyword keyword, RuleProblem problem,
+                std::string_view text) {
   r.a.IERROR += 1;
   r.report(blend_rule_box(r.model(), r.line_counter, keyword, problem, text));
+  const std::string_view value = kw.value();
+  const Int offset = text.data() >= value.data() && text.data() <= value.data() + value.size()
+                         ? static_cast<Int>(text.data() - value.data())
+                         : 0;
+  tell_problem(r, kw.value_first + offset, config_problem_of(problem), text);
 }
 
 template <typename Choice>
 void set_rule(IniReader& r, RuleKeyword keyword, const host::KeywordLine& kw,
-              std::optional<Choice> (*named)(std::string_view), RuleProblem unknown,
-              std::optional<Choice> PropertyRule::*slot) {
+              std::optional<Choice> (*named)(std::string_view), std::string_view (*name)(Choice),
+              RuleProblem unknown, std::optional<Choice> PropertyRule::*slot) {
   const std::vector<std::string_view> words = words_of(kw.value());
-  if (words.size() != 2) return rule_error(r, keyword, RuleProblem::word_count, kw.value());
+  if (words.size() != 2) return rule_error(r, kw, keyword, RuleProblem::word_count, kw.value());
   const Int j = host_property_named(r, words[0]);
-  if (j == 0) return rule_error(r, keyword, RuleProblem::unknown_property, words[0]);
+  if (j == 0) return rule_error(r, kw, keyword, RuleProblem::unknown_property, words[0]);
   const std::optional<Choice> choice = named(words[1]);
-  if (!choice) return rule_error(r, keyword, unknown, words[1]);
+  if (!choice) return rule_error(r, kw, keyword, unknown, words[1]);
   std::optional<Choice>& rule = r.rules.of[static_cast<std::size_t>(j - 1)].*slot;
-  if (rule) return rule_error(r, keyword, RuleProblem::given_twice, words[0]);
+  if (rule) return rule_error(r, kw, keyword, RuleProblem::given_twice, words[0]);
   rule = choice;
+  tell_setting(
+      r, kw,
+      keyword == RuleKeyword::basis ? ConfigSetting::blend_basis : ConfigSetting::blend_index, j,
+      name(*choice));
 }
 
 void blend_basis(IniReader& r, const host::KeywordLine& kw) {
-  set_rule(r, RuleKeyword::basis, kw, basis_named, RuleProblem::unknown_basis,
+  set_rule(r, RuleKeyword::basis, kw, basis_named, basis_name, RuleProblem::unknown_basis,
            &PropertyRule::basis);
 }
 
 void blend_index(IniReader& r, const host::KeywordLine& kw) {
-  set_rule(r, RuleKeyword::index, kw, index_named, RuleProblem::unknown_index,
+  set_rule(r, RuleKeyword::index, kw, index_named, index_name, RuleProblem::unknown_index,
            &PropertyRule::index);
 }
 

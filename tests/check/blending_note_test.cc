@@ -43,4 +43,31 @@ TEST(BlendingNote, PropertiesUnderTheirIndicesAreNotNoted) {
   EXPECT_TRUE(notes_c018(fs::path(RTX_SOURCE_DIR) / "tests/cases/rules-blend").empty());
 }
 
+// Each refused rule line is an error at its line and at the column of the
+// word that is wrong.
+TEST(BlendingRuleLines, EachRefusedLineIsAnErrorAtItsWord) {
+  const hostsim::check::CheckResult r =
+      hostsim::check::check_case(fs::path(RTX_SOURCE_DIR) / "tests/cases/rules-config-errors");
+  ASSERT_TRUE(r.loaded) << r.error;
+  std::vector<std::string> got;
+  for (const Finding& f : r.findings) {
+    if (f.code != "C019") continue;
+    EXPECT_EQ(f.severity, Severity::error);
+    got.push_back(fs::path(f.file).filename().string() + ":" + std::to_string(f.line) + ":" +
+                  std::to_string(f.column) + " " + f.hint);
+  }
+  const std::vector<std::string> want = {
+      "assaycfg.ini:6:15 write 'VISC'",
+      "assaycfg.ini:7:15 name a property of host.json",
+      "assaycfg.ini:8:20 write MASS, VOLUME or MOLE",
+      "assaycfg.ini:9:20 write 'REFUTAS'",
+      "assaycfg.ini:10:15 write e.g. 'BLEND INDEX = VISC REFUTAS'",
+      "assaycfg.ini:11:15 write e.g. 'BLEND INDEX = VISC REFUTAS'",
+      "assaycfg.ini:12:14 write e.g. 'BLEND INDEX = VISC REFUTAS'",
+      "blendcfg.ini:2:15 keep one BLEND BASIS and one BLEND INDEX line for each property",
+      "blendcfg.ini:3:15 keep one BLEND BASIS and one BLEND INDEX line for each property",
+  };
+  EXPECT_EQ(got, want);
+}
+
 }  // namespace
