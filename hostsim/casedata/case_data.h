@@ -30,7 +30,8 @@ struct PropertyInfo {
 
 struct CrudeData {       // one active blend entry, as the module's readers read it
   int entry = 0;         // blend entry number 1..50
-  std::string name;      // crude name from the crude list (blank when the entry names none)
+  int list_entry = 0;    // the crude-list entry it resolved to, 1..200; 0: none
+  std::string name;      // crude name from the crude list (blank when it has none)
   std::string file;      // assay file as configured
   double flow = 0.0;     // configured volume flow of the entry
   bool read_ok = false;  // its reader succeeded
@@ -118,6 +119,12 @@ std::optional<rtx::BlendIndex> suggested_index(std::string_view name);
 // The properties (positions in CaseData::props) whose names suggest an
 // index but that the configuration blends linearly.
 std::vector<std::size_t> linear_but_suggested(const CaseData& data);
+
+// The one of three values that belongs to a basis.
+template <class T>
+const T& by_basis(Basis basis, const T& volume, const T& mass, const T& mole) {
+  return basis == Basis::volume ? volume : basis == Basis::mole ? mole : mass;
+}
 
 // The name of a basis as written in files: "volume", "mass", "mole".
 const char* basis_name(Basis basis);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <system_error>
@@ -30,7 +31,7 @@ using rtx::Int;
 using rtx::ReadPlace;
 
 // Property slots of the standard properties; the host's follow from 4.
-constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3, kFirstHostSlot = 4;
+constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
 // Volume percents of a crude that sum this far from 100 are reported.
 constexpr double kVpctSumTolerance = 0.5;
 // Plausible specific gravity of a pseudocomponent.
@@ -79,6 +80,15 @@ std::string number_text(double v) {
   return buf;
 }
 
+// A digit, a comma and a digit: a decimal comma, which ends the number.
+bool comma_decimal(const std::string& t) {
+  for (std::size_t i = 1; i + 1 < t.size(); ++i)
+    if (t[i] == ',' && std::isdigit(static_cast<unsigned char>(t[i - 1])) &&
+        std::isdigit(static_cast<unsigned char>(t[i + 1])))
+      return true;
+  return false;
+}
+
 // The lines of a file, without their LF.
 std::vector<std::string> file_lines(const std::string& path) {
   std::vector<std::string> lines;
@@ -100,6 +110,12 @@ std::vector<std::string> file_lines(const std::string& path) {
 
 std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A crude in a message: its name, or its blend entry when it has none.
+std::string crude_label(const CrudeData& c) {
+  return c.name.empty() ? "of blend entry " + std::to_string(c.entry) + " (no name)"
+                        : "'" + c.name + "'";
 }
 
 // "did you mean 'X'?" when a name is near.
@@ -603,15 +619,6 @@ class Listener : public rtx::ReadObserver {
     return last == std::string_view::npos ? std::string() : std::string(s.substr(0, last + 1));
   }
 
-  // A digit, a comma and a digit: a decimal comma, which ends the number.
-  static bool comma_decimal(const std::string& t) {
-    for (std::size_t i = 1; i + 1 < t.size(); ++i)
-      if (t[i] == ',' && std::isdigit(static_cast<unsigned char>(t[i - 1])) &&
-          std::isdigit(static_cast<unsigned char>(t[i + 1])))
-        return true;
-    return false;
-  }
-
   static std::string dotted(std::string t) {
     std::replace(t.begin(), t.end(), ',', '.');
     return t;
@@ -711,6 +718,7 @@ class Rules {
       return;
     }
     crude_list();
+    flows();
     blend_entries();
     script_settings();
     blending_rules();
@@ -763,12 +771,6 @@ class Rules {
     }
   }
 
-  const Listener::Setting* crude_name_line(const std::string& name) const {
-    for (const auto& [index, set] : heard_.crude_names)
-      if (normal_name(set.taken) == normal_name(name)) return &set;
-    return nullptr;
-  }
-
   Int crude_index(const std::string& name) const {
     for (const auto& [index, set] : heard_.crude_names)
       if (normal_name(set.taken) == normal_name(name)) return index;
@@ -796,6 +798,23 @@ class Rules {
     }
   }
 
+  // A flow with a decimal comma is read up to the comma.
+  void flows() {
+    for (const auto& [key, set] : heard_.settings) {
+      if (key.first != ConfigSetting::crude_flow_rate && key.first != ConfigSetting::total_flow)
+        continue;
+      const std::string t = first_token(set.value);
+      if (!comma_decimal(t)) continue;
+      const std::string read = t.substr(0, t.find(','));
+      std::string dotted = t;
+      std::replace(dotted.begin(), dotted.end(), ',', '.');
+      add(set.at, Severity::error, "C018",
+          "flow '" + t + "' is read as " + number_text(std::strtod(read.c_str(), nullptr)) +
+              ": a comma ends a number",
+          "write the number with a decimal point: " + dotted);
+    }
+  }
+
   std::vector<std::string> crude_list_names() const {
     std::vector<std::string> names;
     for (const auto& [index, set] : heard_.crude_names) names.push_back(set.taken);
@@ -812,15 +831,27 @@ class Rules {
     for (const CrudeData& c : data_.crudes) {
       const Int k = c.entry;
       const Listener::Setting* named = heard_.setting(ConfigSetting::crude_in_blend, k);
-      if (c.name.empty()) {
-        if (named == nullptr) {
-          const Listener::Setting* flow = heard_.setting(ConfigSetting::crude_flow_rate, k);
-          add(flow ? flow->at : config_file_place(), Severity::error, "C007",
-              "blend entry " + std::to_string(k) + " has a flow but no CRUDE " + std::to_string(k) +
-                  " IN BLEND line: the blend fails",
-              "name the entry's crude: CRUDE " + std::to_string(k) + " IN BLEND = name");
-          continue;
+      if (named == nullptr) {
+        const Listener::Setting* flow = heard_.setting(ConfigSetting::crude_flow_rate, k);
+        const Place at = flow ? flow->at : config_file_place();
+        const std::string line = "CRUDE " + std::to_string(k) + " IN BLEND";
+        if (c.read_ok) {
+          // Both lists start with the same filler name, so an entry without
+          // a name takes the first crude-list entry without one.
+          add(at, Severity::warning, "C019",
+              "blend entry " + std::to_string(k) + " has no " + line +
+                  " line: it takes crude-list entry " + std::to_string(c.list_entry) +
+                  ", which has no CRUDE NAME line either",
+              "name the entry's crude: " + line + " = name");
+        } else {
+          add(at, Severity::error, "C007",
+              "blend entry " + std::to_string(k) + " has a flow but no " + line +
+                  " line: the blend fails",
+              "name the entry's crude: " + line + " = name");
         }
+        continue;
+      }
+      if (c.list_entry == 0) {
         std::string hint = "add the crude to the crude list (CRUDE NAME n, CRUDE FILE n)";
         if (const std::optional<std::string> near =
                 nearest_name(normal_name(named->taken), crude_list_names())) {
@@ -834,18 +865,18 @@ class Rules {
         continue;
       }
       if (heard_.missing_assays.count(c.file) == 0 && c.read_ok) continue;
-      const Int index = crude_index(c.name);
+      const Int index = c.list_entry;
       const Listener::Setting* file = heard_.setting(ConfigSetting::crude_file, index);
       if (file == nullptr || c.file.empty()) {
-        const Listener::Setting* name = crude_name_line(c.name);
+        const Listener::Setting* name = heard_.setting(ConfigSetting::crude_name, index);
         add(name ? name->at : config_file_place(), Severity::error, "C008",
-            "crude '" + c.name + "' (blend entry " + std::to_string(k) +
+            "crude " + crude_label(c) + " (blend entry " + std::to_string(k) +
                 ") has no assay file: the blend fails",
             "add CRUDE FILE " + std::to_string(index) + " = file");
         continue;
       }
       add(file->at, Severity::error, "C008",
-          "assay file '" + c.file + "' of crude '" + c.name + "' (blend entry " +
+          "assay file '" + c.file + "' of crude " + crude_label(c) + " (blend entry " +
               std::to_string(k) + ") does not exist or is not a file: the blend fails",
           suggestion(c.file, files_.names()));
     }
@@ -953,11 +984,11 @@ class Rules {
     }
     if (!(sum > 0.0) && !(sum < 0.0)) {
       add(file_place(c), Severity::error, "A009",
-          "crude '" + c.name + "' gives no volume: it contributes nothing to the blend",
+          "crude " + crude_label(c) + " gives no volume: it contributes nothing to the blend",
           "check the VPCT table (its header and the columns of its lines)");
     } else if (std::fabs(sum - 100.0) > kVpctSumTolerance) {
       add(first_value_place(c, kVpctSlot), Severity::warning, "A008",
-          "volume percents of crude '" + c.name + "' sum to " + number_text(sum) +
+          "volume percents of crude " + crude_label(c) + " sum to " + number_text(sum) +
               ", not 100: each component is weighed by flow times its percent as given",
           "check the VPCT table for a missing or mistyped line");
     }
@@ -1004,11 +1035,11 @@ class Rules {
       if (missing++ == 0) example = data_.comp_ids[i];
     }
     if (missing == 0) return;
-    const std::string what = given == 0 ? "crude '" + c.name + "' gives no " + table + " table"
-                                        : "crude '" + c.name + "' gives no " + table + " for " +
-                                              plural(missing, "component", "components") +
-                                              " it gives volume (" + example +
-                                              (missing > 1 ? ", ..." : "") + ")";
+    const std::string what =
+        given == 0 ? "crude " + crude_label(c) + " gives no " + table + " table"
+                   : "crude " + crude_label(c) + " gives no " + table + " for " +
+                         plural(missing, "component", "components") + " it gives volume (" +
+                         example + (missing > 1 ? ", ..." : "") + ")";
     add(file_place(c), Severity::warning, code,
         what + ": the host's " + host_name + " is used for " +
             (given == 0 ? "every component" : "each of them"),
@@ -1074,8 +1105,9 @@ class Rules {
         char share[32];
         std::snprintf(share, sizeof share, "%.1f%%", 100.0 * s.crudes[k].mass_share);
         add(file_place(c), Severity::error, "A012",
-            "crude '" + c.name + "' gives no " + name + ": the blend counts it as 0 while its " +
-                share + " of the blend's mass stays in the average",
+            "crude " + crude_label(c) + " gives no " + name +
+                ": the blend counts it as 0 while its " + share +
+                " of the blend's mass stays in the average",
             hint);
       }
     }

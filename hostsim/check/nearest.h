@@ -8,8 +8,8 @@
 
 namespace hostsim::check {
 
-// Levenshtein distance (insertions, deletions and substitutions of one
-// character each cost 1).
+// Edit distance: insertions, deletions, substitutions and swaps of two
+// neighbouring characters each cost 1 (optimal string alignment).
 std::size_t edit_distance(std::string_view a, std::string_view b);
 
 // The candidate nearest to `name` when it is close enough to be a likely
