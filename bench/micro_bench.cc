@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "assay/assay_readers.h"
+#include "assay/comp_index.h"
 #include "assay/custpinf.h"
 #include "assay/custpval.h"
 #include "case_model.h"
@@ -218,5 +220,48 @@ void BM_BlendAllComponents(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BlendAllComponents)->Unit(benchmark::kMillisecond);
+
+// 650 component names, and 650 more the list does not hold: ordinary ones
+// (PC100F, ...), or names crafted so that all land in one slot of the
+// index under its first key (X0000000, ... picked by their slot).
+void lookup_names(bool crafted, std::vector<CompId>& held, std::vector<CompId>& not_held) {
+  held.clear();
+  not_held.clear();
+  for (std::uint32_t k = 0; not_held.size() < 650; ++k) {
+    char id[16];
+    if (crafted) {
+      std::snprintf(id, sizeof id, "X%07X", k);
+      if (CompIndex::slot_of(CompId::from_field(id), 0) != 0) continue;
+    } else {
+      std::snprintf(id, sizeof id, "PC%04uF", 100 + k);
+    }
+    (held.size() < 650 ? held : not_held).push_back(CompId::from_field(id));
+  }
+}
+
+// The component lookup of the assay readers: one index build and 1300
+// lookups out of list order (every seventh name, then names not held), so
+// that each goes through the table. Crafted names must cost no more than
+// ordinary ones.
+void BM_CompIndexLookup(benchmark::State& state) {
+  std::vector<CompId> held, not_held;
+  lookup_names(state.range(0) != 0, held, not_held);
+  CompIndex index;
+  for (auto _ : state) {
+    index.build(650, held);
+    Int found = 0;
+    for (std::size_t i = 0, k = 0; i < 650; ++i, k = (k + 7) % 650) {
+      if (index.find(held[k]) != static_cast<Int>(k + 1))
+        throw std::runtime_error("wrong position");
+      ++found;
+    }
+    for (const CompId& name : not_held)
+      if (index.find(name) != 0) throw std::runtime_error("found a name not held");
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * 1300);
+  state.SetLabel(state.range(0) != 0 ? "crafted names" : "ordinary names");
+}
+BENCHMARK(BM_CompIndexLookup)->Arg(0)->Arg(1);
 
 }  // namespace

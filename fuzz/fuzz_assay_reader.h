@@ -10,6 +10,7 @@
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "fuzz_support.h"
+#include "hostsim.h"
 
 inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint8_t* data,
                             std::size_t size) {
@@ -49,5 +50,8 @@ inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint
                   .INFO = info,
                   .NAMES = work};
   reader(a);
+  // What the reader wrote to the units is not looked at: dropped, so that
+  // a long run keeps flat memory.
+  hostsim::clear_captured();
   if (info != 0) __builtin_trap();
 }

@@ -1,6 +1,7 @@
 // The field writer: a random layout with random items never crashes and
 // never runs away, and each single descriptor writes exactly its width,
 // alone and through a parsed layout.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,53 @@ void check_one_field(int which, int w, int d, double v, std::string_view text) {
   if (via_layout != direct + "\n") std::abort();
 }
 
+// The most bytes one pass over a well-formed layout can write: every
+// descriptor's width (an A without one at most the longest text, 9999 to
+// be safe; nX and the tabs n columns; a slash its line end) times its
+// repeat count and those of the groups around it. Each item can take at
+// most one pass, so the output never exceeds (items + 1) such passes.
+std::size_t most_bytes_of_a_pass(std::string_view text) {
+  std::vector<std::size_t> times{1};
+  std::size_t total = 1, at = 0;
+  auto number = [&]() {
+    std::size_t n = 0;
+    bool any = false;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      n = n * 10 + static_cast<std::size_t>(text[at++] - '0');
+      any = true;
+    }
+    return any ? n : std::size_t{0};
+  };
+  while (at < text.size()) {
+    const std::size_t count = number();
+    if (at >= text.size()) break;
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[at++])));
+    const std::size_t r = count == 0 ? 1 : count;
+    if (c == '(') {
+      times.push_back(times.back() * r);
+    } else if (c == ')') {
+      if (times.size() > 1) times.pop_back();
+    } else if (c == '/') {
+      total += times.back() * r;
+    } else if (c == 'X') {
+      total += times.back() * r;
+    } else if (c == 'T') {
+      if (at < text.size() && (std::toupper(text[at]) == 'L' || std::toupper(text[at]) == 'R'))
+        ++at;
+      total += times.back() * number();
+    } else if (c == 'I' || c == 'F' || c == 'G' || c == 'A') {
+      std::size_t w = number();
+      if (at < text.size() && text[at] == '.') {
+        ++at;
+        number();
+      }
+      if (c == 'A' && w == 0) w = 9999;
+      total += times.back() * r * w;
+    }
+  }
+  return total;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,6 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string lines;
   layout.write(items, lines);
   if (!layout.ok() && !lines.empty()) std::abort();
-  if (lines.size() > 1000000) std::abort();
+  if (lines.size() > (items.size() + 1) * most_bytes_of_a_pass(rest.substr(0, lf))) std::abort();
   return 0;
 }

@@ -20,7 +20,7 @@ const char* const kLogNames[kChannels] = {"unit6.log", "listing.log", "history.l
 struct Sink {
   std::string memory;
   std::unique_ptr<FileWriter> file;  // set while streaming to a log
-  std::string failure;               // why streaming could not start
+  LineWatch watch;                   // hears every line, when set
 };
 
 Sink* sinks() {
@@ -45,6 +45,7 @@ void channel_bytes(Channel ch, std::string_view bytes) {
 
 void channel_line(Channel ch, std::string_view line) {
   Sink& s = sink(ch);
+  if (s.watch) s.watch(line);
   if (s.file) {
     s.file->write_line(line);
   } else {
@@ -54,7 +55,11 @@ void channel_line(Channel ch, std::string_view line) {
 }
 
 void reset_channels() {
-  for (int i = 0; i < kChannels; ++i) sinks()[i] = Sink{};
+  for (int i = 0; i < kChannels; ++i) {
+    LineWatch keep = std::move(sinks()[i].watch);
+    sinks()[i] = Sink{};
+    sinks()[i].watch = std::move(keep);
+  }
 }
 
 }  // namespace hostsim::detail
@@ -63,15 +68,20 @@ namespace hostsim {
 
 using detail::sinks;
 
+void watch_channel(Channel ch, LineWatch watch) {
+  detail::sink(ch).watch = std::move(watch);
+}
+
 void stream_logs_to(const std::string& folder) {
   for (int i = 0; i < detail::kChannels; ++i) {
     detail::Sink& s = sinks()[i];
-    s = detail::Sink{};
+    s.memory.clear();
+    s.file.reset();
     std::string path = folder.empty() ? detail::kLogNames[i] : folder + "/" + detail::kLogNames[i];
     auto w = std::make_unique<detail::FileWriter>();
     int err = w->open(path);
     if (err != 0) {
-      s.failure = path + ": " + std::strerror(err);
+      detail::record_output_failure(path, detail::FileStep::open, err);
     } else {
       s.file = std::move(w);
     }
@@ -79,26 +89,23 @@ void stream_logs_to(const std::string& folder) {
 }
 
 bool finish_logs(std::string* error) {
-  bool ok = true;
-  std::string why;
   for (int i = 0; i < detail::kChannels; ++i) {
     detail::Sink& s = sinks()[i];
-    if (!s.failure.empty()) {
-      ok = false;
-      if (why.empty()) why = s.failure;
-      s.failure.clear();
-    }
     if (!s.file) continue;
-    std::string path = s.file->path();
     int err = s.file->commit();
+    if (err != 0) detail::record_output_failure(s.file->path(), s.file->failed_step(), err);
     s.file.reset();
-    if (err != 0) {
-      ok = false;
-      if (why.empty()) why = path + ": " + std::strerror(err);
+  }
+  // The logs' failures are the ones recorded with a log's name.
+  for (const OutputFailure& f : output_failures()) {
+    const std::string_view name = std::string_view(f.path).substr(f.path.rfind('/') + 1);
+    for (const char* log : detail::kLogNames) {
+      if (name != log) continue;
+      if (error != nullptr) *error = failure_text(f);
+      return false;
     }
   }
-  if (!ok && error != nullptr) *error = why;
-  return ok;
+  return true;
 }
 
 const std::string& captured(Channel ch) {

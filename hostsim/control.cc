@@ -8,6 +8,7 @@
 #include "hierarchy.h"
 #include "hostsim.h"
 #include "messages.h"
+#include "output_faults.h"
 #include "plex.h"
 #include "units.h"
 
@@ -38,6 +39,7 @@ void load_case(const CaseModel& model) {
   detail::reset_channels();
   detail::reset_units(model.history_unit);
   detail::clear_host_messages();
+  detail::clear_output_failures();
   detail::build_plex(model);
   detail::build_hierarchy(model, plex().stream_ids);
   detail::heap().reset(plex().layout_end);

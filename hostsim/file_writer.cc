@@ -34,6 +34,8 @@ FileWriter::~FileWriter() {
 int FileWriter::open(const std::string& path) {
   abandon();
   path_ = path;
+  failed_step_ = FileStep::open;
+  if (int planted = planted_error(path, FileStep::open)) return planted;
   temp_ = temp_pattern(path);
   int fd = ::mkstemp(temp_.data());
   if (fd < 0) {
@@ -94,10 +96,20 @@ void FileWriter::write_line(std::string_view line) {
 int FileWriter::commit() {
   if (fd_ < 0) return EBADF;
   flush();
+  if (error_ == 0) error_ = planted_error(path_, FileStep::write);
   int err = error_;
-  if (::close(fd_) != 0 && err == 0) err = errno;
+  failed_step_ = FileStep::write;
+  const int closed = ::close(fd_) != 0 ? errno : planted_error(path_, FileStep::close);
   fd_ = -1;
-  if (err == 0 && std::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
+  if (err == 0 && closed != 0) {
+    err = closed;
+    failed_step_ = FileStep::close;
+  }
+  if (err == 0) {
+    failed_step_ = FileStep::rename;
+    err = planted_error(path_, FileStep::rename);
+    if (err == 0 && std::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
+  }
   if (err != 0) ::unlink(temp_.c_str());
   temp_.clear();
   buffer_.clear();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output_faults.h"
+
 namespace hostsim::detail {
 
 class FileWriter {
@@ -22,9 +24,12 @@ class FileWriter {
   void write(std::string_view bytes);
   void write_line(std::string_view line);
   // Flushes, closes and renames the temporary onto the target; 0 or the
-  // error number (then the target is left as it was).
+  // error number (then the target is left as it was). A target that is a
+  // symbolic link is replaced by the file; the link's target is untouched.
   int commit();
   const std::string& path() const { return path_; }
+  // The step that failed, when open or commit gave an error.
+  FileStep failed_step() const { return failed_step_; }
 
  private:
   void abandon();
@@ -37,6 +42,7 @@ class FileWriter {
   int fd_ = -1;
   std::vector<char> buffer_;
   int error_ = 0;
+  FileStep failed_step_ = FileStep::write;
 };
 
 }  // namespace hostsim::detail

@@ -3,12 +3,18 @@
 // ends the load with one line naming the file and the key.
 #include "host_json.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -25,6 +31,12 @@ constexpr std::size_t kMaxProperties = 97;
 constexpr std::size_t kMaxParameters = 650;
 constexpr std::size_t kMaxIdLength = 8;
 constexpr std::size_t kMaxNameLength = 80;
+// A case at the limits (650 components, 97 properties, a stream with every
+// curve) takes 0.86 MB; this leaves room for some 75 such streams.
+constexpr std::size_t kMaxHostJsonBytes = std::size_t{64} << 20;
+// Arrays refused while they are parsed, before the document is built.
+constexpr detail::ArrayLimit kArrayLimits[] = {{"components", kMaxComponents, "components"},
+                                               {"properties", kMaxProperties, "properties"}};
 
 std::string child(const std::string& at, std::string_view name) {
   std::string k = detail::printable_key(name);
@@ -35,20 +47,54 @@ std::string item(const std::string& at, std::size_t i) {
   return at + "[" + std::to_string(i) + "]";
 }
 
-// The whole file, or false with the system's reason.
+// The whole file, or false with the reason. Only a regular file (or a link
+// to one) of at most kMaxHostJsonBytes is read: the type is checked on a
+// descriptor opened without waiting, so a named pipe cannot hold the run.
 bool read_whole_file(const std::string& path, std::string& text, std::string& why) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    why = std::strerror(errno);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
     return false;
   }
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  int err = std::ferror(f) != 0 ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(f);
-  if (err != 0) why = std::strerror(err);
-  return err == 0;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    ok = false;
+  } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxHostJsonBytes) {
+    why = "larger than " + std::to_string(kMaxHostJsonBytes >> 20) + " MiB (" +
+          std::to_string(st.st_size) + " bytes)";
+    ok = false;
+  }
+  if (ok) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    // One byte more than the size, to see a file that grew meanwhile.
+    std::string extra(1, '\0');
+    for (;;) {
+      char* into = got < text.size() ? text.data() + got : extra.data();
+      const std::size_t room = got < text.size() ? text.size() - got : 1;
+      const ssize_t n = ::read(fd, into, room);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = std::string("cannot be read: ") + std::strerror(errno);
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      if (got >= text.size()) {
+        why = "grew while it was read";
+        ok = false;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+  }
+  ::close(fd);
+  return ok;
 }
 
 // Checks of single values; the first failure is kept as the error.
@@ -363,24 +409,29 @@ bool read_model(SchemaReader& r, const json& doc, CaseModel& m) {
 }  // namespace
 
 bool load_host_json(const std::string& path, CaseModel& model, std::string& error) {
-  std::string text, why;
-  if (!read_whole_file(path, text, why)) {
-    error = path + ": cannot be read: " + why;
-    return false;
+  try {
+    std::string text, why;
+    if (!read_whole_file(path, text, why)) {
+      error = path + ": " + why;
+      return false;
+    }
+    json doc;
+    if (!detail::parse_json_text(text, doc, why, kArrayLimits)) {
+      error = path + ": " + why;
+      return false;
+    }
+    SchemaReader reader;
+    CaseModel m;
+    if (!read_model(reader, doc, m)) {
+      error = path + ": " + detail::shown_context(reader.error());
+      return false;
+    }
+    model = std::move(m);
+    return true;
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory while it was read";
   }
-  json doc;
-  if (!detail::parse_json_text(text, doc, why)) {
-    error = path + ": " + why;
-    return false;
-  }
-  SchemaReader reader;
-  CaseModel m;
-  if (!read_model(reader, doc, m)) {
-    error = path + ": " + reader.error();
-    return false;
-  }
-  model = std::move(m);
-  return true;
+  return false;
 }
 
 }  // namespace hostsim

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "case_model.h"
 
@@ -26,9 +29,18 @@ enum class Channel { unit6, listing, history, stdout_, unit95 };
 // stream_logs_to(folder) instead streams each channel to its log file in
 // that folder (unit6.log, listing.log, history.log, stdout.log,
 // unit95.log), written under a temporary name; finish_logs() flushes and
-// renames them into place. Streaming keeps memory flat on large runs.
+// renames them into place. Streaming keeps memory flat on large runs. A
+// log that cannot be created, written or renamed is an output failure
+// (output_failures()); finish_logs() is false when any log failed, with the
+// first such failure's text in *error.
 void stream_logs_to(const std::string& folder);
-bool finish_logs(std::string* error);
+bool finish_logs(std::string* error = nullptr);
+
+// A watch hears every line written to its channel while the module writes
+// it, wherever the channel goes (memory or log); an empty watch removes it.
+// Watches outlast load_case.
+using LineWatch = std::function<void(std::string_view line)>;
+void watch_channel(Channel ch, LineWatch watch);
 
 // In-memory capture of a channel: lines end with LF; the history channel is
 // the HISTORY_WRITE texts concatenated byte for byte.
@@ -44,6 +56,28 @@ std::int64_t free_calls();
 // Units with a file connected right now: a file opened by HOST_OPEN and
 // not yet closed by HOST_CLOSE.
 std::int64_t connected_units();
+
+// An output file that could not be written: its path, the step that failed
+// ("open", "write", "close" or "rename") and the system's error number.
+// Every file the module writes through a unit and every log is recorded,
+// from load_case on; the module only sees the status of its call.
+struct OutputFailure {
+  std::string path;
+  std::string step;
+  int error = 0;
+};
+const std::vector<OutputFailure>& output_failures();
+// "PATH: cannot STEP: the error's text".
+std::string failure_text(const OutputFailure& f);
+
+// Faults planted for tests of fault handling: a list of NAME:STEP:ERROR
+// separated by commas, where NAME is a file's last path part (ASCII case
+// ignored), STEP open, write, close, rename or read (an input file's reads
+// after its first 64 kB), and ERROR an error number or one of ENOSPC, EIO,
+// EACCES, EROFS, EDQUOT. Every such step on such a file fails with that
+// error. False, with the reason, on a list that cannot be read (then
+// nothing is planted).
+bool plant_faults(std::string_view list, std::string& error);
 
 // Messages the host itself raised (a refused HOST_FREE, a bad handle),
 // one per line.

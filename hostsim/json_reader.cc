@@ -17,7 +17,7 @@ constexpr int kNumberOverflowId = 406;
 // the frame of an array the position of its next element.
 class TrackingBuilder final : public nlohmann::json_sax<json> {
  public:
-  explicit TrackingBuilder(json& root) : root_(root) {}
+  TrackingBuilder(json& root, std::span<const ArrayLimit> limits) : root_(root), limits_(limits) {}
 
   bool null() override { return add(json(nullptr)); }
   bool boolean(bool v) override { return add(json(v)); }
@@ -57,6 +57,7 @@ class TrackingBuilder final : public nlohmann::json_sax<json> {
     for (std::size_t i = 0; i < frames_.size(); ++i) {
       const Frame& f = frames_[i];
       if (f.value->is_array()) {
+        if (f.refused) break;
         std::size_t n = f.value->size();
         bool inner = i + 1 == frames_.size();
         p += "[" + std::to_string(inner || n == 0 ? n : n - 1) + "]";
@@ -77,6 +78,8 @@ class TrackingBuilder final : public nlohmann::json_sax<json> {
     json* value;
     std::string key;
     bool has_key = false;
+    std::size_t max = 0;   // most elements of an array, 0 for no limit
+    bool refused = false;  // an element beyond max was refused
   };
 
   // Places v where the parser stands and returns where it was placed.
@@ -87,6 +90,7 @@ class TrackingBuilder final : public nlohmann::json_sax<json> {
     }
     Frame& f = frames_.back();
     if (f.value->is_array()) {
+      if (f.max != 0 && f.value->size() >= f.max) return nullptr;
       f.value->push_back(std::move(v));
       return &f.value->back();
     }
@@ -95,15 +99,34 @@ class TrackingBuilder final : public nlohmann::json_sax<json> {
     return &slot;
   }
 
-  bool add(json&& v) {
-    place(std::move(v));
+  bool add(json&& v) { return place(std::move(v)) != nullptr || too_many(); }
+
+  bool open(json&& container) {
+    if (frames_.size() >= kMaxDepth)
+      return fail("nested more than " + std::to_string(kMaxDepth) + " deep");
+    const bool array = container.is_array();
+    json* at = place(std::move(container));
+    if (at == nullptr) return too_many();
+    frames_.push_back(Frame{at, {}, false, array ? limit_here() : 0});
     return true;
   }
 
-  bool open(json&& container) {
-    json* at = place(std::move(container));
-    frames_.push_back(Frame{at, {}, false});
-    return true;
+  // The limit of an array opened under a key of the top-level object, or 0.
+  std::size_t limit_here() const {
+    if (frames_.size() != 1 || !frames_[0].has_key) return 0;
+    for (const ArrayLimit& l : limits_)
+      if (frames_[0].key == l.key) return l.max;
+    return 0;
+  }
+
+  bool too_many() {
+    const Frame& f = frames_.back();
+    std::string what = "elements";
+    for (const ArrayLimit& l : limits_)
+      if (frames_.size() == 2 && frames_[0].key == l.key) what = l.what;
+    // The path names the array itself, not the element refused.
+    frames_.back().refused = true;
+    return fail("more than " + std::to_string(f.max) + " " + what);
   }
 
   bool close() {
@@ -117,6 +140,7 @@ class TrackingBuilder final : public nlohmann::json_sax<json> {
   }
 
   json& root_;
+  std::span<const ArrayLimit> limits_;
   std::vector<Frame> frames_;
   std::string reason_;
   bool syntax_error_ = false;
@@ -149,9 +173,15 @@ std::string printable_key(std::string_view key) {
   return out;
 }
 
-bool parse_json_text(std::string_view text, nlohmann::json& out, std::string& error) {
+std::string shown_context(std::string_view text) {
+  if (text.size() <= kContextShown) return std::string(text);
+  return std::string(text.substr(0, kContextShown)) + "...";
+}
+
+bool parse_json_text(std::string_view text, nlohmann::json& out, std::string& error,
+                     std::span<const ArrayLimit> limits) {
   json doc;
-  TrackingBuilder builder(doc);
+  TrackingBuilder builder(doc, limits);
   if (json::sax_parse(text, &builder)) {
     out = std::move(doc);
     return true;
@@ -160,7 +190,7 @@ bool parse_json_text(std::string_view text, nlohmann::json& out, std::string& er
   if (builder.syntax_error()) {
     reason = "not valid JSON (" + position_of(text, builder.error_offset()) + ")";
   }
-  std::string where = builder.path();
+  std::string where = shown_context(builder.path());
   error = where.empty() ? reason : where + ": " + reason;
   return false;
 }

@@ -22,11 +22,6 @@ constexpr std::size_t kLineWidth = 80;
 constexpr std::int64_t kMessageUnit = 6;
 constexpr std::int64_t kMaxWords = 1024;
 
-bool is_comment_or_blank(std::string_view line) {
-  std::size_t i = line.find_first_not_of(' ');
-  return i == std::string_view::npos || line[i] == '!' || line[i] == '#';
-}
-
 bool holds_control_character(std::string_view line) {
   for (char c : line) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -114,19 +109,25 @@ extern "C" void HOST_KEYWORD(const int64_t* unit, const int64_t* nwords, char* w
   std::string text;
   for (;;) {
     std::string_view raw;
-    LineStatus s = unit == nullptr ? LineStatus::eof : hostsim::detail::read_unit_line(*unit, raw);
-    if (s == LineStatus::eof) break;
+    const hostsim::detail::LineReader* reader = nullptr;
+    LineStatus s =
+        unit == nullptr ? LineStatus::eof : hostsim::detail::read_unit_line(*unit, raw, &reader);
+    // A file that cannot be read on ends like its end of file.
+    if (s == LineStatus::eof || s == LineStatus::failed) break;
     std::int64_t number = line_counter == nullptr ? 0 : ++*line_counter;
     if (s == LineStatus::error) {
       if (ierror != nullptr) ++*ierror;
       report_skipped(number, " holds a control character; it is skipped.");
       continue;
     }
+    // Only the line's first bytes are at hand; its first mark and whole
+    // length tell a comment and a line too long.
+    const char mark = reader->mark();
+    if (mark == '\0' || mark == '!' || mark == '#') continue;
     text.assign(raw);
     for (char& c : text) c = c == '\t' ? ' ' : c;
-    if (is_comment_or_blank(text)) continue;
     const char* why = nullptr;
-    if (text.size() > kLineWidth) {
+    if (reader->length() > kLineWidth) {
       why = " is longer than 80 characters; it is skipped.";
     } else if (holds_control_character(text)) {
       why = " holds a control character; it is skipped.";

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "output_faults.h"
 
 namespace hostsim::detail {
 namespace {
@@ -14,6 +17,17 @@ constexpr std::size_t kBufferBytes = 1 << 16;
 
 const char* find_lf_slow(const char* p, std::size_t n) {
   return static_cast<const char*>(std::memchr(p, '\n', n));
+}
+
+std::size_t first_mark_at(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+  return i;
+}
+
+char first_mark(const char* p, std::size_t n) {
+  const std::size_t i = first_mark_at(p, n);
+  return i < n ? p[i] : '\0';
 }
 
 LineReader::~LineReader() {
@@ -37,14 +51,23 @@ int LineReader::open(const std::string& path) {
   fd_ = fd;
   buffer_.resize(kBufferBytes + kSearchSlack);
   pos_ = end_ = 0;
+  read_error_ = 0;
+  planted_read_error_ = planted_error(path, FileStep::read);
+  fills_ = 0;
   return 0;
 }
 
 bool LineReader::fill() {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || read_error_ != 0) return false;
+  if (planted_read_error_ != 0 && fills_ > 0) {
+    read_error_ = planted_read_error_;  // a planted fault fails the reads after the first
+    return false;
+  }
+  ++fills_;
   for (;;) {
     ssize_t got = ::read(fd_, buffer_.data(), kBufferBytes);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) read_error_ = errno != 0 ? errno : EIO;
     if (got <= 0) return false;
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
@@ -55,25 +78,54 @@ bool LineReader::fill() {
 }
 
 LineStatus LineReader::next_slow(std::string_view& line) {
-  if (pos_ == end_ && !fill()) return LineStatus::eof;
+  if (pos_ == end_ && !fill()) return read_error_ != 0 ? LineStatus::failed : LineStatus::eof;
   const char* start = buffer_.data() + pos_;
   if (const char* lf = find_lf(start, end_ - pos_)) return take(line, start, lf);
-  long_line_.assign(start, end_ - pos_);
+  // The line runs past the buffer: its first bytes are kept, the rest is
+  // only counted, searched for NUL and for its first mark.
+  kept_.clear();
+  length_ = 0;
+  mark_ = '\0';
+  bool nul = false;
+  char last = '\0';
+  std::size_t mark_at = 0;
+  auto add = [&](const char* p, std::size_t n) {
+    if (n == 0) return;
+    if (kept_.size() < kKeptBytes) kept_.append(p, std::min(n, kKeptBytes - kept_.size()));
+    if (!nul && buffer_has_nul_) nul = std::memchr(p, '\0', n) != nullptr;
+    if (mark_ == '\0') {
+      const std::size_t i = first_mark_at(p, n);
+      if (i < n) {
+        mark_ = p[i];
+        mark_at = length_ + i;
+      }
+    }
+    last = p[n - 1];
+    length_ += n;
+  };
+  add(start, end_ - pos_);
   pos_ = end_;
   while (fill()) {
     const char* s = buffer_.data();
     const char* hit = find_lf(s, end_);
     if (hit != nullptr) {
       std::size_t n = static_cast<std::size_t>(hit - s);
-      long_line_.append(s, n);
+      add(s, n);
       pos_ = n + 1;
       break;
     }
-    long_line_.append(s, end_);
+    add(s, end_);
     pos_ = end_;
   }
-  line = long_line_;
-  return finish(line, true);
+  if (read_error_ != 0) return LineStatus::failed;
+  if (last == '\r') {
+    --length_;
+    if (mark_ != '\0' && mark_at >= length_) mark_ = '\0';  // the mark was the dropped CR
+  }
+  if (kept_.size() > length_) kept_.resize(length_);
+  cut_ = true;
+  line = kept_view_ = kept_;
+  return nul ? LineStatus::error : LineStatus::ok;
 }
 
 }  // namespace hostsim::detail

@@ -1,6 +1,8 @@
 // Buffered line reading of an input file: lines end at LF, a CR ending a
 // line (before its LF or at the end of the file) is dropped, and a line
-// holding a NUL byte is reported as unreadable.
+// holding a NUL byte is reported as unreadable. Only the first kKeptBytes
+// of a line are kept; the rest is counted and checked for NUL, never held,
+// so memory stays flat whatever the length of a line.
 #pragma once
 
 #include <bit>
@@ -15,7 +17,20 @@
 
 namespace hostsim::detail {
 
-enum class LineStatus { ok, eof, error };
+// error: the line holds a NUL and cannot be read (the next read goes on
+// after it); failed: the file could not be read on (a system read error),
+// and every later read fails too.
+enum class LineStatus { ok, eof, error, failed };
+
+// The bytes of a line that a read hands out. Every reader of the module
+// looks at 80 columns at most; the keyword reader needs the 81st to know a
+// line is too long (it also has the whole length). 256 leaves a margin.
+inline constexpr std::size_t kKeptBytes = 256;
+
+// The first byte of p[0..n) that is neither a blank nor a tab, or NUL;
+// first_mark_at is its place (n when there is none).
+char first_mark(const char* p, std::size_t n);
+std::size_t first_mark_at(const char* p, std::size_t n);
 
 // Bytes after a reader's buffer that a 16-byte search may load (never use).
 inline constexpr std::size_t kSearchSlack = 16;
@@ -52,8 +67,8 @@ class LineReader {
   // Opens the file for reading; 0 or the system's error number (EISDIR for
   // a folder).
   int open(const std::string& path);
-  // The next line, valid until the next call. On error `line` is the
-  // unreadable line and the next call goes on after it.
+  // The next line's first kKeptBytes, valid until the next call. On error
+  // `line` is the unreadable line and the next call goes on after it.
   // A line that ends inside the buffer is found inline; a refill and a line
   // that spans refills take the call.
   LineStatus next(std::string_view& line) {
@@ -63,15 +78,27 @@ class LineReader {
     }
     return next_slow(line);
   }
+  // The whole length of the line last read (its CR dropped).
+  std::size_t length() const { return length_; }
+  // The first byte of the whole line last read that is neither a blank nor
+  // a tab, or NUL when there is none.
+  char mark() const { return cut_ ? mark_ : first_mark(kept_view_.data(), kept_view_.size()); }
+  // The system's error number of the read that failed, or 0.
+  int read_error() const { return read_error_; }
 
  private:
   bool fill();
   LineStatus next_slow(std::string_view& line);
   // The line from start to the LF at lf, which lies in the buffer.
   LineStatus take(std::string_view& line, const char* start, const char* lf) {
-    line = std::string_view(start, static_cast<std::size_t>(lf - start));
-    pos_ += line.size() + 1;
-    return finish(line, buffer_has_nul_);
+    std::string_view whole(start, static_cast<std::size_t>(lf - start));
+    pos_ += whole.size() + 1;
+    const LineStatus s = finish(whole, buffer_has_nul_);
+    length_ = whole.size();
+    cut_ = length_ > kKeptBytes;
+    if (cut_) mark_ = first_mark(whole.data(), whole.size());
+    line = kept_view_ = whole.substr(0, kKeptBytes);
+    return s;
   }
   // Drops a line-ending CR; a line holding NUL is an error. may_hold_nul is
   // false when the line lies in a buffer known to hold no NUL.
@@ -86,7 +113,14 @@ class LineReader {
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool buffer_has_nul_ = false;  // some byte of the current buffer is NUL
-  std::string long_line_;        // a line that spans buffer refills
+  int read_error_ = 0;           // the first failed read's error number
+  int planted_read_error_ = 0;   // a fault planted for tests
+  std::size_t fills_ = 0;        // buffer refills so far
+  std::string kept_;             // the kept bytes of a line that spans refills
+  std::string_view kept_view_;   // the kept bytes of the line last read
+  std::size_t length_ = 0;       // its whole length
+  bool cut_ = false;             // longer than kKeptBytes
+  char mark_ = '\0';             // first_mark of the whole line, when cut
 };
 
 }  // namespace hostsim::detail

@@ -8,47 +8,22 @@
 namespace hostsim {
 namespace {
 
-// The tail read: a listing's last run ends with at most a failure box or
-// the property listing (at most 103 short lines), far less than this.
-constexpr long kTailBytes = 64 * 1024;
-
 constexpr std::string_view kListingHead = "Petro Props from Plex:";
 constexpr std::string_view kConfigBox = "Error returned from RTX_ASSAYINI";
 constexpr std::string_view kBlendBox = "RTX_ASSAYRTI: Error blending assays.";
-
-// The complete lines of the last kTailBytes of a file; false when it cannot
-// be read.
-bool tail_lines(const std::string& path, std::vector<std::string>& lines) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  bool from_start = true;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    long size = std::ftell(f);
-    from_start = size <= kTailBytes;
-    std::fseek(f, from_start ? 0 : size - kTailBytes, SEEK_SET);
-  }
-  std::string text(static_cast<std::size_t>(kTailBytes), '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), f));
-  bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  std::size_t start = 0;
-  if (!from_start) {
-    std::size_t lf = text.find('\n');  // the first line may be cut: drop it
-    start = lf == std::string::npos ? text.size() : lf + 1;
-  }
-  while (start < text.size()) {
-    std::size_t lf = text.find('\n', start);
-    if (lf == std::string::npos) lf = text.size();
-    lines.emplace_back(text, start, lf - start);
-    start = lf + 1;
-  }
-  return ok;
-}
+constexpr std::string_view kUnexpectedBox = "RTX_ASSAYRTI: Unexpected failure: ";
+constexpr std::string_view kComponentLimitBox = "RTX_ASSAYRTI: Too many components in the plex.";
+constexpr std::string_view kPropertyLimitBox = "RTX_ASSAYRTI: Too many properties in the plex.";
 
 // A line as its text without the leading blanks of a free-form line.
 bool line_is(std::string_view line, std::string_view text) {
   std::size_t i = line.find_first_not_of(' ');
   return i != std::string_view::npos && line.substr(i) == text;
+}
+
+bool line_starts(std::string_view line, std::string_view text) {
+  std::size_t i = line.find_first_not_of(' ');
+  return i != std::string_view::npos && line.substr(i, text.size()) == text;
 }
 
 std::string fixed(double v, int decimals) {
@@ -67,21 +42,34 @@ std::string fixed(double v, int decimals) {
 
 }  // namespace
 
-RunOutcome outcome_from_listing(const std::string& path, std::size_t nprop) {
-  std::vector<std::string> lines;
-  if (!tail_lines(path, lines) || lines.empty()) return RunOutcome::unknown;
-  std::size_t first = 0;  // first line of the last run within the tail
-  for (std::size_t i = lines.size(); i-- > 0;) {
-    if (line_is(lines[i], kListingHead)) {
-      first = i;
-      if (lines.size() - i == 3 + nprop) return RunOutcome::no_configuration;
-      break;
-    }
+void OutcomeWatch::start_call() {
+  lines_ = from_head_ = 0;
+  box_ = RunOutcome::completed;
+}
+
+void OutcomeWatch::line(std::string_view text) {
+  ++lines_;
+  if (line_is(text, kListingHead)) {
+    from_head_ = 1;
+    box_ = RunOutcome::completed;
+    return;
   }
-  for (std::size_t i = first; i < lines.size(); ++i) {
-    if (line_is(lines[i], kConfigBox)) return RunOutcome::configuration_failure;
-    if (line_is(lines[i], kBlendBox)) return RunOutcome::blend_failure;
+  if (from_head_ > 0) ++from_head_;
+  if (line_is(text, kConfigBox)) {
+    box_ = RunOutcome::configuration_failure;
+  } else if (line_is(text, kBlendBox)) {
+    box_ = RunOutcome::blend_failure;
+  } else if (line_starts(text, kUnexpectedBox)) {
+    box_ = RunOutcome::unexpected_failure;
+  } else if (line_is(text, kComponentLimitBox) || line_is(text, kPropertyLimitBox)) {
+    box_ = RunOutcome::beyond_limits;
   }
+}
+
+RunOutcome OutcomeWatch::outcome() const {
+  if (lines_ == 0) return RunOutcome::unknown;
+  if (box_ != RunOutcome::completed) return box_;
+  if (from_head_ == 3 + nprop_) return RunOutcome::no_configuration;
   return RunOutcome::completed;
 }
 
@@ -95,6 +83,10 @@ const char* outcome_text(RunOutcome outcome) {
       return "blend failure";
     case RunOutcome::no_configuration:
       return "no configuration file";
+    case RunOutcome::unexpected_failure:
+      return "unexpected failure";
+    case RunOutcome::beyond_limits:
+      return "case beyond the module's limits";
     case RunOutcome::unknown:
       break;
   }

@@ -1,10 +1,12 @@
 // What the runner tells about a finished run: how the last call of the
-// module ended, read from the tail of the history listing, and the
-// pseudocomponents' specific gravity and molecular weight before and after.
+// module ended, told by the lines that call wrote to the history listing,
+// and the pseudocomponents' specific gravity and molecular weight before
+// and after.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "case_model.h"
 
@@ -15,14 +17,29 @@ enum class RunOutcome {
   configuration_failure,  // ended by the configuration failure box
   blend_failure,          // ended by the blend failure box
   no_configuration,       // neither configuration file: only the property listing
-  unknown,                // the listing could not be read
+  unexpected_failure,     // ended by the module's unexpected-failure box
+  beyond_limits,          // refused: more components or properties than the module takes
+  unknown,                // the call wrote no listing
 };
 
-// How the last run ended, from the end of the history listing at `path`
-// (listing.log). `nprop` counts the listing's property lines: the host's
-// petroleum properties plus the three standard ones. Only the file's tail
-// is read, however long the listing.
-RunOutcome outcome_from_listing(const std::string& path, std::size_t nprop);
+// Follows the history listing as the module writes it (hook line() to the
+// listing channel) and tells how the last call ended. `nprop` counts the
+// listing's property lines: the host's petroleum properties plus the three
+// standard ones. Nothing is kept but a few counts.
+class OutcomeWatch {
+ public:
+  explicit OutcomeWatch(std::size_t nprop) : nprop_(nprop) {}
+  // A call of the module begins: what earlier calls wrote no longer counts.
+  void start_call();
+  void line(std::string_view text);
+  RunOutcome outcome() const;
+
+ private:
+  std::size_t nprop_;
+  std::size_t lines_ = 0;                   // lines of this call
+  std::size_t from_head_ = 0;               // lines from the property listing's head on
+  RunOutcome box_ = RunOutcome::completed;  // the box that ended the call, if any
+};
 
 // The words the summary uses for an outcome, e.g. "blend failure".
 const char* outcome_text(RunOutcome outcome);

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "host_json.h"
@@ -68,53 +70,115 @@ std::string absolute_path(const std::string& path) {
 
 }  // namespace
 
-int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
-  if (request.runs < 1) {
-    report(err, "--runs: must be at least 1");
-    return kRunNotStarted;
-  }
-  const std::string folder = absolute_path(request.case_dir);
-  CaseModel before;
-  std::string error;
-  if (!load_host_json(request.case_dir + "/host.json", before, error)) {
-    report(err, error);
-    return kRunNotStarted;
-  }
-  Module module;
-  if (!module.load(absolute_path(request.module_path), error)) {
-    report(err, error);
-    return kRunNotStarted;
-  }
-  if (request.before_calls) {
-    const int checked = request.before_calls(folder, out, err);
-    if (checked != 0) return checked;
-  }
-  if (::chdir(folder.c_str()) != 0) {
-    report(err, folder + ": " + std::strerror(errno));
-    return kRunNotStarted;
-  }
+namespace {
 
+int exit_status_of(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::completed:
+      return kRunDone;
+    case RunOutcome::configuration_failure:
+      return kRunConfigurationFailure;
+    case RunOutcome::blend_failure:
+      return kRunBlendFailure;
+    case RunOutcome::no_configuration:
+      return kRunNoConfiguration;
+    case RunOutcome::beyond_limits:
+      return kRunNotStarted;
+    case RunOutcome::unexpected_failure:
+    case RunOutcome::unknown:
+      break;
+  }
+  return kRunUnexpectedFailure;
+}
+
+// Loads what the run needs; false (with the reason) when it cannot run.
+bool prepare(const RunRequest& request, const std::string& folder, CaseModel& before,
+             Module& module, std::string& error) {
+  if (request.runs < 1) {
+    error = "--runs: must be at least 1";
+    return false;
+  }
+  if (const char* faults = std::getenv(kFaultsVariable)) {
+    if (!plant_faults(faults, error)) {
+      error = std::string(kFaultsVariable) + ": " + error;
+      return false;
+    }
+  }
+  if (!load_host_json(request.case_dir + "/host.json", before, error)) return false;
+  if (!module.load(absolute_path(request.module_path), error)) return false;
+  if (::chdir(folder.c_str()) != 0) {
+    error = folder + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Calls the module, writes the logs and host.after.json, prints the summary;
+// the exit status.
+int call_module(const RunRequest& request, const std::string& folder, const CaseModel& before,
+                const Module& module, std::FILE* out, std::FILE* err) {
   load_case(before);
+  // The outcome is told by what the calls write, never by a file an
+  // earlier run left.
+  OutcomeWatch watch(before.properties.size() + 3);
+  watch_channel(Channel::listing, [&watch](std::string_view line) { watch.line(line); });
   stream_logs_to(folder);
-  for (std::int64_t i = 0; i < request.runs; ++i) module.call();
-  int status = kRunDone;
-  if (!finish_logs(&error)) {
-    report(err, error);
-    status = kRunOutputFailed;
+  for (std::int64_t i = 0; i < request.runs; ++i) {
+    watch.start_call();
+    module.call();
+  }
+  watch_channel(Channel::listing, {});
+  finish_logs();
+  bool output_failed = false;
+  for (OutputFailure f : output_failures()) {
+    // The module names its files relative to the case folder.
+    if (f.path.empty() || f.path.front() != '/') f.path = folder + "/" + f.path;
+    report(err, failure_text(f));
+    output_failed = true;
   }
   CaseModel after = save_case();
+  std::string error;
   if (!save_host_json(folder + "/host.after.json", after, error)) {
     report(err, error);
-    status = kRunOutputFailed;
+    output_failed = true;
   }
-  RunOutcome outcome = outcome_from_listing(folder + "/listing.log", before.properties.size() + 3);
+  const RunOutcome outcome = watch.outcome();
   std::fputs(summary_text(outcome, request.runs, before, after).c_str(), out);
+  int status = output_failed ? kRunOutputFailed : exit_status_of(outcome);
   if (request.after_run) {
     const int added = request.after_run(folder, outcome, after, out, err);
     if (status == kRunDone) status = added;
   }
   std::fflush(out);
   return status;
+}
+
+}  // namespace
+
+int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
+  const std::string folder = absolute_path(request.case_dir);
+  CaseModel before;
+  Module module;
+  std::string error;
+  try {
+    if (!prepare(request, folder, before, module, error)) {
+      report(err, error);
+      return kRunNotStarted;
+    }
+  } catch (const std::bad_alloc&) {
+    report(err, request.case_dir + "/host.json: out of memory while loading the case");
+    return kRunNotStarted;
+  }
+  if (request.before_calls) {
+    const int checked = request.before_calls(folder, out, err);
+    if (checked != 0) return checked;
+  }
+  try {
+    return call_module(request, folder, before, module, out, err);
+  } catch (const std::exception& e) {
+    report(err, std::string("unexpected failure: ") + e.what());
+  }
+  return kRunUnexpectedFailure;
 }
 
 }  // namespace hostsim

@@ -32,12 +32,22 @@ struct RunRequest {
       after_run;
 };
 
-// Exit statuses of a run.
-constexpr int kRunDone = 0;          // the module was called, every output written
-constexpr int kRunOutputFailed = 1;  // the module was called, an output could not be written
-constexpr int kRunNotStarted = 2;    // the case or the module could not be loaded
+// Exit statuses of a run: how the (last) call of the module ended, unless
+// an output of any call could not be written.
+constexpr int kRunDone = 0;                  // completed, every output written
+constexpr int kRunOutputFailed = 1;          // an output could not be written
+constexpr int kRunNotStarted = 2;            // the case or the module could not be loaded
+constexpr int kRunConfigurationFailure = 3;  // ended by the configuration failure box
+constexpr int kRunBlendFailure = 4;          // ended by the blend failure box
+constexpr int kRunNoConfiguration = 5;       // neither configuration file
+constexpr int kRunUnexpectedFailure = 6;     // the module's unexpected-failure box, or no listing
 
-// Runs the case; the summary goes to `out`, a failure as one line to `err`.
+// The environment variable that plants faults in the emulated host's file
+// steps for tests (the list hostsim::plant_faults reads).
+inline constexpr const char* kFaultsVariable = "ASSAY_HOST_FAULTS";
+
+// Runs the case; the summary goes to `out`, each failure as one line to
+// `err` (every output that could not be written has its own line).
 int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err);
 
 }  // namespace hostsim

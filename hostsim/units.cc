@@ -14,6 +14,7 @@
 #include "file_writer.h"
 #include "host/host_api.h"
 #include "messages.h"
+#include "output_faults.h"
 #include "path_lookup.h"
 #include "text_util.h"
 
@@ -116,28 +117,38 @@ OpenMode mode_of(const std::set<std::string>& words) {
 int open_for_reading(Connection& c, const std::string& name) {
   std::string path = resolve_existing(name);
   if (path.empty()) return ENOENT;
+  if (int planted = planted_error(path, FileStep::open)) return planted;
   auto reader = std::make_unique<LineReader>();
   int err = reader->open(path);
   if (err == 0) c.reader = std::move(reader);
   return err;
 }
 
+// A file that cannot be created is recorded as a failed output.
 int open_for_writing(Connection& c, const std::string& name) {
   std::string path = resolve_for_create(name);
-  if (path.empty()) return ENOENT;
+  int err = path.empty() ? ENOENT : 0;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
-  auto writer = std::make_unique<FileWriter>();
-  int err = writer->open(path);
-  if (err == 0) c.writer = std::move(writer);
+  if (err == 0 && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
+  if (err == 0) {
+    auto writer = std::make_unique<FileWriter>();
+    err = writer->open(path);
+    if (err == 0) c.writer = std::move(writer);
+  }
+  if (err != 0) record_output_failure(path.empty() ? name : path, FileStep::open, err);
   return err;
 }
 
+// A file that cannot be written or put in place is recorded as a failed
+// output.
 int close_unit(std::int64_t unit) {
   auto it = units().open.find(unit);
   if (it == units().open.end()) return 0;
   int err = 0;
-  if (it->second.writer) err = it->second.writer->commit();
+  if (FileWriter* w = it->second.writer.get()) {
+    err = w->commit();
+    if (err != 0) record_output_failure(w->path(), w->failed_step(), err);
+  }
   units().open.erase(it);
   units().read_cached = false;
   return err;
@@ -157,7 +168,7 @@ void reset_units(std::int64_t history_unit) {
   t.history_unit = history_unit;
 }
 
-LineStatus read_unit_line(std::int64_t unit, std::string_view& line) {
+LineStatus read_unit_line(std::int64_t unit, std::string_view& line, const LineReader** from) {
   UnitTable& t = units();
   if (!t.read_cached || t.read_unit != unit) {
     auto it = t.open.find(unit);
@@ -165,6 +176,7 @@ LineStatus read_unit_line(std::int64_t unit, std::string_view& line) {
     t.read_unit = unit;
     t.read_cached = true;
   }
+  if (from != nullptr) *from = t.reader;
   if (t.reader == nullptr) return LineStatus::eof;
   return t.reader->next(line);
 }
@@ -263,7 +275,8 @@ void HOST_WRITE_LINE(const int64_t* unit, const char* text, const int64_t* lengt
 void HOST_READ_LINE(const int64_t* unit, char* buf, const int64_t* capacity, int64_t* length,
                     int64_t* status) {
   std::string_view line;
-  LineStatus s = unit == nullptr ? LineStatus::eof : read_unit_line(*unit, line);
+  const LineReader* reader = nullptr;
+  LineStatus s = unit == nullptr ? LineStatus::eof : read_unit_line(*unit, line, &reader);
   std::int64_t cap = capacity == nullptr || buf == nullptr ? 0 : *capacity;
   if (s == LineStatus::ok) {
     std::size_t n = line.size() < static_cast<std::size_t>(cap < 0 ? 0 : cap)
@@ -271,11 +284,12 @@ void HOST_READ_LINE(const int64_t* unit, char* buf, const int64_t* capacity, int
                         : static_cast<std::size_t>(cap < 0 ? 0 : cap);
     copy_line(buf, line.data(), n);
   }
-  if (length != nullptr) *length = s == LineStatus::ok ? static_cast<int64_t>(line.size()) : 0;
+  if (length != nullptr) *length = s == LineStatus::ok ? static_cast<int64_t>(reader->length()) : 0;
   if (status != nullptr) {
-    *status = s == LineStatus::ok    ? HOST_READ_OK
-              : s == LineStatus::eof ? HOST_READ_EOF
-                                     : HOST_READ_ERROR;
+    *status = s == LineStatus::ok      ? HOST_READ_OK
+              : s == LineStatus::eof   ? HOST_READ_EOF
+              : s == LineStatus::error ? HOST_READ_ERROR
+                                       : HOST_READ_FAILED;
   }
 }
 

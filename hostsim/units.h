@@ -14,8 +14,11 @@ namespace hostsim::detail {
 // targets left as they were); `history_unit` becomes unit NH.
 void reset_units(std::int64_t history_unit);
 
-// The next line of a unit; end of file for a unit with no file to read.
-LineStatus read_unit_line(std::int64_t unit, std::string_view& line);
+// The next line of a unit (its first kKeptBytes); end of file for a unit
+// with no file to read. `from`, when given, is set to the unit's reader
+// (null when it has none), which tells the line's whole length.
+LineStatus read_unit_line(std::int64_t unit, std::string_view& line,
+                          const LineReader** from = nullptr);
 
 void write_unit_line(std::int64_t unit, std::string_view line);
 

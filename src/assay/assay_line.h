@@ -22,12 +22,17 @@ class AssayLine {
   // size, which the compiler turns into a few vector stores (a fill of the
   // varying tail costs far more on every line). After the end of the file
   // or a line that cannot be read the buffer is blank; no reader looks at
-  // it then. Inline: it runs for every line.
+  // it then. A file that cannot be read on reads as its end from then on,
+  // and failed() tells it. Inline: it runs for every line.
   Read read_from(Int unit) {
     std::memset(buf_, ' ', kWidth);
     Int full = 0;
     const host::Read r = host::read_line(unit, buf_, static_cast<Int>(kWidth), full);
     if (r == host::Read::eof) return Read::eof;
+    if (r == host::Read::failed) {
+      failed_ = true;
+      return Read::eof;
+    }
     ++number_;
     if (r == host::Read::error) return Read::error;
     return Read::ok;
@@ -51,10 +56,13 @@ class AssayLine {
   std::size_t length() const;
   // The line's number in its file (from 1; 0 before the first read).
   Int number() const { return number_; }
+  // True once a read found that the file could not be read on.
+  bool failed() const { return failed_; }
 
  private:
   char buf_[kWidth];
   Int number_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace rtx

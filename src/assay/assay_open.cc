@@ -22,14 +22,18 @@ void write_not_found_block(Int unit, const FixedText<40>& file) {
 
 }  // namespace
 
+void fail_unreadable_assay(AssayReadArgs& a) {
+  write_not_found_block(a.LUN_OUT, a.ASSAY_FILE);
+  write_not_found_block(a.LUN_HIS, a.ASSAY_FILE);
+  a.INFO = -1;
+}
+
 bool open_assay_file(AssayReadArgs& a, Int& unit) {
   a.INFO = 0;
   const std::string_view name = a.ASSAY_FILE.trimmed();
   Int status = 0;
   if (!host::exists(0, name, status)) {
-    write_not_found_block(a.LUN_OUT, a.ASSAY_FILE);
-    write_not_found_block(a.LUN_HIS, a.ASSAY_FILE);
-    a.INFO = -1;
+    fail_unreadable_assay(a);
     if (a.observer != nullptr) a.observer->assay_not_found(name, a.SLOT);
     return false;
   }
@@ -37,6 +41,7 @@ bool open_assay_file(AssayReadArgs& a, Int& unit) {
   unit = host::lun_get();
   if (host::open(unit, name, "STATUS=OLD,READONLY") != 0) {
     host::lun_free(unit);
+    fail_unreadable_assay(a);
     return false;
   }
   return true;

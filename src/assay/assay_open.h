@@ -10,26 +10,33 @@
 
 namespace rtx {
 
-// Sets INFO to 0; when the file does not exist writes the not-found block to
-// LUN_OUT and then LUN_HIS, sets INFO to -1 and returns false. Otherwise
-// connects the file read-only to a unit taken from the host and returns true
-// with `unit` set; a file that exists but cannot be opened is read as empty
-// (false, INFO 0).
+// Sets INFO to 0; when the file does not exist or cannot be opened writes
+// the not-found block to LUN_OUT and then LUN_HIS, sets INFO to -1 and
+// returns false. Otherwise connects the file read-only to a unit taken from
+// the host and returns true with `unit` set.
 bool open_assay_file(AssayReadArgs& a, Int& unit);
+// A file that could not be read to its end failed like a missing one: the
+// not-found block on both units and INFO -1.
+void fail_unreadable_assay(AssayReadArgs& a);
 // Closes the unit and gives its number back to the host.
 void close_assay_file(Int unit);
 
 // One reader call: opens the file, runs Reader(a, unit, pin).run() on it
-// with the store pinned, and closes it.
+// with the store pinned, and closes it; a read error of the file fails the
+// reader.
 template <class Reader>
 void read_assay_file(AssayReadArgs& a) {
   Int unit = 0;
   if (!open_assay_file(a, unit)) return;
+  bool failed = false;
   {
     const store::Pin pin;
-    Reader(a, unit, pin).run();
+    Reader reader(a, unit, pin);
+    reader.run();
+    failed = reader.read_failed();
   }
   close_assay_file(unit);
+  if (failed) fail_unreadable_assay(a);
 }
 
 // " >>>> " FILE "  PROP = " NAME(20 characters), then INDEX as I8, on unit.

@@ -80,6 +80,9 @@ class SectionReader {
     section3();
   }
 
+  // True when the file could not be read to its end.
+  bool read_failed() const { return line_.failed(); }
+
  private:
   bool section1() {
     if (!find_line(

@@ -46,6 +46,9 @@ class TableReader {
     }
   }
 
+  // True when the file could not be read to its end.
+  bool read_failed() const { return line_.failed(); }
+
  private:
   // Looks the header's property up; false when the registry lacks it.
   bool take_header() {

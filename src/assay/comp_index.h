@@ -3,6 +3,12 @@
 // whole list. It answers exactly what the linear search of RTX_compindx
 // answers: the first position whose identifier equals the name in all 16
 // bytes, or 0.
+//
+// Its cost does not depend on what the names are: the hash is keyed, and
+// when the names of a build crowd the table (a run of more than
+// kMaxCluster occupied slots, which names crafted against the key give),
+// the table is built again under a fresh random key. Every lookup, hit or
+// miss, then probes at most kMaxCluster slots.
 #pragma once
 
 #include <array>
@@ -28,15 +34,25 @@ class CompIndex {
     return find_in_table(name);
   }
 
- private:
   static constexpr std::size_t kTableSize = 2048;  // a power of two above 2 * kMaxComps
-  static std::size_t hash_of(const CompId& name);
+  static constexpr std::size_t kMaxCluster = 32;   // longest run of occupied slots kept
+  // The table slot of a name under a key (public for tests that craft
+  // names crowding one slot under the first key, 0).
+  static std::size_t slot_of(const CompId& name, std::uint64_t key);
+  // The longest run of occupied slots of the table built last.
+  std::size_t longest_cluster() const;
+
+ private:
+  // Fills the table under key_; false when a run of occupied slots is
+  // longer than kMaxCluster.
+  bool fill_table();
 
   Int hashed_find(const CompId& name) const;
   // find when the entry after the last one found is not the answer.
   Int find_in_table(const CompId& name) const;
 
   std::span<const CompId> list_;
+  std::uint64_t key_ = 0;
   // Position (1-based) of the entry held in each table slot, 0 when free.
   std::array<std::int16_t, kTableSize> slot_{};
   // Per entry: it is the first with its identifier, so it is the answer

@@ -27,7 +27,8 @@ void write_line(Int unit, std::string_view line);
 // Writes text holding one or more lines, each ended by '\n'.
 void write_lines(Int unit, std::string_view text);
 
-enum class Read { ok, eof, error };
+// error: this line cannot be read; failed: the file cannot be read on.
+enum class Read { ok, eof, error, failed };
 // Reads the next line of unit into buf (at most cap bytes); full_length is
 // the line's whole length. Inline: the readers call it for every line.
 inline Read read_line(Int unit, char* buf, Int cap, Int& full_length) {
@@ -36,6 +37,7 @@ inline Read read_line(Int unit, char* buf, Int cap, Int& full_length) {
   full_length = length;
   if (status == HOST_READ_OK) return Read::ok;
   if (status == HOST_READ_EOF) return Read::eof;
+  if (status == HOST_READ_FAILED) return Read::failed;
   return Read::error;
 }
 

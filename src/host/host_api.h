@@ -27,6 +27,7 @@ extern "C" {
 #define HOST_READ_OK 0
 #define HOST_READ_EOF (-1)
 #define HOST_READ_ERROR 1
+#define HOST_READ_FAILED 2
 
 /* ---- units and files ---- */
 
@@ -51,8 +52,10 @@ void HOST_INQUIRE(const int64_t* unit, const char* a, int64_t a_len, const char*
 /* Record services: write one line (without its line end) to a unit; read
  * the next line of a unit. The read copies at most *capacity bytes of the
  * line into buf, sets *length to the line's full length (which may exceed
- * *capacity) and *status to HOST_READ_OK, HOST_READ_EOF or HOST_READ_ERROR
- * (a line that cannot be read; the next read goes on after it). */
+ * *capacity) and *status to HOST_READ_OK, HOST_READ_EOF, HOST_READ_ERROR
+ * (a line that cannot be read; the next read goes on after it) or
+ * HOST_READ_FAILED (the file itself could not be read on; nothing more
+ * comes from it). */
 void HOST_WRITE_LINE(const int64_t* unit, const char* text, const int64_t* length);
 void HOST_READ_LINE(const int64_t* unit, char* buf, const int64_t* capacity, int64_t* length,
                     int64_t* status);

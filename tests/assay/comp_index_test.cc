@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,30 @@ TEST_F(CompIndexTest, FirstExactMatchOverAllSixteenBytes) {
   std::string misses;
   for (int i = 0; i < 2 * 5; ++i) misses += miss;
   EXPECT_EQ(hostsim::captured(hostsim::Channel::unit95), misses);
+}
+
+// Names crafted so that all land in one slot under the index's first key:
+// the index builds its table under another key, stays exact, and no run of
+// occupied slots is longer than it allows.
+TEST_F(CompIndexTest, NamesCraftedIntoOneSlotStillFillTheTableEvenly) {
+  std::vector<CompId> list;
+  for (std::uint32_t k = 0; list.size() < static_cast<std::size_t>(kMaxComps); ++k) {
+    char id[16];
+    std::snprintf(id, sizeof id, "X%07X", k);
+    const CompId name = CompId::from_field(id);
+    if (CompIndex::slot_of(name, 0) == 0) list.push_back(name);
+  }
+  CompIndex index;
+  index.build(kMaxComps, list);
+  EXPECT_LE(index.longest_cluster(), CompIndex::kMaxCluster);
+  for (Int i = kMaxComps; i >= 1; i -= 7) EXPECT_EQ(index.find(list[i - 1]), i);
+  EXPECT_EQ(index.find(CompId::from_field("NOT-HELD")), 0);
+  // Ordinary names keep the first key's table, as evenly filled.
+  std::vector<CompId> ordinary;
+  for (int i = 0; i < kMaxComps; ++i)
+    ordinary.push_back(CompId::from_field("PC" + std::to_string(100 + i) + "F"));
+  index.build(kMaxComps, ordinary);
+  EXPECT_LE(index.longest_cluster(), CompIndex::kMaxCluster);
 }
 
 // A full list of similar names: every one is found at its own position.

@@ -84,6 +84,14 @@ struct Refusal {
 };
 
 TEST_F(HostJson, RefusesEachBrokenRuleWithOneLineNamingFileAndKey) {
+  std::string deep;  // the path of the 64 arrays a refused 65th lies in
+  for (int i = 0; i < 64; ++i) deep += "[0]";
+  std::string nested_keys, long_path;  // objects nested 10 deep under 30-character keys
+  for (int i = 0; i < 10; ++i) {
+    const std::string key = std::string(29, 'k') + static_cast<char>('0' + i);
+    nested_keys += "{\"" + key + "\": ";
+    long_path += (i == 0 ? "" : ".") + key;
+  }
   const std::string stream = R"(, "streams": [{"name": "CRUDE", "curves": )";
   const std::vector<Refusal> cases = {
       {"unknown top-level key", doc(kWater, R"(, "colour": 1)"), "host.json: colour: unknown key"},
@@ -184,6 +192,14 @@ TEST_F(HostJson, RefusesEachBrokenRuleWithOneLineNamingFileAndKey) {
       {"syntax error", "{\"properties\": [],\n  \"components\": [}",
        "host.json: components[0]: not valid JSON (line 2, column 18)"},
       {"empty file", "", "host.json: not valid JSON (line 1, column 1)"},
+      {"651 components, refused while parsed", doc(repeated(kPseudo, 651)),
+       "host.json: components: more than 650 components"},
+      {"98 properties, refused while parsed", doc(kWater, "", "[" + repeated("\"P\"", 98) + "]"),
+       "host.json: properties: more than 97 properties"},
+      {"nested 65 deep", std::string(65, '['), "host.json: " + deep + ": nested more than 64 deep"},
+      {"context over 200 characters", nested_keys + "x",
+       "host.json: " + long_path.substr(0, 200) + "...: not valid JSON (line 1, column " +
+           std::to_string(nested_keys.size() + 1) + ")"},
   };
   for (const Refusal& c : cases) {
     EXPECT_EQ(error_for(c.text), c.error) << c.what;

@@ -136,7 +136,7 @@ TEST_F(Runner, RunCountBelowOneIsRefused) {
 TEST_F(Runner, CaseWithoutConfigurationWritesEveryLogAndTheHostAfterTheRun) {
   put("host.json", kHost);
   Result r = run_host({"run", dir_});
-  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.rc, 5) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "outcome: no configuration file\n"
@@ -156,33 +156,89 @@ TEST_F(Runner, CaseWithoutConfigurationWritesEveryLogAndTheHostAfterTheRun) {
 TEST_F(Runner, ModuleNamedByTheEnvironmentOrTheOptionIsUsed) {
   put("host.json", kHost);
   Result by_env = run_host({"run", dir_}, {"RTX_MODULE=" + module_path()});
-  EXPECT_EQ(by_env.rc, 0) << by_env.err;
+  EXPECT_EQ(by_env.rc, 5) << by_env.err;  // no configuration file
   // The option wins over the environment.
   Result by_option =
       run_host({"run", dir_, "--module", module_path()}, {"RTX_MODULE=" + dir_ + "/none.so"});
-  EXPECT_EQ(by_option.rc, 0) << by_option.err;
+  EXPECT_EQ(by_option.rc, 5) << by_option.err;
   EXPECT_EQ(by_option.out, by_env.out);
 }
 
-TEST_F(Runner, SummaryTellsHowTheRunEnded) {
-  put("host.json", kHost);
-  put("arab.tbl", kAssay);
+// The exit status tells every outcome, so that a batch script can tell a
+// failed run from a good one; the summary's first line says the same.
+TEST_F(Runner, ExitStatusTellsEveryOutcome) {
+  const std::string gone =
+      "CRUDE NAME 1 = ARAB\nCRUDE FILE 1 = gone.tbl\nCRUDE 1 IN BLEND = ARAB\n"
+      "CRUDE 1 FLOW RATE = 1\n";
   struct Case {
-    const char* config;
-    const char* outcome;
-  } cases[] = {
-      {kBlend, "outcome: completed\n"},
-      {"NO SUCH KEYWORD = 1\n", "outcome: configuration failure\n"},
-      {"CRUDE NAME 1 = ARAB\nCRUDE FILE 1 = gone.tbl\nCRUDE 1 IN BLEND = ARAB\n"
-       "CRUDE 1 FLOW RATE = 1\n",
-       "outcome: blend failure\n"},
+    std::string name;
+    std::string config;                // assaycfg.ini; none when empty
+    std::vector<std::string> extra;    // further arguments
+    std::vector<std::string> folders;  // made where outputs go
+    int rc;
+    std::string outcome;  // the summary's first line; none when the case is refused
+    std::string err;      // the error stream, DIR standing for the case folder
+  };
+  const std::vector<Case> cases = {
+      {"completed", kBlend, {}, {}, 0, "outcome: completed", ""},
+      {"completed, two runs", kBlend, {"--runs", "2"}, {}, 0, "outcome: completed", ""},
+      {"script cannot be written",
+       kBlend,
+       {},
+       {"newcrude.ebs"},
+       1,
+       "outcome: completed",
+       "assay-host: DIR/newcrude.ebs: cannot open: Is a directory\n"},
+      {"script of one of two runs cannot be written",
+       kBlend,
+       {"--runs", "2"},
+       {"newcrude.ebs"},
+       1,
+       "outcome: completed",
+       "assay-host: DIR/newcrude.ebs: cannot open: Is a directory\n"},
+      {"module cannot be loaded",
+       kBlend,
+       {"--module", "/nonexistent/module.so"},
+       {},
+       2,
+       "",
+       "assay-host: cannot load the module: /nonexistent/module.so: cannot open shared object "
+       "file: No such file or directory\n"},
+      {"configuration failure",
+       "NO SUCH KEYWORD = 1\n",
+       {},
+       {},
+       3,
+       "outcome: configuration failure",
+       ""},
+      {"blend failure", gone, {}, {}, 4, "outcome: blend failure", ""},
+      {"blend failure, two runs", gone, {"--runs", "2"}, {}, 4, "outcome: blend failure", ""},
+      {"no configuration file", "", {}, {}, 5, "outcome: no configuration file", ""},
+      {"unexpected failure",
+       kBlend,
+       {"--module", RTX_UNEXPECTED_FAILURE_MODULE},
+       {},
+       6,
+       "outcome: unexpected failure",
+       ""},
   };
   for (const Case& c : cases) {
-    put("assaycfg.ini", c.config);
-    Result r = run_host({"run", dir_});
-    EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.outcome) << c.config;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    put("host.json", kHost);
+    put("arab.tbl", kAssay);
+    if (!c.config.empty()) put("assaycfg.ini", c.config);
+    for (const std::string& f : c.folders) fs::create_directory(dir_ + "/" + f);
+    std::vector<std::string> args = {"run", dir_};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Result r = run_host(args);
+    std::string err = c.err;
+    for (std::size_t at; (at = err.find("DIR")) != std::string::npos;) err.replace(at, 3, dir_);
+    EXPECT_EQ(r.rc, c.rc) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.outcome) << c.name;
+    EXPECT_EQ(r.err, err) << c.name;
   }
+  // A case that cannot be loaded is status 2 too (the refusals above).
 }
 
 TEST_F(Runner, CompletedBlendShowsTheNewValuesAndSavesThem) {
@@ -231,14 +287,21 @@ TEST_F(Runner, ExamplesCompleteTheirBlend) {
   EXPECT_GT(seen, 0);
 }
 
-// Outcome detection on listings written for the purpose.
-class ListingOutcome : public Runner {
- protected:
-  hostsim::RunOutcome outcome_of(const std::string& listing, std::size_t nprop = 4) {
-    put("listing.log", listing);
-    return hostsim::outcome_from_listing(dir_ + "/listing.log", nprop);
+// The outcome told by the lines of the listing, fed as the calls write
+// them: each string is one call's listing.
+hostsim::RunOutcome outcome_of(const std::vector<std::string>& calls, std::size_t nprop = 4) {
+  hostsim::OutcomeWatch watch(nprop);
+  for (const std::string& listing : calls) {
+    watch.start_call();
+    for (std::size_t at = 0; at < listing.size();) {
+      std::size_t lf = listing.find('\n', at);
+      if (lf == std::string::npos) lf = listing.size();
+      watch.line(std::string_view(listing).substr(at, lf - at));
+      at = lf + 1;
+    }
   }
-};
+  return watch.outcome();
+}
 
 const std::string kListing =
     " Petro Props from Plex:\n     NPROP(QUARN) =  1\n     NPROP(BLEND) =  4\n"
@@ -251,33 +314,40 @@ const std::string kBlendBox =
     "  ************************************\n  RTX_ASSAYRTI: Error blending assays.\n"
     "         INFO =  -1\n  ************************************\n\n";
 
-TEST_F(ListingOutcome, LastRunDecides) {
+const std::string kUnexpectedBox =
+    "  ************************************\n"
+    "  RTX_ASSAYRTI: Unexpected failure: std::bad_alloc\n"
+    "         INFO =  -1\n  ************************************\n\n";
+const std::string kComponentLimitBox =
+    "  **********************************************\n"
+    "  RTX_ASSAYRTI: Too many components in the plex.\n"
+    "        NCOMP =  651\n    MAX_COMPS =  650\n         INFO =  -1\n";
+
+TEST(ListingOutcome, TheLastCallsLinesDecide) {
   using hostsim::RunOutcome;
-  EXPECT_EQ(outcome_of(kListing), RunOutcome::no_configuration);
-  EXPECT_EQ(outcome_of(kListing + kConfigBox), RunOutcome::configuration_failure);
-  EXPECT_EQ(outcome_of(kListing + kBlendBox), RunOutcome::blend_failure);
-  EXPECT_EQ(outcome_of(kListing + "  ... ncle  =  1\n"), RunOutcome::completed);
+  EXPECT_EQ(outcome_of({kListing}), RunOutcome::no_configuration);
+  EXPECT_EQ(outcome_of({kListing + kConfigBox}), RunOutcome::configuration_failure);
+  EXPECT_EQ(outcome_of({kListing + kBlendBox}), RunOutcome::blend_failure);
+  EXPECT_EQ(outcome_of({kListing + kUnexpectedBox}), RunOutcome::unexpected_failure);
+  EXPECT_EQ(outcome_of({kListing + kBlendBox + kUnexpectedBox}), RunOutcome::unexpected_failure);
+  EXPECT_EQ(outcome_of({kListing + kComponentLimitBox}), RunOutcome::beyond_limits);
+  EXPECT_EQ(outcome_of({kListing + "  ... ncle  =  1\n"}), RunOutcome::completed);
   // A listing with one property line fewer than the host has is not a bare
   // listing: something else followed it.
-  EXPECT_EQ(outcome_of(kListing, 3), RunOutcome::completed);
-  // An earlier run's box does not count for the last run.
-  EXPECT_EQ(outcome_of(kListing + kBlendBox + kListing + "  ... ncle  =  1\n"),
+  EXPECT_EQ(outcome_of({kListing}, 3), RunOutcome::completed);
+  // An earlier call's box does not count for the last call.
+  EXPECT_EQ(outcome_of({kListing + kBlendBox, kListing + "  ... ncle  =  1\n"}),
             RunOutcome::completed);
-  EXPECT_EQ(outcome_of(kListing + kBlendBox + kListing), RunOutcome::no_configuration);
-  EXPECT_EQ(outcome_of(""), RunOutcome::unknown);
+  EXPECT_EQ(outcome_of({kListing + kBlendBox, kListing}), RunOutcome::no_configuration);
+  EXPECT_EQ(outcome_of({kListing + kConfigBox, ""}), RunOutcome::unknown);
+  EXPECT_EQ(outcome_of({""}), RunOutcome::unknown);
 }
 
-TEST_F(ListingOutcome, HugeListingIsJudgedByItsEnd) {
+TEST(ListingOutcome, LongDebugListingStillEndsInItsBox) {
   std::string debug = kListing;
-  while (debug.size() < 3 * 1024 * 1024)
-    debug += "  PC135F        0.1000      0.8000      0.1000\n";
-  EXPECT_EQ(outcome_of(debug + kBlendBox), hostsim::RunOutcome::blend_failure);
-  EXPECT_EQ(outcome_of(debug), hostsim::RunOutcome::completed);
-}
-
-TEST(ListingOutcomeMissing, UnreadableListingIsUnknown) {
-  EXPECT_EQ(hostsim::outcome_from_listing("/nonexistent/listing.log", 4),
-            hostsim::RunOutcome::unknown);
+  for (int i = 0; i < 100000; ++i) debug += "  PC135F        0.1000      0.8000      0.1000\n";
+  EXPECT_EQ(outcome_of({debug + kBlendBox}), hostsim::RunOutcome::blend_failure);
+  EXPECT_EQ(outcome_of({debug}), hostsim::RunOutcome::completed);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "host/host_api.h"
 #include "hostsim.h"
+#include "line_reader.h"
 #include "test_support.h"
 #include "unit_calls.h"
 
@@ -21,14 +22,25 @@ using testsupport::write_file;
 using unitcalls::close_unit;
 using unitcalls::open_unit;
 
-// The next line of the unit, "<eof>" or "<error>".
+// The next line of the unit, "<eof>", "<error>" or "<failed>"; a line
+// longer than the bytes a read hands out as those bytes and "...<length>".
 std::string next(int64_t unit) {
-  std::vector<char> buf(200000);
+  std::vector<char> buf(200000, '?');
   int64_t capacity = static_cast<int64_t>(buf.size()), length = -1, status = -7;
   HOST_READ_LINE(&unit, buf.data(), &capacity, &length, &status);
   if (status == HOST_READ_EOF) return "<eof>";
+  if (status == HOST_READ_FAILED) return "<failed>";
   if (status != HOST_READ_OK) return "<error>";
-  return std::string(buf.data(), static_cast<std::size_t>(length));
+  const std::size_t n = static_cast<std::size_t>(length);
+  if (n <= hostsim::detail::kKeptBytes) return std::string(buf.data(), n);
+  EXPECT_EQ(buf[hostsim::detail::kKeptBytes], '?') << "more than the kept bytes copied";
+  return std::string(buf.data(), hostsim::detail::kKeptBytes) + "...<" + std::to_string(n) + ">";
+}
+
+// How next() shows a line of n bytes of c.
+std::string shown(std::size_t n, char c) {
+  if (n <= hostsim::detail::kKeptBytes) return std::string(n, c);
+  return std::string(hostsim::detail::kKeptBytes, c) + "...<" + std::to_string(n) + ">";
 }
 
 class UnitReading : public ::testing::Test {
@@ -89,9 +101,34 @@ TEST_F(UnitReading, NulMakesOnlyItsOwnLineUnreadable) {
   ASSERT_EQ(open_unit(50, "n.txt", "STATUS=OLD,READONLY"), 0);
   std::vector<std::string> got;
   for (int i = 0; i < 8; ++i) got.push_back(next(50));
-  const std::vector<std::string> want = {"one",     "<error>", "three",   long_line,
+  const std::vector<std::string> want = {"one",     "<error>", "three",   shown(150000, 'x'),
                                          "<error>", "six",     "<error>", "<eof>"};
   EXPECT_EQ(got, want);
+}
+
+// A line keeps only its first bytes, within the buffer or across refills;
+// its whole length is told, a line-ending CR not counted.
+TEST_F(UnitReading, LongLinesKeepTheirFirstBytesAndTellTheirLength) {
+  const std::size_t kept = hostsim::detail::kKeptBytes;
+  const std::vector<std::size_t> sizes = {kept, kept + 1, 5000, 70000, 3000000};
+  std::string text;
+  for (std::size_t n : sizes) text += std::string(n, 'a') + "\r\n";
+  text += std::string(kept, 'b') + "\r";  // last line, no LF
+  write_file("long.txt", text);
+  ASSERT_EQ(open_unit(50, "long.txt", "STATUS=OLD,READONLY"), 0);
+  for (std::size_t n : sizes) EXPECT_EQ(next(50), shown(n, 'a'));
+  EXPECT_EQ(next(50), shown(kept, 'b'));
+  EXPECT_EQ(next(50), "<eof>");
+}
+
+// A file that cannot be read on (the kernel refuses the read) fails the
+// read, unlike a line holding NUL, and goes on failing.
+TEST_F(UnitReading, ReadErrorOfTheFileFailsEveryLaterRead) {
+  std::filesystem::create_symlink("/proc/self/mem", "mem.txt");
+  ASSERT_EQ(open_unit(50, "mem.txt", "STATUS=OLD,READONLY"), 0);
+  EXPECT_EQ(next(50), "<failed>");
+  EXPECT_EQ(next(50), "<failed>");
+  close_unit(50);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,34 +20,51 @@ namespace robustness {
 // Starts `assay-host run CASE` with its standard output and error going to
 // runner.out and runner.err in the case folder. Returns the child's id, or
 // -1 when it could not be started.
-inline pid_t start_assay_host(const std::string& case_dir) {
+// `env` entries ("NAME=value") are added to the child's environment;
+// `io_dir`, when given, receives runner.out and runner.err instead; `args`
+// follow the case folder on the command line.
+inline pid_t start_assay_host(const std::string& case_dir, const std::vector<std::string>& env = {},
+                              const std::string& io_dir = "",
+                              const std::vector<std::string>& args = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const std::string out = case_dir + "/runner.out";
-  const std::string err = case_dir + "/runner.err";
+  const std::string io = io_dir.empty() ? case_dir : io_dir;
+  const std::string out = io + "/runner.out";
+  const std::string err = io + "/runner.err";
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::string exe = RTX_ASSAY_HOST;
   std::string run = "run";
   std::string dir = case_dir;
-  std::vector<char*> argv = {exe.data(), run.data(), dir.data(), nullptr};
+  std::vector<std::string> more = args;
+  std::vector<char*> argv = {exe.data(), run.data(), dir.data()};
+  for (std::string& a : more) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> extra = env;
+  std::vector<char*> envp;
+  for (std::string& e : extra) envp.push_back(e.data());
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
 
-// The child's exit code, or 128 + the signal that ended it, or -1.
-inline int wait_assay_host(pid_t pid) {
+// The child's exit code, or 128 + the signal that ended it, or -1;
+// `peak_kb`, when given, receives the child's peak resident memory in kB.
+inline int wait_assay_host(pid_t pid, long* peak_kb = nullptr) {
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+  if (peak_kb != nullptr) *peak_kb = usage.ru_maxrss;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
 
-inline int run_assay_host(const std::string& case_dir) {
-  return wait_assay_host(start_assay_host(case_dir));
+inline int run_assay_host(const std::string& case_dir, const std::vector<std::string>& env = {}) {
+  return wait_assay_host(start_assay_host(case_dir, env));
 }
 
 // Empty when host.after.json of the case loads as a host.json would,

@@ -4,6 +4,7 @@
 // host.after.json loads again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -36,8 +37,14 @@ struct DamagedCase {
   std::vector<std::string> dirs;             // folders made where files were
   std::vector<std::string> removed;          // base files left out
   std::vector<Expect> expect;
-  std::vector<std::string> absent;  // files the run must not write
-  std::vector<std::string> fifos;   // named pipes made where files were
+  std::vector<std::string> absent;           // files the run must not write
+  std::vector<std::string> fifos;            // named pipes made where files were
+  int status = 0;                            // the runner's exit status
+  std::map<std::string, std::string> links;  // symbolic links: name -> target
+  std::vector<std::string> locked;           // files made unreadable (mode 000)
+  std::vector<std::string> env;              // the runner's extra environment
+  std::vector<std::string> regular;          // must be regular files after the run
+  std::vector<std::string> read_only;        // files made read-only (mode 444)
 
   DamagedCase(std::string n, std::map<std::string, std::string> f, std::vector<std::string> d,
               std::vector<std::string> r, std::vector<Expect> e, std::vector<std::string> a = {},
@@ -50,6 +57,12 @@ struct DamagedCase {
         absent(std::move(a)),
         fifos(std::move(p)) {}
 };
+
+// The case with the runner's exit status it must give.
+DamagedCase exits(int status, DamagedCase c) {
+  c.status = status;
+  return c;
+}
 
 // Two components, one petroleum property, a block whose outlet has curves.
 const char* kHostJson = R"({
@@ -236,13 +249,14 @@ std::vector<DamagedCase> damaged_cases() {
   // NUL bytes: a configuration line holding one is skipped with the
   // keyword reader's message (and counts as an error); an assay line
   // holding one cannot be read and ends its table.
-  cases.push_back({"NulInConfigLine",
-                   {{"assaycfg.ini", std::string("ASSAY BLEND BLOCK = MIXER\nCRUDE NAME 1 = AR") +
-                                         '\0' + "AB\nCRUDE FILE 1 = arab.tbl\n"}},
-                   {},
-                   {},
-                   {{"unit6.log", keyword_skip(2, kControl) + config_failure(1)}},
-                   {"newcrude.ebs"}});
+  cases.push_back(
+      exits(3, {"NulInConfigLine",
+                {{"assaycfg.ini", std::string("ASSAY BLEND BLOCK = MIXER\nCRUDE NAME 1 = AR") +
+                                      '\0' + "AB\nCRUDE FILE 1 = arab.tbl\n"}},
+                {},
+                {},
+                {{"unit6.log", keyword_skip(2, kControl) + config_failure(1)}},
+                {"newcrude.ebs"}}));
   cases.push_back({"NulInAssayLine",
                    {{"arab.tbl", table_assay(kVpct, std::string("  ** COMP PC135F") + '\0' +
                                                         "   0.8\n  ** COMP PC135F    0.9\n")}},
@@ -292,13 +306,14 @@ std::vector<DamagedCase> damaged_cases() {
   // Lines of 10,000 characters: a comment that long is still a comment; a
   // keyword line that long is skipped with the keyword reader's message; an
   // assay line is cut after column 80 (the value there reads as 0.8).
-  cases.push_back({"LongLines",
-                   {{"assaycfg.ini", "!" + std::string(9999, 'c') + "\nASSAY BLEND BLOCK = MIXER" +
-                                         std::string(9975, ' ') + "X\n" + kAssayCfg}},
-                   {},
-                   {},
-                   {{"unit6.log", keyword_skip(2, kTooLong) + config_failure(1)}},
-                   {"newcrude.ebs"}});
+  cases.push_back(
+      exits(3, {"LongLines",
+                {{"assaycfg.ini", "!" + std::string(9999, 'c') + "\nASSAY BLEND BLOCK = MIXER" +
+                                      std::string(9975, ' ') + "X\n" + kAssayCfg}},
+                {},
+                {},
+                {{"unit6.log", keyword_skip(2, kTooLong) + config_failure(1)}},
+                {"newcrude.ebs"}}));
   cases.push_back(
       {"LongAssayLine",
        {{"arab.tbl", table_assay(kVpct, "  ** COMP PC135F" + std::string(61, ' ') + "0.8" +
@@ -308,13 +323,13 @@ std::vector<DamagedCase> damaged_cases() {
        {{"unit6.log", ""}, {"history.log", kHistoryHead + kRowRead + kHistoryFoot, false}}});
 
   // Random binary.
-  cases.push_back({"RandomBinaryConfig",
-                   {{"assaycfg.ini", random_long_lines(7, 3)}},
-                   {},
-                   {"blendcfg.ini"},
-                   {{"unit6.log", keyword_skip(1, kTooLong) + keyword_skip(2, kTooLong) +
-                                      keyword_skip(3, kTooLong) + config_failure(3)}},
-                   {"newcrude.ebs"}});
+  cases.push_back(exits(3, {"RandomBinaryConfig",
+                            {{"assaycfg.ini", random_long_lines(7, 3)}},
+                            {},
+                            {"blendcfg.ini"},
+                            {{"unit6.log", keyword_skip(1, kTooLong) + keyword_skip(2, kTooLong) +
+                                               keyword_skip(3, kTooLong) + config_failure(3)}},
+                            {"newcrude.ebs"}}));
   cases.push_back({"RandomBinaryTableAssay",
                    {{"arab.tbl", random_bytes(11, 8192)}},
                    {},
@@ -333,14 +348,14 @@ std::vector<DamagedCase> damaged_cases() {
   // A folder where a file should be does not exist: as an assay file it
   // gives the not-found block (and the blend failure, as the reader failed
   // last); as "assaycfg.ini" it is as if missing.
-  cases.push_back({"FolderAsAssayFile",
-                   {},
-                   {"arab.tbl"},
-                   {"arab.tbl"},
-                   {{"unit6.log", kArabNotFound + kBlendFailure},
-                    {"listing.log", kArabNotFound, false},
-                    {"history.log", kHistoryHead + kRowNothing + kHistoryFoot, false}},
-                   {"newcrude.ebs"}});
+  cases.push_back(exits(4, {"FolderAsAssayFile",
+                            {},
+                            {"arab.tbl"},
+                            {"arab.tbl"},
+                            {{"unit6.log", kArabNotFound + kBlendFailure},
+                             {"listing.log", kArabNotFound, false},
+                             {"history.log", kHistoryHead + kRowNothing + kHistoryFoot, false}},
+                            {"newcrude.ebs"}}));
   cases.push_back({"FolderAsConfigFile",
                    {{"blendcfg.ini", std::string(kAssayCfg) + kBlendCfg}},
                    {"assaycfg.ini"},
@@ -349,22 +364,22 @@ std::vector<DamagedCase> damaged_cases() {
 
   // Two files whose names differ only in case: the upper-cased name of the
   // configuration matches both, so neither is taken.
-  cases.push_back({"AssayNameMatchesTwoFiles",
-                   {{"Arab.tbl", table_assay(kVpct, kSpgr)}},
-                   {},
-                   {},
-                   {{"unit6.log", kArabNotFound + kBlendFailure}},
-                   {"newcrude.ebs"}});
+  cases.push_back(exits(4, {"AssayNameMatchesTwoFiles",
+                            {{"Arab.tbl", table_assay(kVpct, kSpgr)}},
+                            {},
+                            {},
+                            {{"unit6.log", kArabNotFound + kBlendFailure}},
+                            {"newcrude.ebs"}}));
 
   // A named pipe is no regular file either: reading it could wait forever,
   // so it does not exist for the run.
-  cases.push_back({"FifoAsAssayFile",
-                   {},
-                   {},
-                   {"arab.tbl"},
-                   {{"unit6.log", kArabNotFound + kBlendFailure}},
-                   {"newcrude.ebs"},
-                   {"arab.tbl"}});
+  cases.push_back(exits(4, {"FifoAsAssayFile",
+                            {},
+                            {},
+                            {"arab.tbl"},
+                            {{"unit6.log", kArabNotFound + kBlendFailure}},
+                            {"newcrude.ebs"},
+                            {"arab.tbl"}}));
   cases.push_back({"FifoAsConfigFile",
                    {{"blendcfg.ini", std::string(kAssayCfg) + kBlendCfg}},
                    {},
@@ -404,24 +419,26 @@ std::vector<DamagedCase> damaged_cases() {
        {},
        {},
        {{"unit6.log", ""}, {"unit95.log", ""}, {"history.log", kHistoryHead + kRowPlexSg, false}}});
-  cases.push_back({"NonNumericFlow",
-                   {{"blendcfg.ini", "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = abc\n"}},
-                   {},
-                   {},
-                   {{"unit6.log", invalid_number_box(5, "abc") + config_failure(1)},
-                    {"listing.log", invalid_number_box(5, "abc"), false}},
-                   {"newcrude.ebs"}});
-  cases.push_back({"NanHugeInfiniteAndEmptyFlows",
-                   {{"blendcfg.ini",
-                     "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = NaN\n"
-                     "CRUDE 2 FLOW RATE = 1e400\nTOTAL CRUDE FLOW = -inf\n"
-                     "CRUDE 3 FLOW RATE =\n"}},
-                   {},
-                   {},
-                   {{"unit6.log", invalid_number_box(5, "NaN") + invalid_number_box(6, "1e400") +
-                                      invalid_number_box(7, "-inf") + invalid_number_box(8, "") +
-                                      config_failure(4)}},
-                   {"newcrude.ebs"}});
+  cases.push_back(
+      exits(3, {"NonNumericFlow",
+                {{"blendcfg.ini", "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = abc\n"}},
+                {},
+                {},
+                {{"unit6.log", invalid_number_box(5, "abc") + config_failure(1)},
+                 {"listing.log", invalid_number_box(5, "abc"), false}},
+                {"newcrude.ebs"}}));
+  cases.push_back(
+      exits(3, {"NanHugeInfiniteAndEmptyFlows",
+                {{"blendcfg.ini",
+                  "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = NaN\n"
+                  "CRUDE 2 FLOW RATE = 1e400\nTOTAL CRUDE FLOW = -inf\n"
+                  "CRUDE 3 FLOW RATE =\n"}},
+                {},
+                {},
+                {{"unit6.log", invalid_number_box(5, "NaN") + invalid_number_box(6, "1e400") +
+                                   invalid_number_box(7, "-inf") + invalid_number_box(8, "") +
+                                   config_failure(4)}},
+                {"newcrude.ebs"}}));
 
   // The same crude named 200 times, taken by all 50 entries: the first
   // crude-list entry wins, so every entry reads arab.tbl.
@@ -446,6 +463,186 @@ std::vector<DamagedCase> damaged_cases() {
          {},
          {{"unit6.log", ""}, {"history.log", kHistoryHead + rows + kHistoryFoot, false}}});
   }
+
+  // Outputs that cannot be written: each is named on the runner's error
+  // stream with the reason, and the run exits 1 however it ended. The
+  // module goes on after a failed open or close, as it always did.
+  const std::string script_folder = "assay-host: <DIR>/newcrude.ebs: cannot open: Is a directory\n";
+  cases.push_back(exits(1, {"ScriptPathIsAFolder",
+                            {},
+                            {"newcrude.ebs"},
+                            {},
+                            {{"runner.err", script_folder}, {"unit6.log", ""}}}));
+  cases.push_back(exits(
+      1, {"ReportPathIsAFolder",
+          {},
+          {"update_blend.rpt"},
+          {},
+          {{"runner.err", "assay-host: <DIR>/update_blend.rpt: cannot open: Is a directory\n"},
+           {"newcrude.ebs", ""}}}));
+  {
+    DamagedCase c = exits(
+        1, {"ScriptPathIsALinkToAFolder", {}, {"elsewhere"}, {}, {{"runner.err", script_folder}}});
+    c.links = {{"newcrude.ebs", "elsewhere"}};
+    cases.push_back(c);
+  }
+  {
+    // A link to a regular file is replaced by the new file; the file it
+    // pointed to is left as it was.
+    DamagedCase c{"ScriptPathIsALinkToAFile",
+                  {{"kept.ebs", "old script\n"}},
+                  {},
+                  {},
+                  {{"kept.ebs", "old script\n"}, {"newcrude.ebs", ""}}};
+    c.links = {{"newcrude.ebs", "kept.ebs"}};
+    c.regular = {"newcrude.ebs"};
+    cases.push_back(c);
+  }
+  {
+    // A read-only script of an earlier run is replaced all the same.
+    DamagedCase c{"ReadOnlyScriptIsReplaced",
+                  {{"newcrude.ebs", "old script\n"}},
+                  {},
+                  {},
+                  {{"newcrude.ebs", ""}}};
+    c.read_only = {"newcrude.ebs"};
+    cases.push_back(c);
+  }
+  {
+    // A full disk while the report is written (planted, so that it holds
+    // wherever the test runs; tests/robustness/full_disk_test.cc fills a
+    // real one): the previous report stays.
+    DamagedCase c = exits(
+        1, {"DiskFullWhileTheReportIsWritten",
+            {{"update_blend.rpt", "previous report\n"}},
+            {},
+            {},
+            {{"update_blend.rpt", "previous report\n"},
+             {"runner.err",
+              "assay-host: <DIR>/update_blend.rpt: cannot write: No space left on device\n"}}});
+    c.env = {"ASSAY_HOST_FAULTS=update_blend.rpt:write:ENOSPC"};
+    cases.push_back(c);
+  }
+  {
+    DamagedCase c =
+        exits(1, {"DiskFullNamesEveryFailedOutput",
+                  {},
+                  {},
+                  {},
+                  {{"runner.err",
+                    "assay-host: <DIR>/update_blend.rpt: cannot write: No space left on device\n"
+                    "assay-host: <DIR>/newcrude.ebs: cannot rename: Read-only file system\n"
+                    "assay-host: <DIR>/history.log: cannot close: Input/output error\n"}},
+                  {"newcrude.ebs"}});
+    c.env = {
+        "ASSAY_HOST_FAULTS=update_blend.rpt:write:ENOSPC,newcrude.ebs:rename:EROFS,"
+        "history.log:close:EIO"};
+    cases.push_back(c);
+  }
+  {
+    // This run's listing cannot be written; the listing an earlier run
+    // left (a configuration failure) stays, and does not decide the outcome.
+    const std::string old_listing = " Petro Props from Plex:\n" + config_failure(1);
+    DamagedCase c = exits(
+        1, {"ListingCannotBeWritten",
+            {{"listing.log", old_listing}},
+            {},
+            {},
+            {{"listing.log", old_listing},
+             {"runner.out", "outcome: completed\n", false},
+             {"runner.err", "assay-host: <DIR>/listing.log: cannot open: Permission denied\n"}}});
+    c.env = {"ASSAY_HOST_FAULTS=listing.log:open:EACCES"};
+    cases.push_back(c);
+  }
+
+  // An assay file that exists but cannot be opened or read fails its reader
+  // like a missing one: the not-found block, then the blend failure, host
+  // and script untouched.
+  const std::vector<Expect> unreadable_arab = {{"unit6.log", kArabNotFound + kBlendFailure},
+                                               {"listing.log", kArabNotFound, false}};
+  {
+    DamagedCase c =
+        exits(4, {"AssayFileCannotBeOpened", {}, {}, {}, unreadable_arab, {"newcrude.ebs"}});
+    c.env = {"ASSAY_HOST_FAULTS=arab.tbl:open:EACCES"};
+    cases.push_back(c);
+  }
+  {
+    DamagedCase c =
+        exits(4, {"AssayFileWithoutReadPermission", {}, {}, {}, unreadable_arab, {"newcrude.ebs"}});
+    c.locked = {"arab.tbl"};
+    cases.push_back(c);
+  }
+  {
+    // The kernel refuses to read this file (a read error, not a NUL).
+    DamagedCase c =
+        exits(4, {"AssayFileReadError", {}, {}, {"arab.tbl"}, unreadable_arab, {"newcrude.ebs"}});
+    c.links = {{"arab.tbl", "/proc/self/mem"}};
+    cases.push_back(c);
+  }
+  {
+    // A read error after the first 64 kB: what was read is not blended.
+    DamagedCase c = exits(4, {"AssayReadErrorInTheMiddle",
+                              {{"arab.tbl", std::string(100000, '\n') + table_assay(kVpct, kSpgr)}},
+                              {},
+                              {},
+                              unreadable_arab,
+                              {"newcrude.ebs"}});
+    c.env = {"ASSAY_HOST_FAULTS=arab.tbl:read:EIO"};
+    cases.push_back(c);
+  }
+
+  // host.json that cannot be a case is refused with one line, nothing run.
+  auto refused = [](std::string name, std::string why) {
+    return exits(
+        2, {std::move(name),
+            {},
+            {},
+            {},
+            {{"runner.err", "assay-host: <DIR>/host.json: " + why + "\n"}, {"runner.out", ""}},
+            {"host.after.json", "unit6.log", "listing.log"}});
+  };
+  {
+    DamagedCase c = refused("HostJsonIsAFifo", "not a regular file");
+    c.removed = {"host.json"};
+    c.fifos = {"host.json"};
+    cases.push_back(c);
+  }
+  {
+    DamagedCase c = refused("HostJsonIsDevZero", "not a regular file");
+    c.removed = {"host.json"};
+    c.links = {{"host.json", "/dev/zero"}};
+    cases.push_back(c);
+  }
+  {
+    DamagedCase c = refused("HostJsonLargerThanTheBound", "larger than 64 MiB (67108865 bytes)");
+    c.files = {{"host.json", std::string(kHostJson) +
+                                 std::string((64 << 20) + 1 - std::string(kHostJson).size(), ' ')}};
+    cases.push_back(c);
+  }
+  {
+    std::string many = R"({"properties": ["SULFUR"], "components": [)";
+    for (int i = 0; i < 100000; ++i)
+      many += std::string(i == 0 ? "" : ",") +
+              R"({"id": "PC1", "pseudo": true, "sg": 0.7, "mw": 100.0})";
+    many += "]}";
+    DamagedCase c =
+        refused("HostJsonWithTooManyComponents", "components: more than 650 components");
+    c.files = {{"host.json", many}};
+    cases.push_back(c);
+    std::string props = R"({"components": [], "properties": [)";
+    for (int i = 0; i < 100000; ++i) props += std::string(i == 0 ? "" : ",") + "\"P\"";
+    props += "]}";
+    DamagedCase p = refused("HostJsonWithTooManyProperties", "properties: more than 97 properties");
+    p.files = {{"host.json", props}};
+    cases.push_back(p);
+  }
+  {
+    std::string path;
+    for (int i = 0; i < 64; ++i) path += "[0]";
+    DamagedCase c = refused("HostJsonNestedAMillionDeep", path + ": nested more than 64 deep");
+    c.files = {{"host.json", std::string(1000000, '[')}};
+    cases.push_back(c);
+  }
   return cases;
 }
 
@@ -463,27 +660,49 @@ void build_case_folder(const std::string& dir, const DamagedCase& c) {
   for (const auto& [name, bytes] : files) write_file(dir + "/" + name, bytes);
   for (const auto& name : c.dirs) fs::create_directory(dir + "/" + name);
   for (const auto& name : c.fifos) mkfifo((dir + "/" + name).c_str(), 0644);
+  for (const auto& [name, target] : c.links) fs::create_symlink(target, dir + "/" + name);
+  for (const auto& name : c.locked) fs::permissions(dir + "/" + name, fs::perms::none);
+  for (const auto& name : c.read_only)
+    fs::permissions(dir + "/" + name,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// The text with each <DIR> replaced by the case folder.
+std::string in_folder(std::string text, const std::string& dir) {
+  for (std::size_t at; (at = text.find("<DIR>")) != std::string::npos;) text.replace(at, 5, dir);
+  return text;
 }
 
 TEST_P(DamagedInput, WritesExactMessagesAndLeavesAValidHost) {
   const DamagedCase& c = GetParam();
+  if (!c.locked.empty() && ::geteuid() == 0) GTEST_SKIP() << "a file mode does not stop root";
   const testsupport::TempDir temp("damaged-" + c.name);
   const std::string& dir = temp.path();
   ASSERT_FALSE(dir.empty());
   build_case_folder(dir, c);
-  ASSERT_EQ(robustness::run_assay_host(dir), 0) << read_file(dir + "/runner.err");
+  EXPECT_EQ(robustness::run_assay_host(dir, c.env), c.status) << read_file(dir + "/runner.err");
+  bool err_expected = false;
   for (const Expect& e : c.expect) {
     std::string got = read_file(dir + "/" + e.file);
+    std::string want = in_folder(e.text, dir);
+    err_expected = err_expected || e.file == "runner.err";
     if (e.whole)
-      EXPECT_EQ(got, e.text) << e.file;
+      EXPECT_EQ(got, want) << e.file;
     else
-      EXPECT_NE(got.find(e.text), std::string::npos) << e.file << " lacks:\n"
-                                                     << e.text << "\nit holds:\n"
-                                                     << got;
+      EXPECT_NE(got.find(want), std::string::npos) << e.file << " lacks:\n"
+                                                   << want << "\nit holds:\n"
+                                                   << got;
+  }
+  if (!err_expected) {
+    EXPECT_EQ(read_file(dir + "/runner.err"), "");
   }
   for (const auto& name : c.absent)
-    EXPECT_FALSE(testsupport::file_exists(dir + "/" + name)) << name << " was written";
-  EXPECT_EQ(robustness::after_json_refusal(dir), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/" + name))) << name << " was written";
+  for (const auto& name : c.regular)
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/" + name))) << name;
+  if (c.status != 2) {
+    EXPECT_EQ(robustness::after_json_refusal(dir), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedInput, ::testing::ValuesIn(damaged_cases()),
