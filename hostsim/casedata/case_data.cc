@@ -75,6 +75,28 @@ std::vector<double> stored_row(const RunStorage& rs, Int slot, Int prop) {
   return row;
 }
 
+Basis basis_of_rule(rtx::RuleBasis basis) {
+  switch (basis) {
+    case rtx::RuleBasis::volume:
+      return Basis::volume;
+    case rtx::RuleBasis::mole:
+      return Basis::mole;
+    case rtx::RuleBasis::mass:
+      break;
+  }
+  return Basis::mass;
+}
+
+// The basis and index the configuration's blending rules give each
+// property (property j of the run is props[j - 4]).
+void take_rules(const RunStorage& rs, CaseData& data) {
+  for (std::size_t p = 0; p < data.props.size(); ++p) {
+    const rtx::PropertyRule& rule = rs.RULES.of[p + 3];
+    if (rule.basis) data.props[p].basis = basis_of_rule(*rule.basis);
+    data.props[p].index = index_text(rule.index_or_linear());
+  }
+}
+
 void take_settings(const RunStorage& rs, CaseData& data) {
   data.total_flow = rs.BLEND_FLOW;
   data.flow_units = trimmed(rs.FLOW_UNITS.view());
@@ -167,6 +189,7 @@ LoadResult load_case_data(const fs::path& case_dir, ReadObserver* observer) {
   if (data.config_found) {
     data.config_ok = rs->IERROR == 0 && info >= 0;
     take_settings(*rs, data);
+    take_rules(*rs, data);
     read_entries(*rs, data, observer);
   }
   clear_captured();

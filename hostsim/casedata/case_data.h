@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/blend_index.h"
 #include "common/read_observer.h"
 
 namespace hostsim::casedata {
@@ -23,7 +25,7 @@ enum class Basis { volume, mass, mole };  // blend basis of a property
 struct PropertyInfo {
   std::string name;  // host petroleum property, e.g. "SULFUR"
   Basis basis = Basis::mass;
-  std::string index = "linear";  // blending index name
+  std::string index = "linear";  // blending index name (index_text), from the configuration
 };
 
 struct CrudeData {       // one active blend entry, as the module's readers read it
@@ -94,10 +96,29 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows);
 // The flows of the data's crudes, in crude order.
 std::vector<double> configured_flows(const CaseData& data);
 
-// The value of a property expressed in its blending index and back; the
-// linear index is the value itself. An unknown index name is linear.
+// The value of a property expressed in its blending index and back, by the
+// module's own index arithmetic; the linear index is the value itself. An
+// unknown index name is linear. A value outside the index's domain has no
+// index: to_index gives NaN, and the summary counts the value as missing,
+// as the run does.
 double to_index(const std::string& index, double value);
 double from_index(const std::string& index, double value);
+
+// The name of an index as PropertyInfo::index and the files write it:
+// "linear", "refutas", "pour", "flash", "rvp".
+std::string index_text(rtx::BlendIndex index);
+// The index of such a name (any case); linear when it is none.
+rtx::BlendIndex index_of_text(std::string_view name);
+
+// The index a property's name suggests, by refinery practice: VISC... the
+// Refutas index, POUR... the pour-point index, FLASH... the flash-point
+// index, RVP... the vapour-pressure index (case ignored); nothing for any
+// other name.
+std::optional<rtx::BlendIndex> suggested_index(std::string_view name);
+
+// The properties (positions in CaseData::props) whose names suggest an
+// index but that the configuration blends linearly.
+std::vector<std::size_t> linear_but_suggested(const CaseData& data);
 
 // The one of three values that belongs to a basis.
 template <class T>

@@ -4,9 +4,12 @@
 // over its MW; a property blends linearly on its basis (in its blending
 // index) over the components.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "case_data.h"
+#include "common/name_table.h"
 
 namespace hostsim::casedata {
 namespace {
@@ -50,15 +53,23 @@ double total_on(const Weights& w, Basis basis) {
   return by_basis(basis, w.total_volume, w.total_mass, w.total_mole);
 }
 
+// The index of a value, or NaN when it has none (a missing value, or one
+// outside the index's domain).
+double index_or_nan(rtx::BlendIndex index, double value) {
+  if (std::isnan(value)) return NAN;
+  return rtx::index_of(index, value).value_or(NAN);
+}
+
 // Sum over the components of weight times index value; `given` tells
-// whether any component had a value.
+// whether any component had a value with an index.
 double weighted_index_sum(const std::vector<double>& weights, const std::vector<double>& values,
-                          const std::string& index, bool& given) {
+                          rtx::BlendIndex index, bool& given) {
   double sum = 0.0;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (std::isnan(values[i])) continue;
+    const double x = index_or_nan(index, values[i]);
+    if (std::isnan(x)) continue;
     given = true;
-    sum += weights[i] * to_index(index, values[i]);
+    sum += weights[i] * x;
   }
   return sum;
 }
@@ -87,12 +98,47 @@ const char* basis_name(Basis basis) {
   return "mass";
 }
 
-double to_index(const std::string& /*index*/, double value) {
-  return value;
+std::string index_text(rtx::BlendIndex index) {
+  std::string text(rtx::index_name(index));
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
-double from_index(const std::string& /*index*/, double value) {
-  return value;
+rtx::BlendIndex index_of_text(std::string_view name) {
+  return rtx::index_named(name).value_or(rtx::BlendIndex::linear);
+}
+
+std::optional<rtx::BlendIndex> suggested_index(std::string_view name) {
+  static constexpr std::pair<std::string_view, rtx::BlendIndex> kPrefixes[] = {
+      {"VISC", rtx::BlendIndex::refutas},
+      {"POUR", rtx::BlendIndex::pour},
+      {"FLASH", rtx::BlendIndex::flash},
+      {"RVP", rtx::BlendIndex::rvp},
+  };
+  for (const auto& [prefix, index] : kPrefixes) {
+    if (name.size() >= prefix.size() &&
+        rtx::equal_ignoring_case(name.substr(0, prefix.size()), prefix))
+      return index;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::size_t> linear_but_suggested(const CaseData& data) {
+  std::vector<std::size_t> found;
+  for (std::size_t p = 0; p < data.props.size(); ++p) {
+    if (index_of_text(data.props[p].index) == rtx::BlendIndex::linear &&
+        suggested_index(data.props[p].name))
+      found.push_back(p);
+  }
+  return found;
+}
+
+double to_index(const std::string& index, double value) {
+  return index_or_nan(index_of_text(index), value);
+}
+
+double from_index(const std::string& index, double value) {
+  return rtx::value_of_index(index_of_text(index), value);
 }
 
 Summary summarize(const CaseData& data, const std::vector<double>& flows) {
@@ -120,6 +166,9 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
     flow_sum += flow;
   }
 
+  std::vector<rtx::BlendIndex> index(np);
+  for (std::size_t p = 0; p < np; ++p) index[p] = index_of_text(data.props[p].index);
+
   // Each crude on its own, and its part of each property's blend total.
   std::vector<double> prop_sum(np, 0.0);
   std::vector<std::vector<double>> comp_sum(np, std::vector<double>(n, 0.0));
@@ -138,15 +187,16 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
       const PropertyInfo& info = data.props[p];
       const std::vector<double>& cw = weights_on(w, info.basis);
       bool given = false;
-      const double sum = weighted_index_sum(cw, crude.props[p], info.index, given);
-      c.props.push_back(given ? from_index(info.index, sum / total_on(w, info.basis)) : NAN);
+      const double sum = weighted_index_sum(cw, crude.props[p], index[p], given);
+      c.props.push_back(given ? rtx::value_of_index(index[p], sum / total_on(w, info.basis)) : NAN);
       prop_sum[p] += sum;
       prop_given[p] = prop_given[p] || given;
-      for (std::size_t i = 0; i < n; ++i)
-        if (!std::isnan(crude.props[p][i])) {
-          comp_sum[p][i] += cw[i] * to_index(info.index, crude.props[p][i]);
-          comp_given[p][i] = true;
-        }
+      for (std::size_t i = 0; i < n; ++i) {
+        const double x = index_or_nan(index[p], crude.props[p][i]);
+        if (std::isnan(x)) continue;
+        comp_sum[p][i] += cw[i] * x;
+        comp_given[p][i] = true;
+      }
     }
     s.crudes.push_back(std::move(c));
   }
@@ -157,8 +207,9 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
   set_bulk(b, blend.total_volume, blend.total_mass, blend.total_mole);
   for (std::size_t p = 0; p < np; ++p) {
     const PropertyInfo& info = data.props[p];
-    b.props.push_back(
-        prop_given[p] ? from_index(info.index, prop_sum[p] / total_on(blend, info.basis)) : NAN);
+    b.props.push_back(prop_given[p]
+                          ? rtx::value_of_index(index[p], prop_sum[p] / total_on(blend, info.basis))
+                          : NAN);
   }
 
   // Per component, as the run blends it: only components some crude gives
@@ -176,7 +227,7 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
       if (!comp_given[p][i]) continue;  // the run writes no value the blend never produced
       const PropertyInfo& info = data.props[p];
       const double total = weights_on(blend, info.basis)[i];
-      s.blend_props[p][i] = from_index(info.index, comp_sum[p][i] / total);
+      s.blend_props[p][i] = rtx::value_of_index(index[p], comp_sum[p][i] / total);
     }
   }
   return s;

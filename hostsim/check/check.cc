@@ -30,7 +30,7 @@ using rtx::ConfigSetting;
 using rtx::Int;
 using rtx::ReadPlace;
 
-// Property slots of the standard properties.
+// Property slots of the standard properties; the host's follow from 4.
 constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
 // Volume percents of a crude that sum this far from 100 are reported.
 constexpr double kVpctSumTolerance = 0.5;
@@ -353,6 +353,50 @@ class Listener : public rtx::ReadObserver {
       case ConfigProblem::name_refused:
         add(p, Severity::error, "C015", "the name list refused crude name '" + t + "'",
             "shorten the name to 20 characters");
+        break;
+      case ConfigProblem::rule_words:
+      case ConfigProblem::rule_property:
+      case ConfigProblem::rule_basis:
+      case ConfigProblem::rule_index:
+      case ConfigProblem::rule_twice:
+        blending_rule_problem(p, problem, t);
+        break;
+    }
+  }
+
+  // A BLEND BASIS or BLEND INDEX line the reader refused (C021).
+  void blending_rule_problem(const Place& p, ConfigProblem problem, const std::string& t) {
+    const char* fails = ": the configuration fails";
+    switch (problem) {
+      case ConfigProblem::rule_property: {
+        const std::vector<std::string> host_props(prop_names_.begin() + 3, prop_names_.end());
+        const std::optional<std::string> near = nearest_name(upper(t), host_props);
+        add(p, Severity::error, "C021",
+            "blending rule for '" + t + "', which is not a host petroleum property" + fails,
+            near ? "write '" + *near + "'" : "name a property of host.json");
+        break;
+      }
+      case ConfigProblem::rule_basis:
+        add(p, Severity::error, "C021",
+            "blend basis '" + t + "' is not MASS, VOLUME or MOLE" + fails,
+            "write MASS, VOLUME or MOLE");
+        break;
+      case ConfigProblem::rule_index: {
+        const std::optional<std::string> near =
+            nearest_name(upper(t), {"LINEAR", "REFUTAS", "POUR", "FLASH", "RVP"});
+        add(p, Severity::error, "C021", "blending index '" + t + "' is not known" + fails,
+            near ? "write '" + *near + "'" : "write LINEAR, REFUTAS, POUR, FLASH or RVP");
+        break;
+      }
+      case ConfigProblem::rule_twice:
+        add(p, Severity::error, "C021",
+            "property '" + t + "' is given this kind of rule a second time" + fails,
+            "keep one BLEND BASIS and one BLEND INDEX line for each property");
+        break;
+      default:
+        add(p, Severity::error, "C021",
+            "blending rule '" + t + "' is not a property name and one word" + fails,
+            "write e.g. 'BLEND INDEX = VISC REFUTAS'");
         break;
     }
   }
@@ -720,6 +764,7 @@ class Rules {
     flows();
     blend_entries();
     script_settings();
+    blending_rules();
     for (const CrudeData& c : data_.crudes)
       if (c.read_ok) crude_values(c);
     across_crudes();
@@ -1046,6 +1091,25 @@ class Rules {
         what + ": the host's " + host_name + " is used for " +
             (given == 0 ? "every component" : "each of them"),
         std::string("add the ") + table + " values to the assay");
+  }
+
+  // Properties whose names suggest a blending index (refinery practice:
+  // viscosity by Refutas on mass, pour point, flash point and vapour
+  // pressure by their indices on volume) but that the run blends linearly.
+  void blending_rules() {
+    for (const std::size_t p : casedata::linear_but_suggested(data_)) {
+      const casedata::PropertyInfo& info = data_.props[p];
+      const rtx::BlendIndex index =
+          casedata::suggested_index(info.name).value_or(rtx::BlendIndex::linear);
+      const std::string index_word(rtx::index_name(index));
+      std::string hint = "add 'BLEND INDEX = " + info.name + " " + index_word + "'";
+      if (index != rtx::BlendIndex::refutas && info.basis != casedata::Basis::volume)
+        hint += " and 'BLEND BASIS = " + info.name + " VOLUME'";
+      add(host_json_place(host_path_, host_text_, "properties", info.name), Severity::note, "C020",
+          "host property '" + info.name + "' is blended linearly by " +
+              casedata::basis_name(info.basis) + "; its name suggests the " + index_word + " index",
+          hint + " to the configuration");
+    }
   }
 
   void across_crudes() {

@@ -37,6 +37,8 @@ enum class ConfigSetting {
   total_flow,
   flow_units,
   accepted_unused,  // MODEL TYPE, STREAM COMP, CUSTOM PROPERTY: read and ignored
+  blend_basis,      // index: the property's number; taken: MASS, VOLUME or MOLE
+  blend_index,      // index: the property's number; taken: the index's name
 };
 
 // What went wrong with a keyword line. Each is also reported by the module
@@ -48,6 +50,12 @@ enum class ConfigProblem {
   name_too_long,      // a name longer than 20 characters: the run stops; text: the name
   name_refused,       // the name list refused a name: the run stops; text: the name
   not_a_number,       // a flow that holds no finite number; text: the value
+  // BLEND BASIS and BLEND INDEX lines, each an error box and a count:
+  rule_words,     // the value is not two words; text: the value
+  rule_property,  // no host petroleum property has the name; text: the name
+  rule_basis,     // not MASS, VOLUME or MOLE; text: the word
+  rule_index,     // not a blending index; text: the word
+  rule_twice,     // the property's basis (or index) was given before; text: the name
 };
 
 // Why an assay reader passed over a line.

@@ -146,7 +146,8 @@ IniReader::IniReader(AssayIniArgs& args)
       model_name("ASSAYRTI"),
       name_buffer("xyxyxy"),
       blend_names(static_cast<std::size_t>(max_blend)),
-      crude_names(static_cast<std::size_t>(max_cruds)) {}
+      crude_names(static_cast<std::size_t>(max_cruds)),
+      rules(args.RULES != nullptr ? *args.RULES : own_rules) {}
 
 std::string IniReader::model() const {
   const std::size_t len = std::max<std::size_t>(model_name.len(), 1);
@@ -163,6 +164,7 @@ void IniReader::report(const std::vector<std::string>& box) const {
 void RTX_ASSAYINI(AssayIniArgs& a) {
   config::set_defaults(a);
   config::IniReader r(a);
+  r.rules.clear();
   config::reset_lists(r);
   Int status = 0;
   for (const FixedText<60>* file : {&a.CFGFILE, &a.BLENDFILE}) {

@@ -1,9 +1,12 @@
 // One keyword line of a configuration file: the row of the keyword table
 // that its four keyword words select, and that row's effect.
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/free_form_reader.h"
+#include "common/name_table.h"
 #include "config/config_boxes.h"
 #include "config/crudlist.h"
 #include "config/ini_reader.h"
@@ -30,6 +33,8 @@ enum class Row {
   crude_flow_rate,
   total_flow,
   flow_units,
+  blend_basis,
+  blend_index,
   unknown,
 };
 
@@ -43,7 +48,7 @@ struct RowPattern {
 constexpr std::string_view kAny = "";
 constexpr std::string_view kBlank = "    ";
 
-constexpr std::array<RowPattern, 16> kKeywordTable = {{
+constexpr std::array<RowPattern, 18> kKeywordTable = {{
     {{"MODE", "TYPE", kBlank, kAny}, Row::model_type},
     {{"TITL", kBlank, kBlank, kAny}, Row::title},
     {{"ASSA", "DATA", "FORM", kAny}, Row::assay_format},
@@ -60,6 +65,8 @@ constexpr std::array<RowPattern, 16> kKeywordTable = {{
     {{"CRUD", kAny, "FLOW", "RATE"}, Row::crude_flow_rate},
     {{"TOTA", "CRUD", "FLOW", kBlank}, Row::total_flow},
     {{"TOTA", "CRUD", "FLOW", "UNIT"}, Row::flow_units},
+    {{"BLEN", "BASI", kBlank, kBlank}, Row::blend_basis},
+    {{"BLEN", "INDE", kBlank, kBlank}, Row::blend_index},
 }};
 
 Row row_of(const host::KeywordLine& kw) {
@@ -231,6 +238,92 @@ void unknown_keywords(IniReader& r, const host::KeywordLine& kw) {
   r.report(keyword_box(r.model(), r.line_counter, keyword_field(kw)));
 }
 
+// ---- blending rules: BLEND BASIS = property basis, BLEND INDEX = property index
+
+// The blank-separated words of a value.
+std::vector<std::string_view> words_of(std::string_view value) {
+  std::vector<std::string_view> words;
+  std::size_t k = 0;
+  while (k < value.size()) {
+    if (value[k] == ' ') {
+      ++k;
+      continue;
+    }
+    const std::size_t end = std::min(value.find(' ', k), value.size());
+    words.push_back(value.substr(k, end - k));
+    k = end;
+  }
+  return words;
+}
+
+// The number of the host property named name (case ignored), or 0. Only
+// the host's petroleum properties take rules, from number 4 on.
+Int host_property_named(const IniReader& r, std::string_view name) {
+  const Int last = std::min<Int>(r.a.NPROP, static_cast<Int>(r.a.PROPNAME.size()));
+  for (Int j = 4; j <= last; ++j) {
+    if (equal_ignoring_case(r.a.PROPNAME[static_cast<std::size_t>(j - 1)].trimmed(), name))
+      return j;
+  }
+  return 0;
+}
+
+ConfigProblem config_problem_of(RuleProblem problem) {
+  switch (problem) {
+    case RuleProblem::word_count:
+      return ConfigProblem::rule_words;
+    case RuleProblem::unknown_property:
+      return ConfigProblem::rule_property;
+    case RuleProblem::unknown_basis:
+      return ConfigProblem::rule_basis;
+    case RuleProblem::unknown_index:
+      return ConfigProblem::rule_index;
+    case RuleProblem::given_twice:
+      break;
+  }
+  return ConfigProblem::rule_twice;
+}
+
+// text is the value or a word of it; the listener hears its column.
+void rule_error(IniReader& r, const host::KeywordLine& kw, RuleKeyword keyword, RuleProblem problem,
+                std::string_view text) {
+  r.a.IERROR += 1;
+  r.report(blend_rule_box(r.model(), r.line_counter, keyword, problem, text));
+  const std::string_view value = kw.value();
+  const Int offset = text.data() >= value.data() && text.data() <= value.data() + value.size()
+                         ? static_cast<Int>(text.data() - value.data())
+                         : 0;
+  tell_problem(r, kw.value_first + offset, config_problem_of(problem), text);
+}
+
+template <typename Choice>
+void set_rule(IniReader& r, RuleKeyword keyword, const host::KeywordLine& kw,
+              std::optional<Choice> (*named)(std::string_view), std::string_view (*name)(Choice),
+              RuleProblem unknown, std::optional<Choice> PropertyRule::*slot) {
+  const std::vector<std::string_view> words = words_of(kw.value());
+  if (words.size() != 2) return rule_error(r, kw, keyword, RuleProblem::word_count, kw.value());
+  const Int j = host_property_named(r, words[0]);
+  if (j == 0) return rule_error(r, kw, keyword, RuleProblem::unknown_property, words[0]);
+  const std::optional<Choice> choice = named(words[1]);
+  if (!choice) return rule_error(r, kw, keyword, unknown, words[1]);
+  std::optional<Choice>& rule = r.rules.of[static_cast<std::size_t>(j - 1)].*slot;
+  if (rule) return rule_error(r, kw, keyword, RuleProblem::given_twice, words[0]);
+  rule = choice;
+  tell_setting(
+      r, kw,
+      keyword == RuleKeyword::basis ? ConfigSetting::blend_basis : ConfigSetting::blend_index, j,
+      name(*choice));
+}
+
+void blend_basis(IniReader& r, const host::KeywordLine& kw) {
+  set_rule(r, RuleKeyword::basis, kw, basis_named, basis_name, RuleProblem::unknown_basis,
+           &PropertyRule::basis);
+}
+
+void blend_index(IniReader& r, const host::KeywordLine& kw) {
+  set_rule(r, RuleKeyword::index, kw, index_named, index_name, RuleProblem::unknown_index,
+           &PropertyRule::index);
+}
+
 }  // namespace
 
 LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw) {
@@ -283,6 +376,12 @@ LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw) {
       break;
     case Row::flow_units:
       flow_units(r, kw);
+      break;
+    case Row::blend_basis:
+      blend_basis(r, kw);
+      break;
+    case Row::blend_index:
+      blend_index(r, kw);
       break;
     case Row::unknown:
       unknown_keywords(r, kw);

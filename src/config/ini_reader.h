@@ -23,7 +23,9 @@ struct IniReader {
   std::vector<FixedText<20>> crude_names;  // working names, one per crude-list entry
   Int line_counter = 0;
   const FixedText<60>* file = nullptr;  // the file being read
-  Int file_first_line = 0;              // line_counter before the file's first line
+  BlendRules own_rules;                 // where the rules go when the caller takes none
+  BlendRules& rules;
+  Int file_first_line = 0;  // line_counter before the file's first line
 
   // The place of column `column` of the line just read, for the listener.
   ReadPlace place(Int column) const {

@@ -9,6 +9,7 @@
 #include "driver/driver_reports.h"
 #include "driver/failure_boxes.h"
 #include "driver/history_table.h"
+#include "driver/rule_reports.h"
 #include "driver/run_steps.h"
 #include "driver/run_storage.h"
 #include "host/host.h"
@@ -111,9 +112,34 @@ Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
                  .LUN_HIS = rs.NH,
                  .INFO = INFO,
                  .IERROR = rs.IERROR,
+                 .RULES = &rs.RULES,
                  .observer = observer};
   RTX_ASSAYINI(a);
   return INFO;
+}
+
+std::string_view registry_basis(RuleBasis basis) {
+  switch (basis) {
+    case RuleBasis::volume:
+      return "VOL";
+    case RuleBasis::mole:
+      return "MOL";
+    case RuleBasis::mass:
+      break;
+  }
+  return "WGT";
+}
+
+// The configured bases go into the property registry, where the blend
+// takes every basis; the indices stay in the run storage. A run without
+// rules lists none.
+void apply_blend_rules(RunStorage& rs) {
+  if (!rs.RULES.any()) return;
+  for (Int j = 4; j <= rs.NPROP; ++j) {
+    const PropertyRule& rule = rs.RULES.of[static_cast<std::size_t>(j - 1)];
+    if (rule.basis) store::registry().set_basis(store::Prop(j), registry_basis(*rule.basis));
+  }
+  driver::write_blend_rules(rs);
 }
 
 void set_report_switches(RunStorage& rs) {
@@ -227,6 +253,7 @@ Int read_and_summarise_entries(RunStorage& rs, Int info) {
 // run is negative.
 bool blend_all(RunStorage& rs, Int info) {
   const store::Pin pin;
+  rs.outside_domain.fill(0);
   if (!driver::blend_is_order_free(rs, info) && !driver::replay_blend_gets(rs, info)) {
     driver::write_blend_failure_box(rs.NH, kFailed);
     return false;
@@ -277,6 +304,7 @@ Int run_from_configuration(RunStorage& rs, Int info) {
     driver::write_config_failure_box(rs.NH, rs.IERROR, kFailed);
     return kFailed;
   }
+  driver::apply_blend_rules(rs);
   store::values().create();
   seed_store(rs);
   if (rs.DEBUG_ON) driver::write_read_banner();
@@ -285,6 +313,7 @@ Int run_from_configuration(RunStorage& rs, Int info) {
     store::values().release();
     return kFailed;
   }
+  driver::write_outside_domain(rs);
   if (rs.DEBUG_ON) {
     const store::Pin pin;
     if (!driver::write_blend_tables(rs, pin)) info = kFailed;

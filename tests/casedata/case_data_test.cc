@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <set>
 
@@ -127,3 +129,75 @@ TEST(Summary, WholeCrudeIdentitiesOnTheThreeCrudeExample) {
 }
 
 }  // namespace
+
+namespace rules {
+
+namespace fs = std::filesystem;
+using namespace hostsim::casedata;
+
+const fs::path kRulesBlend = fs::path(RTX_SOURCE_DIR) / "tests/cases/rules-blend";
+
+// The case's blending rules give each property its basis and index, and the
+// summary's blend per component is what the run wrote into the host (the
+// case's expected host.after.json), values outside an index's domain
+// counting as missing in both.
+TEST(Summary, BlendsEachPropertyByItsConfiguredRuleAsTheRunDoes) {
+  const LoadResult r = load_case_data(kRulesBlend, nullptr);
+  ASSERT_TRUE(r.data.has_value()) << r.error;
+  const CaseData& d = *r.data;
+  const struct {
+    const char* name;
+    Basis basis;
+    const char* index;
+  } want[] = {{"SULFUR", Basis::mole, "linear"},   {"NITROGEN", Basis::mass, "linear"},
+              {"CETANE", Basis::volume, "linear"}, {"VISC", Basis::mass, "refutas"},
+              {"POUR", Basis::volume, "pour"},     {"FLASH", Basis::volume, "flash"},
+              {"RVP", Basis::volume, "rvp"}};
+  ASSERT_EQ(d.props.size(), std::size(want));
+  for (std::size_t p = 0; p < d.props.size(); ++p) {
+    EXPECT_EQ(d.props[p].name, want[p].name);
+    EXPECT_EQ(d.props[p].basis, want[p].basis) << want[p].name;
+    EXPECT_EQ(d.props[p].index, want[p].index) << want[p].name;
+  }
+
+  const Summary s = summarize(d, configured_flows(d));
+  const nlohmann::json after = nlohmann::json::parse(
+      testsupport::read_file((kRulesBlend / "expected/host.after.json").string()));
+  const nlohmann::json& curves = after["streams"][0]["curves"];
+  for (std::size_t p = 0; p < d.props.size(); ++p) {
+    // The curves hold the pseudocomponents PC1 and PC2, components 2 and 3.
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double run = curves[want[p].name][i].get<double>();
+      EXPECT_NEAR(s.blend_props[p][i + 1], run, 1e-12 * std::abs(run)) << want[p].name << i;
+    }
+  }
+  // Whole crude: the refutas blend of the crudes' whole-crude viscosities
+  // lies far below their mass average.
+  const std::size_t visc = 3;
+  EXPECT_LT(s.blend.props[visc], 0.5 * (s.crudes[0].props[visc] + s.crudes[1].props[visc]));
+  EXPECT_TRUE(std::isnan(to_index("refutas", 0.1)));
+  EXPECT_DOUBLE_EQ(from_index("REFUTAS", to_index("refutas", 5.0)), 5.0);
+  EXPECT_EQ(to_index("nonsense", 0.1), 0.1);
+}
+
+// The names that suggest an index; a property under its index is not among
+// the linearly blended ones, one blended linearly is.
+TEST(Summary, NamesThatSuggestAnIndex) {
+  EXPECT_EQ(suggested_index("VISC50"), rtx::BlendIndex::refutas);
+  EXPECT_EQ(suggested_index("visc"), rtx::BlendIndex::refutas);
+  EXPECT_EQ(suggested_index("POURPT"), rtx::BlendIndex::pour);
+  EXPECT_EQ(suggested_index("FLASH"), rtx::BlendIndex::flash);
+  EXPECT_EQ(suggested_index("RVP"), rtx::BlendIndex::rvp);
+  EXPECT_FALSE(suggested_index("VIS").has_value());
+  EXPECT_FALSE(suggested_index("SULFUR").has_value());
+  EXPECT_FALSE(suggested_index("FLAS").has_value());
+
+  CaseData d;
+  d.props = {{"SULFUR", Basis::mass, "linear"},
+             {"VISC50", Basis::mass, "refutas"},
+             {"VISC100", Basis::mass, "linear"},
+             {"RVP", Basis::volume, "linear"}};
+  EXPECT_EQ(linear_but_suggested(d), (std::vector<std::size_t>{2, 3}));
+}
+
+}  // namespace rules

@@ -43,7 +43,11 @@ void check_group(const std::string& group) {
     }
     EXPECT_EQ(got, testsupport::read_file(want.string())) << e.path();
     if (group == "example") {
-      EXPECT_EQ(got, "check: no problems found\n") << e.path();
+      // Notes (such as a property blended linearly whose name suggests an
+      // index) are no problems.
+      EXPECT_TRUE(got.ends_with("check: no problems found\n")) << e.path();
+      EXPECT_EQ(got.find(": error: "), std::string::npos) << e.path();
+      EXPECT_EQ(got.find(": warning: "), std::string::npos) << e.path();
     }
   }
   EXPECT_GT(seen, 0);

@@ -22,6 +22,12 @@ class CheckCommand : public ::testing::Test {
     root_ = testsupport::make_temp_dir("check-command");
     dir_ = root_ + "/case";
     fs::copy(fs::path(RTX_SOURCE_DIR) / "examples/three-crudes", dir_, fs::copy_options::recursive);
+    // Viscosity and pour point by their indices, so that the check has no
+    // note on their linear blend either.
+    write_file(
+        dir_ + "/blendcfg.ini",
+        read_file(dir_ + "/blendcfg.ini") +
+            "BLEND INDEX = VISC REFUTAS\nBLEND BASIS = POUR VOLUME\nBLEND INDEX = POUR POUR\n");
   }
   void TearDown() override { fs::remove_all(root_); }
 
