@@ -1,6 +1,7 @@
 // assay-host: the command-line runner of the emulated host.
 //
 //   assay-host run CASE [--runs N] [--module PATH]
+//   assay-host report CASE [--out FILE]
 //
 // The module is the library named by --module, else by the environment
 // variable RTX_MODULE, else the one this program was built with.
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "report/report_command.h"
 #include "runner.h"
 
 #ifndef RTX_MODULE_PATH
@@ -25,10 +27,13 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   run->add_option("--module", request.module_path, "the module's shared library")
       ->envname("RTX_MODULE");
+  int exit_status = 0;
+  hostsim::report::add_report_command(app, exit_status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : hostsim::kRunNotStarted;
   }
+  if (!run->parsed()) return exit_status;
   return hostsim::run_case_folder(request, stdout, stderr);
 }

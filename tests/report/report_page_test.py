@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""Renders blend reports in headless Chromium and checks the page as drawn.
+
+    report_page_test.py CASE --assay-host PATH --source DIR --work DIR
+
+CASE names one of the cases below. Each is copied into the work folder, run
+with `assay-host run`, reported with `assay-host report` and opened in the
+browser: no console error, no request but the page itself, and the charts,
+their series and axis titles and the summary table as the run's files say.
+The screenshot (and a PDF print on A4) are kept in the work folder. Exits 77
+(skipped) when the browser is not installed.
+"""
+
+import argparse
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser as chromium  # noqa: E402
+
+SKIPPED = 77
+
+# name: (folder under the source tree, the run's outcome, fixture to put in
+# place of the run's summary, what to change in the case before reporting)
+CASES = {
+    'three-crudes': ('examples/three-crudes', 'completed', None, None),
+    'sectioned': ('examples/sectioned', 'completed', None, None),
+    'configuration-failure': ('tests/cases/cfg-boxes', 'configuration failure', None, None),
+    'blend-failure': ('tests/cases/reader-missing-first', 'blend failure', None, None),
+    'hostile-names': ('examples/two-crudes', 'completed', 'two-crudes.blend_summary.json', 'hostile'),
+}
+
+# Names that would change a page that did not escape them: they end the
+# script holding the data, open an element that fetches, break a JS string.
+HOSTILE_NAMES = [
+    '</script><script>window.__pwned=1</script>',
+    '<img src=x onerror="window.__pwned=2">\u2028\u2029"\'&amp;',
+]
+
+INSPECT = r"""
+(() => {
+  const charts = typeof Chart === 'undefined' ? [] : Object.values(Chart.instances)
+      .sort((a, b) => Number(a.canvas.id.split('-')[1]) - Number(b.canvas.id.split('-')[1]));
+  const cells = (tr) => [...tr.querySelectorAll('td')].map((td) => (
+      {key: td.dataset.key, value: td.dataset.value, text: td.textContent}));
+  const byId = (id) => document.getElementById(id);
+  return {
+    charts: charts.map((c) => ({
+      id: c.canvas.id,
+      caption: c.canvas.closest('figure').querySelector('figcaption').textContent,
+      type: c.config.type,
+      series: c.data.datasets.map((d) => d.label),
+      points: c.data.datasets.map((d) => d.data.length),
+      labels: c.data.labels.length,
+      legend: c.legend && c.options.plugins.legend.display !== false
+          ? c.legend.legendItems.map((i) => i.text) : null,
+      axes: Object.fromEntries(Object.entries(c.scales).map(([k, s]) => [k,
+          {type: s.type, title: s.options.title.display ? s.options.title.text : ''}])),
+      drawn: c.width > 0 && c.height > 0,
+    })),
+    rows: [...document.querySelectorAll('#summary-table tbody tr')].map(cells),
+    outcome: byId('outcome').textContent,
+    caseName: byId('case-name').textContent,
+    failure: byId('failure') !== null,
+    summaryTable: byId('summary-table') !== null,
+    messages: byId('run-messages') ? byId('run-messages').textContent : '',
+    canvases: document.querySelectorAll('canvas').length,
+    images: document.querySelectorAll('img').length,
+    scripts: document.querySelectorAll('script').length,
+    pwned: window.__pwned === undefined ? null : window.__pwned,
+  };
+})()
+"""
+
+
+class Failures:
+    def __init__(self):
+        self.items = []
+
+    def check(self, ok, what):
+        if not ok:
+            self.items.append(what)
+
+    def equal(self, got, want, what):
+        self.check(got == want, '%s: got %r, want %r' % (what, got, want))
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
+
+
+def prepare_case(args, name):
+    folder, outcome, fixture, change = CASES[name]
+    case = os.path.join(args.work, name)
+    shutil.rmtree(case, ignore_errors=True)
+    shutil.copytree(os.path.join(args.source, folder), case,
+                    ignore=shutil.ignore_patterns('expected'))
+    r = run([args.assay_host, 'run', case])
+    if ('outcome: %s\n' % outcome) not in r.stdout:
+        sys.exit('%s: the run did not end as expected:\n%s%s' % (name, r.stdout, r.stderr))
+    if fixture:
+        with open(os.path.join(args.source, 'tests/report/fixtures', fixture)) as f:
+            summary = json.load(f)
+        if change == 'hostile':
+            for crude, hostile in zip(summary['crudes'], HOSTILE_NAMES):
+                crude['name'] = hostile
+                crude['file'] = hostile
+            summary['properties'][0]['unit'] = '</script>'
+        with open(os.path.join(case, 'blend_summary.json'), 'w') as f:
+            json.dump(summary, f)
+    return case
+
+
+def expected_host_charts(case):
+    """Streams whose curves the run changed: one chart per property each."""
+    with open(os.path.join(case, 'host.json')) as f:
+        before = {s['name']: s.get('curves') for s in json.load(f).get('streams', [])}
+    with open(os.path.join(case, 'host.after.json')) as f:
+        after = json.load(f)
+    changed = 0
+    for s in after['streams']:
+        old = before.get(s['name'])
+        if not s.get('curves') or old is None:
+            continue
+        if any(s['curves'][p] != old.get(p, s['curves'][p]) for p in s['curves']):
+            changed += 1
+    return changed * len(after['properties'])
+
+
+def close_enough(shown, value):
+    if value == 0:
+        return abs(shown) < 5e-4
+    return abs(shown - value) <= 6e-4 * abs(value)
+
+
+def check_summary_table(page, summary, fail):
+    rows = summary['crudes'] + [summary['blend']]
+    fail.equal(len(page['rows']), len(rows), 'summary table rows')
+    for i, (cells, row) in enumerate(zip(page['rows'], rows)):
+        blend = i == len(rows) - 1
+        want = {
+            'name': row['name'],
+            'file': '' if blend else row['file'],
+            'entry': '' if blend else str(row['entry']),
+            'flow': summary['total_flow'] if blend else row['flow'],
+        }
+        for key in ('volume_share', 'mass_share', 'mole_share', 'sg', 'api', 'mw'):
+            want[key] = row.get(key)
+        for p in summary['properties']:
+            want['prop:' + p['name']] = row.get('properties', {}).get(p['name'])
+        got = {c['key']: c for c in cells}
+        fail.equal(sorted(got), sorted(want), 'row %d columns' % i)
+        for key, value in want.items():
+            if key not in got:
+                continue
+            cell = got[key]
+            where = 'row %d (%s) %s' % (i, row['name'], key)
+            if isinstance(value, str):
+                fail.equal(cell['text'], value, where)
+            elif value is None:
+                fail.equal((cell['value'], cell['text']), ('', '\u2013'), where)
+            else:
+                fail.equal(float(cell['value']), float(value), where + ' exact value')
+                scale = 100.0 if key.endswith('_share') else 1.0
+                fail.check(close_enough(float(cell['text']), value * scale),
+                           '%s shown as %s for %r' % (where, cell['text'], value))
+
+
+def check_completed(page, case, fail):
+    with open(os.path.join(case, 'blend_summary.json')) as f:
+        summary = json.load(f)
+    crudes = [c['name'] for c in summary['crudes']]
+    props = summary['properties']
+    host_charts = expected_host_charts(case)
+    fail.check(host_charts > 0, 'the run changed no stream curve')
+    charts = page['charts']
+    fail.equal(len(charts), 4 + len(props) + 1 + 2 + host_charts, 'number of charts')
+    fail.equal(page['canvases'], len(charts), 'canvases')
+    component_titles = ['Volume percent (vol %)', 'Percent distilled (vol %, cumulative)',
+                        'Specific gravity (60/60, dimensionless)', 'Molecular weight (kg/kmol)']
+    component_titles += ['%s (%s, %s basis)' % (p['name'], p['unit'] or 'assay units', p['basis'])
+                         for p in props]
+    npc = len(summary['components'])
+    for k, chart in enumerate(charts):
+        where = 'chart %d (%s)' % (k + 1, chart['caption'])
+        fail.check(chart['drawn'], where + ' not drawn')
+        for axis, scale in chart['axes'].items():
+            fail.check(scale['title'] != '', '%s: axis %s has no title' % (where, axis))
+            if scale['type'] == 'logarithmic':
+                fail.check(scale['title'].endswith(', log scale'), where + ': log axis not said')
+        fail.check(chart['legend'] == chart['series'], where + ': legend %r' % chart['legend'])
+        if k < len(component_titles):
+            fail.equal(chart['series'], crudes + ['BLEND'], where + ' series')
+            fail.equal(chart['points'], [npc] * (len(crudes) + 1), where + ' points')
+            fail.equal(chart['axes']['x']['title'], 'Pseudocomponent', where + ' x title')
+            y = chart['axes']['y']['title']
+            fail.equal(y.replace(', log scale', ''), component_titles[k], where + ' y title')
+        elif k == len(component_titles):
+            fail.equal(chart['series'], crudes, where + ' series')
+            fail.equal(chart['axes']['x']['title'], 'Share of the blend (%)', where + ' x title')
+            fail.equal(chart['labels'], 1 + len(props), where + ' bars')
+        else:
+            fail.equal(chart['series'], ['before (host.json)', 'after (host.after.json)',
+                                         'change (after - before)'], where + ' series')
+            fail.equal(sorted(chart['axes']), ['change', 'x', 'y'], where + ' axes')
+    rows = summary['crudes'] + [summary['blend']]
+    for p, chart in zip(props, charts[4:]):
+        values = [v for r in rows for v in r['per_component'].get(p['name']) or [] if v is not None]
+        decades = values and min(values) > 0 and max(values) / min(values) >= 100
+        fail.equal(chart['axes']['y']['type'], 'logarithmic' if decades else 'linear',
+                   chart['caption'] + ' axis')
+    fail.check(not page['failure'], 'a completed run shown as failed')
+    check_summary_table(page, summary, fail)
+    return summary
+
+
+def check_failed(page, case, outcome, fail):
+    fail.check(page['failure'], 'no failure section')
+    fail.check(not page['summaryTable'], 'a failed run shows a summary table')
+    fail.equal(page['canvases'], 0, 'charts of a failed run')
+    with open(os.path.join(case, 'unit6.log')) as f:
+        boxes = f.read()
+    fail.check(boxes.strip() != '' and page['messages'] == boxes,
+               'the run\'s messages are not shown as unit6.log holds them')
+
+
+def hover_shows_values(b, session, fail):
+    """Moves the mouse over the first chart: its tooltip shows the values."""
+    spot = b.evaluate(session, r"""
+      (() => {
+        const c = Chart.instances[Object.keys(Chart.instances)[0]];
+        c.canvas.scrollIntoView();
+        const r = c.canvas.getBoundingClientRect();
+        return {x: r.left + (c.chartArea.left + c.chartArea.right) / 2,
+                y: r.top + (c.chartArea.top + c.chartArea.bottom) / 2};
+      })()""")
+    b.send('Input.dispatchMouseEvent', {'type': 'mouseMoved', 'x': spot['x'], 'y': spot['y']},
+           session=session)
+    lines = b.evaluate(session, r"""
+      new Promise((done) => requestAnimationFrame(() => {
+        const c = Chart.instances[Object.keys(Chart.instances)[0]];
+        done(c.tooltip.getActiveElements().length ? c.tooltip.body.map((b) => b.lines.join(' ')) : []);
+      }))""")
+    fail.check(len(lines) > 0 and all(': ' in line for line in lines),
+               'hover over the first chart shows no values: %r' % lines)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('case', choices=sorted(CASES))
+    ap.add_argument('--assay-host', required=True)
+    ap.add_argument('--source', required=True)
+    ap.add_argument('--work', required=True)
+    args = ap.parse_args()
+    binary = chromium.find_chromium()
+    if binary is None:
+        print('SKIPPED: chromium-headless-shell is not installed (scripts/install-deps installs it)')
+        return SKIPPED
+    os.makedirs(args.work, exist_ok=True)
+    case = prepare_case(args, args.case)
+    r = run([args.assay_host, 'report', case])
+    if r.returncode != 0:
+        sys.exit('%s: assay-host report failed (%d): %s' % (args.case, r.returncode, r.stderr))
+    page_file = os.path.abspath(os.path.join(case, 'blend_report.html'))
+    url = 'file://' + page_file
+    outcome = CASES[args.case][1]
+
+    fail = Failures()
+    b = chromium.Browser(binary)
+    try:
+        session = b.open_page(1280, 900)
+        b.send('Page.navigate', {'url': url}, session=session)
+        b.wait_event('Page.loadEventFired', session)
+        page = b.evaluate(session, INSPECT)
+        fail.equal(page['outcome'], outcome, 'outcome shown')
+        fail.equal(page['caseName'], args.case, 'case shown')
+        fail.equal((page['images'], page['scripts'], page['pwned']), (0, 3, None),
+                   'images, scripts and injected code in the page')
+        if outcome == 'completed':
+            check_completed(page, case, fail)
+            hover_shows_values(b, session, fail)
+        else:
+            check_failed(page, case, outcome, fail)
+        size = b.send('Page.getLayoutMetrics', session=session)['cssContentSize']
+        b.send('Emulation.setDeviceMetricsOverride',
+               {'width': 1280, 'height': int(size['height']) + 1, 'deviceScaleFactor': 1,
+                'mobile': False}, session=session)
+        shot = b.send('Page.captureScreenshot', {'format': 'png'}, session=session)
+        with open(os.path.join(args.work, args.case + '.png'), 'wb') as f:
+            f.write(base64.b64decode(shot['data']))
+        pdf = base64.b64decode(b.send('Page.printToPDF', {'preferCSSPageSize': True,
+                                                          'printBackground': True},
+                                      session=session)['data'])
+        with open(os.path.join(args.work, args.case + '.pdf'), 'wb') as f:
+            f.write(pdf)
+        fail.check(pdf.startswith(b'%PDF'), 'printing gave no PDF')
+        for problem in b.problems(session, url):
+            fail.items.append(problem)
+    finally:
+        b.close()
+    if fail.items:
+        print('%s: %d problem(s) in %s' % (args.case, len(fail.items), page_file))
+        for item in fail.items:
+            print('  ' + item)
+        return 1
+    print('%s: %d charts checked; screenshot %s' % (args.case, len(page['charts']),
+                                                    os.path.join(args.work, args.case + '.png')))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
