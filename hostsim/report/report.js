@@ -81,7 +81,7 @@
 
   // A line chart over the pseudocomponents: one line per crude and the
   // blend as a heavier black line on top.
-  function componentChart(title, yTitle, crudeSeries, blendSeries) {
+  function componentChart(title, yTitle, crudeSeries, blendSeries, mayUseLog) {
     const datasets = summary.crudes.map((c, i) => ({
       label: c.name,
       data: crudeSeries[i],
@@ -99,7 +99,7 @@
       pointRadius: 2.5,
       order: -1,
     });
-    const log = spansDecades(crudeSeries.concat([blendSeries]));
+    const log = mayUseLog && spansDecades(crudeSeries.concat([blendSeries]));
     addChart('charts-components', title + (log ? ' (log scale)' : ''), {
       type: 'line',
       data: { labels: summary.components, datasets: datasets },
@@ -108,7 +108,7 @@
         plugins: { legend: legendInDataOrder, tooltip: tooltip },
         scales: {
           x: { title: axisTitle('Pseudocomponent') },
-          y: { type: log ? 'logarithmic' : 'linear', title: axisTitle(yTitle + (log ? ', log scale' : '')) },
+          y: { type: log ? 'logarithmic' : 'linear', title: axisTitle(yTitle) },
         },
       },
     });
@@ -141,10 +141,12 @@
     forEachRow((c) => perComponent(c, 'sg')), perComponent(summary.blend, 'sg'));
   componentChart('Molecular weight', 'Molecular weight (kg/kmol)',
     forEachRow((c) => perComponent(c, 'mw')), perComponent(summary.blend, 'mw'));
-  const unitText = (p) => (p.unit ? p.unit : 'assay units') + ', ' + p.basis + ' basis';
+  // The host knows no units of its petroleum properties: they are those of
+  // the assays unless the summary names one.
+  const unitText = (p) => (p && p.unit ? p.unit : 'assay units');
   for (const p of summary.properties) {
-    componentChart(p.name, p.name + ' (' + unitText(p) + ')',
-      forEachRow((c) => perComponent(c, p.name)), perComponent(summary.blend, p.name));
+    componentChart(p.name + ', blended on ' + p.basis + ' basis', p.name + ' (' + unitText(p) + ')',
+      forEachRow((c) => perComponent(c, p.name)), perComponent(summary.blend, p.name), true);
   }
 
   // Contributions: each crude's share of the blend's mass and of each
@@ -177,7 +179,7 @@
         },
       },
       scales: {
-        x: { stacked: true, min: 0, max: 100, title: axisTitle('Share of the blend (%)') },
+        x: { stacked: true, suggestedMin: 0, suggestedMax: 100, title: axisTitle('Share of the blend (%)') },
         y: { stacked: true, title: axisTitle('Mass and property totals') },
       },
     },
@@ -187,8 +189,8 @@
   // an axis of its own.
   const change = (before, after) =>
     after.map((a, i) => (a === null || before[i] === null || before[i] === undefined ? null : a - before[i]));
-  function hostChart(title, yTitle, labels, before, after) {
-    const log = spansDecades([before, after]);
+  function hostChart(title, yTitle, changeUnit, labels, before, after, mayUseLog) {
+    const log = mayUseLog && spansDecades([before, after]);
     addChart('charts-host', title + (log ? ' (log scale)' : ''), {
       type: 'line',
       data: {
@@ -208,10 +210,9 @@
         plugins: { legend: { position: 'bottom' }, tooltip: tooltip },
         scales: {
           x: { title: axisTitle('Pseudocomponent') },
-          y: { type: log ? 'logarithmic' : 'linear', position: 'left',
-            title: axisTitle(yTitle + (log ? ', log scale' : '')) },
+          y: { type: log ? 'logarithmic' : 'linear', position: 'left', title: axisTitle(yTitle) },
           change: { type: 'linear', position: 'right', grid: { drawOnChartArea: false },
-            title: axisTitle('Change (' + yTitle.replace(/^[^(]*\(/, '').replace(/\)$/, '') + ')') },
+            title: axisTitle('Change (' + changeUnit + ')') },
         },
       },
     });
@@ -219,9 +220,9 @@
   const before = data.host_before;
   const after = data.host_after;
   hostChart('Host pseudocomponents: specific gravity', 'Specific gravity (60/60, dimensionless)',
-    before.pseudo_ids, before.sg, after.sg);
-  hostChart('Host pseudocomponents: molecular weight', 'Molecular weight (kg/kmol)',
-    before.pseudo_ids, before.mw, after.mw);
+    'dimensionless', before.pseudo_ids, before.sg, after.sg, false);
+  hostChart('Host pseudocomponents: molecular weight', 'Molecular weight (kg/kmol)', 'kg/kmol',
+    before.pseudo_ids, before.mw, after.mw, false);
   const unitOf = {};
   for (const p of summary.properties) unitOf[p.name] = p;
   for (const s of after.streams) {
@@ -231,10 +232,9 @@
       JSON.stringify(s.curves[k]) !== JSON.stringify(old.curves[k]));
     if (!changed) continue;
     for (const name of after.properties) {
-      const p = unitOf[name];
-      const yTitle = name + ' (' + (p ? unitText(p) : 'assay units') + ')';
-      hostChart('Stream ' + s.name + ': ' + name + ' curve', yTitle, after.pseudo_ids,
-        old.curves[name] || [], s.curves[name] || []);
+      const unit = unitText(unitOf[name]);
+      hostChart('Stream ' + s.name + ': ' + name + ' curve', name + ' (' + unit + ')', unit,
+        after.pseudo_ids, old.curves[name] || [], s.curves[name] || [], true);
     }
   }
   document.body.setAttribute('data-charts-drawn', String(chartCount));

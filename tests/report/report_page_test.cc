@@ -83,8 +83,7 @@ TEST(CellNumber, FourSignificantDigits) {
   for (const auto& r : rows) EXPECT_EQ(cell_number(r.v), r.text) << r.v;
 }
 
-// A copy of an example case after `assay-host run`, with a summary put in
-// place when given.
+// A copy of a case after `assay-host run`.
 class ReportCase : public ::testing::Test {
  protected:
   void run_case(const char* example) {
@@ -106,7 +105,6 @@ class ReportCase : public ::testing::Test {
 
 TEST_F(ReportCase, CompletedRunGivesSummaryAndBothHosts) {
   run_case("examples/two-crudes");
-  put_summary(fixture_summary());
   hostsim::report::ReportInputs in;
   std::string error;
   ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;
@@ -121,7 +119,7 @@ TEST_F(ReportCase, CompletedRunGivesSummaryAndBothHosts) {
 
 TEST_F(ReportCase, FailedRunGivesItsMessagesAndNoSummary) {
   run_case("tests/cases/cfg-boxes");
-  put_summary(fixture_summary());  // left by an earlier run: not shown
+  put_summary(R"({"crudes": []})");  // left by an earlier run: not read
   hostsim::report::ReportInputs in;
   std::string error;
   ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;
@@ -133,7 +131,8 @@ TEST_F(ReportCase, FailedRunGivesItsMessagesAndNoSummary) {
 
 TEST_F(ReportCase, RefusedFolders) {
   run_case("examples/two-crudes");
-  const std::string good = fixture_summary();
+  const std::string good = read_file(dir_ + "/blend_summary.json");
+  ASSERT_NE(good, "");
   const struct {
     const char* what;
     std::string summary;  // "" removes it
@@ -177,7 +176,6 @@ TEST_F(ReportCase, RefusedFolders) {
 
 TEST_F(ReportCase, WritesOnePageThatHoldsTheLibraryAndTheData) {
   run_case("examples/two-crudes");
-  put_summary(fixture_summary());
   const std::string lib_dir = fs::path(dir_).parent_path() / "lib";
   fs::create_directory(lib_dir);
   write_file(lib_dir + "/chart.js", "/* the charting library */ window.Chart = function () {};");

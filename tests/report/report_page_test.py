@@ -24,19 +24,22 @@ import browser as chromium  # noqa: E402
 
 SKIPPED = 77
 
-# name: (folder under the source tree, the run's outcome, fixture to put in
-# place of the run's summary, what to change in the case before reporting)
+# name: (folder under the source tree, the run's outcome, whether the crude
+# names of the run's summary are replaced by hostile ones)
 CASES = {
-    'three-crudes': ('examples/three-crudes', 'completed', None, None),
-    'sectioned': ('examples/sectioned', 'completed', None, None),
-    'configuration-failure': ('tests/cases/cfg-boxes', 'configuration failure', None, None),
-    'blend-failure': ('tests/cases/reader-missing-first', 'blend failure', None, None),
-    'hostile-names': ('examples/two-crudes', 'completed', 'two-crudes.blend_summary.json', 'hostile'),
+    'three-crudes': ('examples/three-crudes', 'completed', False),
+    'sectioned': ('examples/sectioned', 'completed', False),
+    'configuration-failure': ('tests/cases/cfg-boxes', 'configuration failure', False),
+    'blend-failure': ('tests/cases/reader-missing-first', 'blend failure', False),
+    'hostile-names': ('examples/two-crudes', 'completed', True),
 }
 
-# Names that would change a page that did not escape them: they end the
+# Texts that would change a page that did not escape them: they end the
 # script holding the data, open an element that fetches, break a JS string.
-HOSTILE_NAMES = [
+# The crude names (at most 20 characters) go into the case's configuration;
+# the longer texts into the run's summary, as file names and a unit.
+HOSTILE_CRUDES = {'Arab Light': '</script><i>x', 'Brent': '<img src=x>'}
+HOSTILE_TEXTS = [
     '</script><script>window.__pwned=1</script>',
     '<img src=x onerror="window.__pwned=2">\u2028\u2029"\'&amp;',
 ]
@@ -94,23 +97,33 @@ def run(cmd, **kw):
 
 
 def prepare_case(args, name):
-    folder, outcome, fixture, change = CASES[name]
+    folder, outcome, hostile = CASES[name]
     case = os.path.join(args.work, name)
     shutil.rmtree(case, ignore_errors=True)
     shutil.copytree(os.path.join(args.source, folder), case,
                     ignore=shutil.ignore_patterns('expected'))
+    if hostile:
+        for ini in ('assaycfg.ini', 'blendcfg.ini'):
+            path = os.path.join(case, ini)
+            with open(path) as f:
+                text = f.read()
+            for name, text_instead in HOSTILE_CRUDES.items():
+                text = text.replace(name, text_instead)
+            with open(path, 'w') as f:
+                f.write(text)
     r = run([args.assay_host, 'run', case])
     if ('outcome: %s\n' % outcome) not in r.stdout:
         sys.exit('%s: the run did not end as expected:\n%s%s' % (name, r.stdout, r.stderr))
-    if fixture:
-        with open(os.path.join(args.source, 'tests/report/fixtures', fixture)) as f:
+    if hostile:
+        path = os.path.join(case, 'blend_summary.json')
+        with open(path) as f:
             summary = json.load(f)
-        if change == 'hostile':
-            for crude, hostile in zip(summary['crudes'], HOSTILE_NAMES):
-                crude['name'] = hostile
-                crude['file'] = hostile
-            summary['properties'][0]['unit'] = '</script>'
-        with open(os.path.join(case, 'blend_summary.json'), 'w') as f:
+        if [c['name'] for c in summary['crudes']] != list(HOSTILE_CRUDES.values()):
+            sys.exit('%s: the run did not keep the crude names' % name)
+        for crude, text in zip(summary['crudes'], HOSTILE_TEXTS):
+            crude['file'] = text
+        summary['properties'][0]['unit'] = '</script>'
+        with open(path, 'w') as f:
             json.dump(summary, f)
     return case
 
@@ -182,8 +195,7 @@ def check_completed(page, case, fail):
     fail.equal(page['canvases'], len(charts), 'canvases')
     component_titles = ['Volume percent (vol %)', 'Percent distilled (vol %, cumulative)',
                         'Specific gravity (60/60, dimensionless)', 'Molecular weight (kg/kmol)']
-    component_titles += ['%s (%s, %s basis)' % (p['name'], p['unit'] or 'assay units', p['basis'])
-                         for p in props]
+    component_titles += ['%s (%s)' % (p['name'], p['unit'] or 'assay units') for p in props]
     npc = len(summary['components'])
     for k, chart in enumerate(charts):
         where = 'chart %d (%s)' % (k + 1, chart['caption'])
@@ -191,14 +203,13 @@ def check_completed(page, case, fail):
         for axis, scale in chart['axes'].items():
             fail.check(scale['title'] != '', '%s: axis %s has no title' % (where, axis))
             if scale['type'] == 'logarithmic':
-                fail.check(scale['title'].endswith(', log scale'), where + ': log axis not said')
+                fail.check(chart['caption'].endswith(' (log scale)'), where + ': log axis not said')
         fail.check(chart['legend'] == chart['series'], where + ': legend %r' % chart['legend'])
         if k < len(component_titles):
             fail.equal(chart['series'], crudes + ['BLEND'], where + ' series')
             fail.equal(chart['points'], [npc] * (len(crudes) + 1), where + ' points')
             fail.equal(chart['axes']['x']['title'], 'Pseudocomponent', where + ' x title')
-            y = chart['axes']['y']['title']
-            fail.equal(y.replace(', log scale', ''), component_titles[k], where + ' y title')
+            fail.equal(chart['axes']['y']['title'], component_titles[k], where + ' y title')
         elif k == len(component_titles):
             fail.equal(chart['series'], crudes, where + ' series')
             fail.equal(chart['axes']['x']['title'], 'Share of the blend (%)', where + ' x title')
@@ -208,7 +219,11 @@ def check_completed(page, case, fail):
                                          'change (after - before)'], where + ' series')
             fail.equal(sorted(chart['axes']), ['change', 'x', 'y'], where + ' axes')
     rows = summary['crudes'] + [summary['blend']]
+    for chart in charts[:4]:
+        fail.equal(chart['axes']['y']['type'], 'linear', chart['caption'] + ' axis')
     for p, chart in zip(props, charts[4:]):
+        fail.check(chart['caption'].startswith('%s, blended on %s basis' % (p['name'], p['basis'])),
+                   chart['caption'] + ': caption')
         values = [v for r in rows for v in r['per_component'].get(p['name']) or [] if v is not None]
         decades = values and min(values) > 0 and max(values) / min(values) >= 100
         fail.equal(chart['axes']['y']['type'], 'logarithmic' if decades else 'linear',
