@@ -134,10 +134,10 @@
 
   componentChart('Volume percent per pseudocomponent', 'Volume percent (vol %)',
     forEachRow((c) => perComponent(c, 'vpct')), perComponent(summary.blend, 'vpct'));
-  componentChart('Cumulative yield', 'Percent distilled (vol %, cumulative)',
+  componentChart('Cumulative yield', 'Cumulative yield (vol %)',
     forEachRow((c) => cumulative(perComponent(c, 'vpct'))),
     cumulative(perComponent(summary.blend, 'vpct')));
-  componentChart('Specific gravity', 'Specific gravity (60/60, dimensionless)',
+  componentChart('Specific gravity', 'Specific gravity (60/60 °F)',
     forEachRow((c) => perComponent(c, 'sg')), perComponent(summary.blend, 'sg'));
   componentChart('Molecular weight', 'Molecular weight (kg/kmol)',
     forEachRow((c) => perComponent(c, 'mw')), perComponent(summary.blend, 'mw'));
@@ -189,7 +189,7 @@
   // an axis of its own.
   const change = (before, after) =>
     after.map((a, i) => (a === null || before[i] === null || before[i] === undefined ? null : a - before[i]));
-  function hostChart(title, yTitle, changeUnit, labels, before, after, mayUseLog) {
+  function hostChart(title, yTitle, changeTitle, labels, before, after, mayUseLog) {
     const log = mayUseLog && spansDecades([before, after]);
     addChart('charts-host', title + (log ? ' (log scale)' : ''), {
       type: 'line',
@@ -212,16 +212,17 @@
           x: { title: axisTitle('Pseudocomponent') },
           y: { type: log ? 'logarithmic' : 'linear', position: 'left', title: axisTitle(yTitle) },
           change: { type: 'linear', position: 'right', grid: { drawOnChartArea: false },
-            title: axisTitle('Change (' + changeUnit + ')') },
+            title: axisTitle(changeTitle) },
         },
       },
     });
   }
   const before = data.host_before;
   const after = data.host_after;
-  hostChart('Host pseudocomponents: specific gravity', 'Specific gravity (60/60, dimensionless)',
-    'dimensionless', before.pseudo_ids, before.sg, after.sg, false);
-  hostChart('Host pseudocomponents: molecular weight', 'Molecular weight (kg/kmol)', 'kg/kmol',
+  hostChart('Host pseudocomponents: specific gravity', 'Specific gravity (60/60 °F)',
+    'Change in SG', before.pseudo_ids, before.sg, after.sg, false);
+  hostChart('Host pseudocomponents: molecular weight', 'Molecular weight (kg/kmol)',
+    'Change in MW (kg/kmol)',
     before.pseudo_ids, before.mw, after.mw, false);
   const unitOf = {};
   for (const p of summary.properties) unitOf[p.name] = p;
@@ -233,7 +234,8 @@
     if (!changed) continue;
     for (const name of after.properties) {
       const unit = unitText(unitOf[name]);
-      hostChart('Stream ' + s.name + ': ' + name + ' curve', name + ' (' + unit + ')', unit,
+      hostChart('Stream ' + s.name + ': ' + name + ' curve', name + ' (' + unit + ')',
+        'Change in ' + name + ' (' + unit + ')',
         after.pseudo_ids, old.curves[name] || [], s.curves[name] || [], true);
     }
   }

@@ -31,6 +31,7 @@ CASES = {
     'sectioned': ('examples/sectioned', 'completed', False),
     'configuration-failure': ('tests/cases/cfg-boxes', 'configuration failure', False),
     'blend-failure': ('tests/cases/reader-missing-first', 'blend failure', False),
+    'no-configuration': ('tests/cases/cfg-no-config', 'no configuration file', False),
     'hostile-names': ('examples/two-crudes', 'completed', True),
 }
 
@@ -193,8 +194,8 @@ def check_completed(page, case, fail):
     charts = page['charts']
     fail.equal(len(charts), 4 + len(props) + 1 + 2 + host_charts, 'number of charts')
     fail.equal(page['canvases'], len(charts), 'canvases')
-    component_titles = ['Volume percent (vol %)', 'Percent distilled (vol %, cumulative)',
-                        'Specific gravity (60/60, dimensionless)', 'Molecular weight (kg/kmol)']
+    component_titles = ['Volume percent (vol %)', 'Cumulative yield (vol %)',
+                        'Specific gravity (60/60 °F)', 'Molecular weight (kg/kmol)']
     component_titles += ['%s (%s)' % (p['name'], p['unit'] or 'assay units') for p in props]
     npc = len(summary['components'])
     for k, chart in enumerate(charts):
@@ -239,8 +240,7 @@ def check_failed(page, case, outcome, fail):
     fail.equal(page['canvases'], 0, 'charts of a failed run')
     with open(os.path.join(case, 'unit6.log')) as f:
         boxes = f.read()
-    fail.check(boxes.strip() != '' and page['messages'] == boxes,
-               'the run\'s messages are not shown as unit6.log holds them')
+    fail.equal(page['messages'], boxes, 'the run\'s messages as unit6.log holds them')
 
 
 def hover_shows_values(b, session, fail):
@@ -270,6 +270,7 @@ def main():
     ap.add_argument('--assay-host', required=True)
     ap.add_argument('--source', required=True)
     ap.add_argument('--work', required=True)
+    ap.add_argument('--top-shot', help='also save the top of the page, as the README shows it')
     args = ap.parse_args()
     binary = chromium.find_chromium()
     if binary is None:
@@ -304,6 +305,12 @@ def main():
         b.send('Emulation.setDeviceMetricsOverride',
                {'width': 1280, 'height': int(size['height']) + 1, 'deviceScaleFactor': 1,
                 'mobile': False}, session=session)
+        if args.top_shot:
+            top = b.send('Page.captureScreenshot', {'format': 'png', 'clip': {
+                'x': 0, 'y': 0, 'width': 1280, 'height': min(1600, size['height']), 'scale': 0.75}},
+                session=session)
+            with open(args.top_shot, 'wb') as f:
+                f.write(base64.b64decode(top['data']))
         shot = b.send('Page.captureScreenshot', {'format': 'png'}, session=session)
         with open(os.path.join(args.work, args.case + '.png'), 'wb') as f:
             f.write(base64.b64decode(shot['data']))
