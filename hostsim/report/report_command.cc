@@ -52,15 +52,6 @@ bool read_chart_library(const fs::path& path, std::string& text, std::string& er
   return true;
 }
 
-std::string now_utc() {
-  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC", &tm);
-  return buf;
-}
-
 }  // namespace
 
 int write_report(const ReportRequest& request, std::FILE* out_stream, std::FILE* err) {
@@ -75,8 +66,9 @@ int write_report(const ReportRequest& request, std::FILE* out_stream, std::FILE*
     report_error(err, error);
     return kReportBadCase;
   }
-  const std::string page =
-      render_report_page(inputs, {chart_js, kReportScript, kReportStyle, now_utc()});
+  const std::string page = render_report_page(
+      inputs,
+      {chart_js, kReportScript, kReportStyle, utc_minutes(std::chrono::system_clock::now())});
   const fs::path out = request.out.empty() ? request.case_dir / "blend_report.html" : request.out;
   detail::FileWriter writer;
   int code = writer.open(out.string());

@@ -33,14 +33,8 @@ nlohmann::json numbers(const std::vector<double>& values) {
 }
 
 std::string utc_text(fs::file_time_type when) {
-  auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-      std::chrono::file_clock::to_sys(when));
-  std::time_t t = std::chrono::system_clock::to_time_t(sys);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC", &tm);
-  return buf;
+  return utc_minutes(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+      std::chrono::file_clock::to_sys(when)));
 }
 
 bool read_lines(const fs::path& path, std::vector<std::string>& lines) {
@@ -108,6 +102,15 @@ bool load_summary(const fs::path& path, nlohmann::json& summary, std::string& er
 }
 
 }  // namespace
+
+std::string utc_minutes(std::chrono::system_clock::time_point when) {
+  std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC", &tm);
+  return buf;
+}
 
 nlohmann::json host_for_page(const CaseModel& model) {
   nlohmann::json ids = nlohmann::json::array();

@@ -5,6 +5,7 @@
 // its logs.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -52,5 +53,8 @@ bool load_report_inputs(const std::filesystem::path& case_dir, ReportInputs& inp
 //    "streams": [{"name": "CRUDE", "curves": {"SULFUR": [..]}}]}
 // A value JSON has no number for (NaN, infinity) is null.
 nlohmann::json host_for_page(const CaseModel& model);
+
+// A time as the page shows it: "2026-05-04 13:07 UTC".
+std::string utc_minutes(std::chrono::system_clock::time_point when);
 
 }  // namespace hostsim::report

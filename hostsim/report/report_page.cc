@@ -167,8 +167,7 @@ std::string failure_section(const ReportInputs& in) {
   out += in.outcome == RunOutcome::no_configuration
              ? std::string(
                    "no configuration file: it listed the host's properties and did nothing else.")
-             : std::string("a ") + outcome_text(in.outcome) +
-                   ". No blend was made.";
+             : std::string("a ") + outcome_text(in.outcome) + ". No blend was made.";
   out += "</p>\n";
   if (in.run_messages.empty()) {
     out += "<p>The run wrote no messages to unit 6 (unit6.log).</p>\n";
