@@ -27,6 +27,15 @@
     return v.toPrecision(4);
   }
 
+  // An axis label of at most three significant digits (a change can be as
+  // small as the rounding of a double).
+  function shortTick(v) {
+    const a = Math.abs(v);
+    if (a === 0) return '0';
+    if (a < 1e-3 || a >= 1e6) return v.toExponential(2);
+    return String(Number(v.toPrecision(3)));
+  }
+
   // A property spans decades when its positive values differ by a factor of
   // 100 or more; such a chart gets a log axis (there is none for a series
   // holding a value of zero or below).
@@ -212,7 +221,7 @@
           x: { title: axisTitle('Pseudocomponent') },
           y: { type: log ? 'logarithmic' : 'linear', position: 'left', title: axisTitle(yTitle) },
           change: { type: 'linear', position: 'right', grid: { drawOnChartArea: false },
-            title: axisTitle(changeTitle) },
+            ticks: { callback: (v) => shortTick(v) }, title: axisTitle(changeTitle) },
         },
       },
     });
