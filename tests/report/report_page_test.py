@@ -73,6 +73,7 @@ INSPECT = r"""
     summaryTable: byId('summary-table') !== null,
     messages: byId('run-messages') ? byId('run-messages').textContent : '',
     canvases: document.querySelectorAll('canvas').length,
+    scriptDone: document.body.dataset.chartsDrawn || null,
     images: document.querySelectorAll('img').length,
     scripts: document.querySelectorAll('script').length,
     pwned: window.__pwned === undefined ? null : window.__pwned,
@@ -194,6 +195,7 @@ def check_completed(page, case, fail):
     charts = page['charts']
     fail.equal(len(charts), 4 + len(props) + 1 + 2 + host_charts, 'number of charts')
     fail.equal(page['canvases'], len(charts), 'canvases')
+    fail.equal(page['scriptDone'], str(len(charts)), 'charts the page\'s script says it drew')
     component_titles = ['Volume percent (vol %)', 'Cumulative yield (vol %)',
                         'Specific gravity (60/60 °F)', 'Molecular weight (kg/kmol)']
     component_titles += ['%s (%s)' % (p['name'], p['unit'] or 'assay units') for p in props]
