@@ -10,6 +10,7 @@
 #include <string>
 
 #include "blend_summary.h"
+#include "check_command.h"
 #include "report/report_command.h"
 #include "runner.h"
 
@@ -29,7 +30,9 @@ int main(int argc, char** argv) {
   run->add_option("--module", request.module_path, "the module's shared library")
       ->envname("RTX_MODULE");
   hostsim::casedata::add_summary_step(*run, request);
+  hostsim::check::add_run_check(*run, request);
   int exit_status = 0;
+  hostsim::check::add_check_command(app, exit_status);
   hostsim::report::add_report_command(app, exit_status);
   try {
     app.parse(argc, argv);
