@@ -30,7 +30,8 @@ CASES = {
     'three-crudes': ('examples/three-crudes', 'completed', False),
     'sectioned': ('examples/sectioned', 'completed', False),
     'configuration-failure': ('tests/cases/cfg-boxes', 'configuration failure', False),
-    'blend-failure': ('tests/cases/reader-missing-first', 'blend failure', False),
+    'blend-failure': ('tests/cases/cfg-crude-resolution', 'blend failure', False),
+    'table-quirks': ('tests/cases/assay-table-quirks', 'completed', False),
     'no-configuration': ('tests/cases/cfg-no-config', 'no configuration file', False),
     'hostile-names': ('examples/two-crudes', 'completed', True),
 }
@@ -67,6 +68,10 @@ INSPECT = r"""
       drawn: c.width > 0 && c.height > 0,
     })),
     rows: [...document.querySelectorAll('#summary-table tbody tr')].map(cells),
+    findings: [...document.querySelectorAll('#findings-table tbody tr')].map((tr) =>
+        [...tr.querySelectorAll('td')].map((td) => td.textContent)),
+    findingsNote: byId('findings').querySelector('p') ?
+        byId('findings').querySelector('p').textContent : null,
     outcome: byId('outcome').textContent,
     caseName: byId('case-name').textContent,
     failure: byId('failure') !== null,
@@ -144,6 +149,24 @@ def expected_host_charts(case):
         if any(s['curves'][p] != old.get(p, s['curves'][p]) for p in s['curves']):
             changed += 1
     return changed * len(after['properties'])
+
+
+def check_findings(args, page, case, fail):
+    """The check's findings of the case, errors first, each at its
+    file:line:column within the case folder."""
+    r = run([args.assay_host, 'check', '--format', 'json', case])
+    found = json.loads(r.stdout)
+    order = {'error': 0, 'warning': 1, 'note': 2}
+    found.sort(key=lambda f: order[f['severity']])  # stable: the check's order within
+    want = []
+    for f in found:
+        where = os.path.relpath(f['file'], case)
+        if f['line']:
+            where += ':%d' % f['line'] + (':%d' % f['column'] if f['column'] else '')
+        want.append([where, f['severity'], f['code'], f['message'] + f['hint']])
+    fail.equal(page['findings'], want, 'findings')
+    if not found:
+        fail.equal(page['findingsNote'], 'The check found nothing to report.', 'no findings')
 
 
 def close_enough(shown, value):
@@ -298,6 +321,7 @@ def main():
         fail.equal(page['caseName'], args.case, 'case shown')
         fail.equal((page['images'], page['scripts'], page['pwned']), (0, 3, None),
                    'images, scripts and injected code in the page')
+        check_findings(args, page, case, fail)
         if outcome == 'completed':
             check_completed(page, case, fail)
             hover_shows_values(b, session, fail)
