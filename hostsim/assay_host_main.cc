@@ -1,6 +1,7 @@
 // assay-host: the command-line runner of the emulated host.
 //
 //   assay-host run CASE [--runs N] [--module PATH]
+//   assay-host report CASE [--out FILE]
 //
 // The module is the library named by --module, else by the environment
 // variable RTX_MODULE, else the one this program was built with.
@@ -10,6 +11,7 @@
 
 #include "blend_summary.h"
 #include "check_command.h"
+#include "report/report_command.h"
 #include "runner.h"
 
 #ifndef RTX_MODULE_PATH
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   hostsim::check::add_run_check(*run, request);
   int exit_status = 0;
   hostsim::check::add_check_command(app, exit_status);
+  hostsim::report::add_report_command(app, exit_status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
