@@ -156,8 +156,8 @@ bool load_report_inputs(const fs::path& case_dir, ReportInputs& inputs, std::str
   if (in.case_name.empty()) in.case_name = fs::absolute(case_dir).parent_path().filename().string();
   const auto after_time = fs::last_write_time(after_path, ec);
   in.run_time = ec ? std::string("unknown") : utc_text(after_time);
-  in.outcome = outcome_from_listing((case_dir / "listing.log").string(),
-                                    before.properties.size() + kStandardProperties);
+  in.outcome = outcome_of_listing_file((case_dir / "listing.log").string(),
+                                       before.properties.size() + kStandardProperties);
   if (in.outcome == RunOutcome::unknown) {
     error = (case_dir / "listing.log").string() +
             ": missing or unreadable; cannot tell how the run ended";

@@ -5,6 +5,7 @@
 #include "report_page.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -86,11 +87,14 @@ TEST(CellNumber, FourSignificantDigits) {
 // A copy of a case after `assay-host run`.
 class ReportCase : public ::testing::Test {
  protected:
-  void run_case(const char* example) {
+  // `status` is the run's exit status for its outcome (3: configuration failure).
+  void run_case(const char* example, int status = 0) {
     dir_ = testsupport::make_temp_dir("report-case") + "/case";
     fs::copy(fs::path(RTX_SOURCE_DIR) / example, dir_, fs::copy_options::recursive);
     std::string cmd = std::string("'") + RTX_ASSAY_HOST + "' run '" + dir_ + "' >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc)) << cmd;
+    ASSERT_EQ(WEXITSTATUS(rc), status) << cmd;
   }
   void put_summary(const std::string& text) { write_file(dir_ + "/blend_summary.json", text); }
   std::string fixture_summary() {
@@ -118,7 +122,7 @@ TEST_F(ReportCase, CompletedRunGivesSummaryAndBothHosts) {
 }
 
 TEST_F(ReportCase, FailedRunGivesItsMessagesAndNoSummary) {
-  run_case("tests/cases/cfg-boxes");
+  run_case("tests/cases/cfg-boxes", 3);
   put_summary(R"({"crudes": []})");  // left by an earlier run: not read
   hostsim::report::ReportInputs in;
   std::string error;
