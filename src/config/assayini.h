@@ -6,6 +6,7 @@
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
+#include "common/read_observer.h"
 
 namespace rtx {
 
@@ -42,6 +43,8 @@ struct AssayIniArgs {
   Int LUN_HIS;
   Int& INFO;
   Int& IERROR;
+  // Hears what the reader skips or refuses; a run of the module passes none.
+  ReadObserver* observer = nullptr;
 };
 
 void RTX_ASSAYINI(AssayIniArgs& a);

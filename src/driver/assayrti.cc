@@ -9,6 +9,7 @@
 #include "driver/driver_reports.h"
 #include "driver/failure_boxes.h"
 #include "driver/history_table.h"
+#include "driver/run_steps.h"
 #include "driver/run_storage.h"
 #include "host/host.h"
 #include "host/plex_access.h"
@@ -21,6 +22,10 @@ namespace {
 using driver::RunStorage;
 
 constexpr Int UNIT6 = 6;
+
+}  // namespace
+
+namespace driver {
 
 // ---- the plex ----
 
@@ -71,13 +76,14 @@ bool a_config_file_exists(RunStorage& rs) {
   return cfg || blend;
 }
 
-void read_configuration(RunStorage& rs, Int& INFO) {
+void read_configuration(RunStorage& rs, Int& INFO, ReadObserver* observer) {
   AssayIniArgs a{rs.CFGFILE,    rs.BLENDFILE,  rs.ASSAYFMT,   rs.BLEND_BLOCK, rs.BLEND_STREAM,
                  rs.COMP_BASIS, MAX_CRUDS,     MAX_BLEND,     rs.FLOWVAR,     rs.CRNAME,
                  MAX_COMPS,     rs.NCOMP,      rs.COMP_ID,    rs.COMPNAME,    MAX_PROPS,
                  rs.NPROP,      rs.PROP_ID,    rs.PROPNAME,   rs.CRINDX,      rs.CRFLOW,
                  rs.CRFILE,     rs.BLEND_FLOW, rs.FLOW_UNITS, rs.RUN_TITLE,   rs.PRNT,
                  rs.LUN_CFG,    UNIT6,         rs.NH,         INFO,           rs.IERROR};
+  a.observer = observer;
   RTX_ASSAYINI(a);
 }
 
@@ -85,6 +91,10 @@ void set_report_switches(RunStorage& rs) {
   rs.DEBUG = rs.PRNT.first(4) == "DEBU";
   rs.FULL = rs.DEBUG || rs.PRNT.first(4) == "FULL";
 }
+
+}  // namespace driver
+
+namespace {
 
 // ---- the property store ----
 
@@ -135,7 +145,11 @@ void release_store(Int& INFO) {
 
 // ---- the assays ----
 
-void read_assay(RunStorage& rs, Int k, Int& INFO) {
+}  // namespace
+
+namespace driver {
+
+void read_assay(RunStorage& rs, Int k, Int& INFO, ReadObserver* observer) {
   std::array<FixedText<20>, 5> names;
   AssayReadArgs a{driver::crude_file_of(rs, k),
                   k,
@@ -148,6 +162,7 @@ void read_assay(RunStorage& rs, Int k, Int& INFO) {
                   20,
                   INFO,
                   names};
+  a.observer = observer;
   if (same_text(rs.ASSAYFMT, "PRJ")) {
     RTX_ASSAYSEC(a);
   } else {
@@ -158,12 +173,16 @@ void read_assay(RunStorage& rs, Int k, Int& INFO) {
   if (INFO < 0) rs.reader_failed = true;
 }
 
+}  // namespace driver
+
+namespace {
+
 void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
   driver::write_history_head();
   for (Int k = 1; k <= MAX_BLEND; ++k) {
     if (rs.DEBUG) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
-    read_assay(rs, k, INFO);
+    driver::read_assay(rs, k, INFO, nullptr);
     const ValueStorePin pin;  // the summary allocates nothing
     const driver::EntrySummary e = driver::summarise_entry(rs, k, INFO);
     driver::write_history_row(k, rs.CRFLOW[k - 1], e.sum_v, e.sg, e.api,
@@ -218,9 +237,9 @@ void update_host(RunStorage& rs) {
 // until the configuration has been read, so that no one else is handed the
 // number while the configuration files are open on it.
 void run_from_configuration(RunStorage& rs, Int& INFO) {
-  read_configuration(rs, INFO);
+  driver::read_configuration(rs, INFO, nullptr);
   host::lun_free(rs.LUN_CFG);
-  set_report_switches(rs);
+  driver::set_report_switches(rs);
   if (rs.DEBUG) driver::write_config_diagnostics(rs);
   if (rs.IERROR > 0 || INFO < 0) {
     INFO = -1;
@@ -254,14 +273,14 @@ void RTX_ASSAYRTI(Int& INFO) {
   rs.NCOMP = RTX_PLEXPAR("NCC");
   rs.NH = RTX_PLEXPAR("NH");
   rs.NPROP = RTX_PLEXPAR("NPROP") + 3;
-  if (!counts_fit(rs, INFO)) return;
-  read_component_list(rs);
-  read_property_list(rs);
+  if (!driver::counts_fit(rs, INFO)) return;
+  driver::read_component_list(rs);
+  driver::read_property_list(rs);
   driver::write_property_listing(rs);
-  register_properties(rs);
+  driver::register_properties(rs);
 
   rs.LUN_CFG = host::lun_get();
-  if (!a_config_file_exists(rs)) {
+  if (!driver::a_config_file_exists(rs)) {
     host::lun_free(rs.LUN_CFG);
     return;
   }

@@ -1,0 +1,186 @@
+// Reading a case's crudes through the module's own readers.
+#include "case_data.h"
+
+#include <memory>
+#include <system_error>
+
+#include "assay/custpinf.h"
+#include "assay/custpval.h"
+#include "driver/run_steps.h"
+#include "driver/run_storage.h"
+#include "host/host.h"
+#include "host/plex_access.h"
+#include "host_json.h"
+#include "hostsim.h"
+
+namespace hostsim::casedata {
+namespace {
+
+namespace fs = std::filesystem;
+using rtx::Int;
+using rtx::Real;
+using rtx::driver::RunStorage;
+
+// The case folder as the working folder for as long as this lives: the
+// readers open their files by the names the configuration gives.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const fs::path& dir) {
+    old_ = fs::current_path(ec_);
+    if (!ec_) fs::current_path(dir, ec_);
+  }
+  ~WorkingFolder() {
+    std::error_code ignored;
+    if (!old_.empty()) fs::current_path(old_, ignored);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+  const std::error_code& error() const { return ec_; }
+
+ private:
+  fs::path old_;
+  std::error_code ec_;
+};
+
+std::string trimmed(std::string_view text) {
+  return std::string(rtx::trim_right(rtx::trim_left(text)));
+}
+
+Basis basis_of_slot(Int slot) {
+  rtx::FixedText<3> code;
+  Int ierr = 0;
+  rtx::RTX_CUSTPINF(slot, "BLDBASIS", rtx::TextRef(code), ierr);
+  if (code.view() == "VOL") return Basis::volume;
+  if (code.view() == "MOL") return Basis::mole;
+  return Basis::mass;
+}
+
+Int property_slot(std::string_view name) {
+  Int index = 0, ierr = 0;
+  rtx::RTX_CUSTPINF(index, "PROPINDX", name, ierr);
+  return ierr == 0 ? index : 0;
+}
+
+// The values of one property of a crude slot, NaN where the store holds
+// none (a GET that fails, or the missing-value mark).
+std::vector<double> stored_row(const RunStorage& rs, Int slot, Int prop) {
+  std::vector<double> row(static_cast<std::size_t>(rs.NCOMP), NAN);
+  if (prop == 0) return row;
+  for (Int i = 1; i <= rs.NCOMP; ++i) {
+    Real value = rtx::MISSING_VALUE;
+    Int status = 0;
+    rtx::RTX_CUSTPVAL("GET", slot, rs.COMP_ID[i - 1], prop, value, status);
+    if (status == 0 && value != rtx::MISSING_VALUE) row[i - 1] = value;
+  }
+  return row;
+}
+
+void take_settings(const RunStorage& rs, CaseData& data) {
+  data.total_flow = rs.BLEND_FLOW;
+  data.flow_units = trimmed(rs.FLOW_UNITS.view());
+  data.assay_format = trimmed(rs.ASSAYFMT.view());
+  data.blend_block = trimmed(rs.BLEND_BLOCK.view());
+  data.blend_stream = trimmed(rs.BLEND_STREAM.view());
+  data.comp_basis = trimmed(rs.COMP_BASIS.view());
+  data.report_format = trimmed(rs.PRNT.view());
+}
+
+void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
+  Real unused = 0.0;
+  Int info = 0;
+  rtx::RTX_CUSTPVAL("INI", 1, 1, 1, unused, info);
+  const Int vpct = property_slot("VPCT"), spgr = property_slot("SPGR"),
+            molw = property_slot("MOLW");
+  std::vector<Int> slots;
+  for (std::size_t p = 0; p < data.props.size(); ++p)
+    slots.push_back(property_slot(data.props[p].name));
+  for (Int k = 1; k <= rtx::MAX_BLEND; ++k) {
+    if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
+    CrudeData crude;
+    crude.entry = static_cast<int>(k);
+    crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
+    crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
+    crude.flow = rs.CRFLOW[k - 1];
+    info = 0;
+    rtx::driver::read_assay(rs, k, info, observer);
+    crude.read_ok = info >= 0;
+    crude.vpct = stored_row(rs, k, vpct);
+    crude.spgr = stored_row(rs, k, spgr);
+    crude.molw = stored_row(rs, k, molw);
+    for (Int slot : slots) crude.props.push_back(stored_row(rs, k, slot));
+    data.crudes.push_back(std::move(crude));
+  }
+  rtx::RTX_CUSTPVAL("FIN", 1, 1, 1, unused, info);
+}
+
+}  // namespace
+
+LoadResult load_case_data(const fs::path& case_dir, ReadObserver* observer) {
+  LoadResult result;
+  CaseModel model;
+  if (!load_host_json((case_dir / "host.json").string(), model, result.error)) return result;
+  const WorkingFolder folder(case_dir);
+  if (folder.error()) {
+    result.error = case_dir.string() + ": " + folder.error().message();
+    return result;
+  }
+  load_case(model);
+
+  auto rs = std::make_unique<RunStorage>();
+  rs->NCOMP = rtx::RTX_PLEXPAR("NCC");
+  rs->NH = rtx::RTX_PLEXPAR("NH");
+  rs->NPROP = rtx::RTX_PLEXPAR("NPROP") + 3;
+  Int info = 0;
+  if (!rtx::driver::counts_fit(*rs, info)) {
+    clear_captured();
+    result.error = (case_dir / "host.json").string() + ": " +
+                   std::to_string(model.components.size()) + " components and " +
+                   std::to_string(model.properties.size()) +
+                   " properties; the module takes at most " + std::to_string(rtx::MAX_COMPS) +
+                   " and " + std::to_string(rtx::MAX_PROPS - 3);
+    return result;
+  }
+  rtx::driver::read_component_list(*rs);
+  rtx::driver::read_property_list(*rs);
+  rtx::driver::register_properties(*rs);
+
+  CaseData data;
+  for (const Component& c : model.components) {
+    data.comp_ids.push_back(c.id);
+    data.pseudo.push_back(c.pseudo);
+    data.host_sg.push_back(c.sg);
+    data.host_mw.push_back(c.mw);
+  }
+  for (Int j = 4; j <= rs->NPROP; ++j) {
+    PropertyInfo info_j;
+    info_j.name = model.properties[static_cast<std::size_t>(j - 4)];
+    info_j.basis = basis_of_slot(j);
+    data.props.push_back(info_j);
+  }
+
+  rs->LUN_CFG = rtx::host::lun_get();
+  data.config_found = rtx::driver::a_config_file_exists(*rs);
+  if (data.config_found) {
+    rs->IERROR = 0;
+    info = 10;  // as the module is called
+    rtx::driver::read_configuration(*rs, info, observer);
+    rtx::driver::set_report_switches(*rs);
+  }
+  rtx::host::lun_free(rs->LUN_CFG);
+  if (data.config_found) {
+    data.config_ok = rs->IERROR == 0 && info >= 0;
+    take_settings(*rs, data);
+    read_entries(*rs, data, observer);
+  }
+  clear_captured();
+  result.data = std::move(data);
+  return result;
+}
+
+std::vector<double> configured_flows(const CaseData& data) {
+  std::vector<double> flows;
+  for (const CrudeData& c : data.crudes) flows.push_back(c.flow);
+  return flows;
+}
+
+}  // namespace hostsim::casedata
