@@ -1,6 +1,8 @@
 // assay-host: the command-line runner of the emulated host.
 //
 //   assay-host run CASE [--runs N] [--module PATH]
+//   assay-host optimize CASE --spec SPEC [--out FILE]
+//   assay-host sweep CASE --crude NAME --from A --to B --steps N [--csv FILE]
 //
 // The module is the library named by --module, else by the environment
 // variable RTX_MODULE, else the one this program was built with.
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "optimize/optimize_command.h"
 #include "runner.h"
 
 #ifndef RTX_MODULE_PATH
@@ -25,10 +28,13 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   run->add_option("--module", request.module_path, "the module's shared library")
       ->envname("RTX_MODULE");
+  int tool_status = 0;
+  hostsim::optimize::add_optimize_commands(app, tool_status, RTX_MODULE_PATH);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : hostsim::kRunNotStarted;
   }
+  if (!run->parsed()) return tool_status;
   return hostsim::run_case_folder(request, stdout, stderr);
 }

@@ -1,0 +1,70 @@
+#include "tool_support.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "text_util.h"
+
+namespace hostsim::optimize {
+
+namespace fs = std::filesystem;
+
+void report_failure(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "assay-host: %s\n", text.c_str());
+}
+
+std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err) {
+  casedata::LoadResult loaded = casedata::load_case_data(case_dir, nullptr);
+  if (!loaded.data) {
+    report_failure(err, loaded.error);
+    return std::nullopt;
+  }
+  const casedata::CaseData& data = *loaded.data;
+  if (!data.config_found || !data.config_ok) {
+    report_failure(err, case_dir + ": the configuration " +
+                            (data.config_found ? std::string("has errors") : "is missing") +
+                            "; assay-host check lists what is wrong");
+    return std::nullopt;
+  }
+  if (data.crudes.empty()) {
+    report_failure(err, case_dir + ": the blend has no entry with a flow above 0");
+    return std::nullopt;
+  }
+  for (const casedata::CrudeData& c : data.crudes) {
+    if (!c.read_ok) {
+      report_failure(err, case_dir + ": the assay file '" + c.file + "' of blend entry " +
+                              std::to_string(c.entry) + " cannot be read");
+      return std::nullopt;
+    }
+  }
+  return std::move(loaded.data);
+}
+
+std::string read_case_blendcfg(const fs::path& case_dir) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(case_dir, ec)) {
+    if (!detail::iequals_ascii(e.path().filename().string(), "blendcfg.ini")) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  return {};
+}
+
+std::string normal_crude_name(std::string_view name) {
+  std::string out;
+  bool blank = false;
+  for (char c : detail::trim_blanks(name)) {
+    if (c == ' ' || c == '\t') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += detail::upper_ascii(c);
+  }
+  return out;
+}
+
+}  // namespace hostsim::optimize
