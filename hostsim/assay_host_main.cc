@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "blend_summary.h"
 #include "optimize/optimize_command.h"
 #include "runner.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   hostsim::RunRequest request;
   request.module_path = RTX_MODULE_PATH;
+  request.after_run = hostsim::casedata::blend_summary_after_run;
   CLI::App* run = app.add_subcommand("run", "Run the module on a case folder.");
   run->add_option("CASE", request.case_dir, "case folder holding host.json")->required();
   run->add_option("--runs", request.runs, "calls of rtx_assay in one process (plex kept)")

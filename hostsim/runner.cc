@@ -85,6 +85,10 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
     report(err, error);
     return kRunNotStarted;
   }
+  if (request.before_calls) {
+    const int checked = request.before_calls(folder, out, err);
+    if (checked != 0) return checked;
+  }
   if (::chdir(folder.c_str()) != 0) {
     report(err, folder + ": " + std::strerror(errno));
     return kRunNotStarted;
@@ -105,6 +109,10 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
   }
   RunOutcome outcome = outcome_from_listing(folder + "/listing.log", before.properties.size() + 3);
   std::fputs(summary_text(outcome, request.runs, before, after).c_str(), out);
+  if (request.after_run) {
+    const int added = request.after_run(folder, outcome, after, out, err);
+    if (status == kRunDone) status = added;
+  }
   std::fflush(out);
   return status;
 }
