@@ -290,7 +290,8 @@ ProblemBuild Builder::build() {
     for (std::size_t k = 0; k < n; ++k) {
       if (!priced[k]) unpriced.push_back("'" + data_.crudes[k].name + "'");
     }
-    if (!unpriced.empty()) {
+    // (A price line naming no crude of the blend is reported already.)
+    if (!unpriced.empty() && out_.diagnostics.empty()) {
       error(spec_.objective_pos, "spec-no-price",
             "the lowest cost needs a CRUDE PRICE for every crude of the blend; none for " +
                 joined_names(unpriced));

@@ -228,10 +228,10 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
 
   std::ostringstream rep;
   if (p.lp.maximize) {
-    rep << format("optimal: the most of %s, flow %.6g\n", spec.objective_crude.c_str(),
+    rep << format("optimal: the most of %s, flow %.10g\n", spec.objective_crude.c_str(),
                   s.objective);
   } else {
-    rep << format("optimal: lowest cost %.6g\n", s.objective);
+    rep << format("optimal: lowest cost %.10g\n", s.objective);
   }
   rep << format("  entry  %-20s %12s %9s  %s\n", "crude", "flow", "share", "bound");
   for (std::size_t k = 0; k < flows.size(); ++k) {
@@ -274,7 +274,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
       "met within %g of max(1, |limit|)\n",
       kRoundTripTolerance);
   if (run) {
-    rep << format("  line  %-28s %14s %14s  %s\n", "limit", "run", "optimiser", "met");
+    rep << format("  line  %-28s %16s %16s  %s\n", "limit", "run", "optimiser", "met");
     for (RoundTripRow& r : rows) {
       const LimitTerm& term = p.terms[r.limit];
       const Limit& l = spec.limits[term.spec_index];
@@ -283,7 +283,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
           std::isfinite(r.run_value) && shortfall(l.relation, r.run_value, l.value) <=
                                             kRoundTripTolerance * std::max(1.0, std::abs(l.value));
       round_trip_ok = round_trip_ok && r.met;
-      rep << format("  %4d  %-28s %14.8g %14.8g  %s\n", l.pos.line, limit_text(l).c_str(),
+      rep << format("  %4d  %-28s %16.10g %16.10g  %s\n", l.pos.line, limit_text(l).c_str(),
                     r.run_value, r.lp_value, r.met ? "yes" : "NO");
     }
   } else {
