@@ -23,13 +23,13 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   hostsim::RunRequest request;
   request.module_path = RTX_MODULE_PATH;
-  request.after_run = hostsim::casedata::blend_summary_after_run;
   CLI::App* run = app.add_subcommand("run", "Run the module on a case folder.");
   run->add_option("CASE", request.case_dir, "case folder holding host.json")->required();
   run->add_option("--runs", request.runs, "calls of rtx_assay in one process (plex kept)")
       ->check(CLI::PositiveNumber);
   run->add_option("--module", request.module_path, "the module's shared library")
       ->envname("RTX_MODULE");
+  hostsim::casedata::add_summary_step(*run, request);
   int tool_status = 0;
   hostsim::optimize::add_optimize_commands(app, tool_status, RTX_MODULE_PATH);
   try {

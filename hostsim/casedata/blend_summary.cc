@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "file_writer.h"
@@ -13,20 +14,62 @@
 namespace hostsim::casedata {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// blend_summary.json is written as it is built, one object or list a
+// line where that keeps it short: at the module's limits it holds some
+// three million numbers.
+class JsonOut {
+ public:
+  std::string& text() { return out_; }
+  // A number in the shortest form that reads back the same, or null when
+  // it is not finite (a value nothing gave).
+  JsonOut& num(double v) {
+    if (!std::isfinite(v)) {
+      out_ += "null";
+      return *this;
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, res.ptr);
+    if (std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)).find_first_of(".e") ==
+        std::string_view::npos)
+      out_ += ".0";
+    return *this;
+  }
+  JsonOut& integer(long long v) {
+    out_ += std::to_string(v);
+    return *this;
+  }
+  JsonOut& str(std::string_view s) {
+    out_ += nlohmann::json(std::string(s)).dump();
+    return *this;
+  }
+  // "key": (no value)
+  JsonOut& key(std::string_view k) {
+    str(k);
+    out_ += ": ";
+    return *this;
+  }
+  JsonOut& raw(std::string_view text) {
+    out_ += text;
+    return *this;
+  }
+  // [a, b, ...] of the values at the pseudocomponents, in host order.
+  JsonOut& pseudo_list(const std::vector<bool>& pseudo, const std::vector<double>& values) {
+    out_ += '[';
+    bool first = true;
+    for (std::size_t i = 0; i < pseudo.size(); ++i) {
+      if (!pseudo[i]) continue;
+      if (!first) out_ += ", ";
+      first = false;
+      num(i < values.size() ? values[i] : NAN);
+    }
+    out_ += ']';
+    return *this;
+  }
 
-// A number, or null when it is not finite (a value nothing gave).
-Json number(double v) {
-  return std::isfinite(v) ? Json(v) : Json(nullptr);
-}
-
-// The entries of `values` at the pseudocomponents, in host order.
-Json pseudo_values(const CaseData& data, const std::vector<double>& values) {
-  Json list = Json::array();
-  for (std::size_t i = 0; i < data.pseudo.size(); ++i)
-    if (data.pseudo[i]) list.push_back(number(i < values.size() ? values[i] : NAN));
-  return list;
-}
+ private:
+  std::string out_;
+};
 
 double share_on(const WholeCrude& c, Basis basis) {
   switch (basis) {
@@ -91,19 +134,34 @@ Written written_by_run(const CaseData& data, const Summary& s, const CaseModel& 
   return w;
 }
 
-Json whole_crude(const CaseData& data, const WholeCrude& c) {
-  Json j;
-  j["volume_share"] = number(c.volume_share);
-  j["mass_share"] = number(c.mass_share);
-  j["mole_share"] = number(c.mole_share);
-  j["sg"] = number(c.sg);
-  j["api"] = number(c.api);
-  j["mw"] = number(c.mw);
-  Json props = Json::object();
+// The whole-crude members of a crude or the blend, after its first
+// members: shares, sg, api, mw, properties.
+void whole_crude(JsonOut& j, const CaseData& data, const WholeCrude& c, const char* indent) {
+  j.raw(",\n").raw(indent).key("volume_share").num(c.volume_share);
+  j.raw(", ").key("mass_share").num(c.mass_share);
+  j.raw(", ").key("mole_share").num(c.mole_share);
+  j.raw(",\n").raw(indent).key("sg").num(c.sg).raw(", ").key("api").num(c.api);
+  j.raw(", ").key("mw").num(c.mw);
+  j.raw(",\n").raw(indent).key("properties").raw("{");
+  for (std::size_t p = 0; p < data.props.size(); ++p) {
+    if (p > 0) j.raw(", ");
+    j.key(data.props[p].name).num(c.props[p]);
+  }
+  j.raw("}");
+}
+
+// "per_component": {"vpct": [..], "sg": [..], "mw": [..], "PROP": [..]}
+void per_component(JsonOut& j, const CaseData& data, const std::vector<double>& vpct,
+                   const std::vector<double>& sg, const std::vector<double>& mw,
+                   const std::vector<std::vector<double>>& props, const char* indent) {
+  const std::string inner = std::string(indent) + "  ";
+  j.raw(",\n").raw(indent).key("per_component").raw("{\n");
+  j.raw(inner).key("vpct").pseudo_list(data.pseudo, vpct).raw(",\n");
+  j.raw(inner).key("sg").pseudo_list(data.pseudo, sg).raw(",\n");
+  j.raw(inner).key("mw").pseudo_list(data.pseudo, mw);
   for (std::size_t p = 0; p < data.props.size(); ++p)
-    props[data.props[p].name] = number(c.props[p]);
-  j["properties"] = props;
-  return j;
+    j.raw(",\n").raw(inner).key(data.props[p].name).pseudo_list(data.pseudo, props[p]);
+  j.raw("}");
 }
 
 // A number for the CSV file and the table: shortest form that reads back
@@ -135,65 +193,56 @@ std::string fixed(double v, int width, int decimals) {
 
 std::string blend_summary_json(const std::string& case_name, const CaseData& data, const Summary& s,
                                const CaseModel& after) {
-  Json j;
-  j["case"] = case_name;
-  j["outcome"] = "completed";
-  j["total_flow"] = number(data.total_flow);
-  j["flow_units"] = data.flow_units;
-  Json props = Json::array();
-  for (const PropertyInfo& p : data.props)
-    props.push_back(
-        {{"name", p.name}, {"basis", basis_name(p.basis)}, {"index", p.index}, {"unit", ""}});
-  j["properties"] = props;
-  Json comps = Json::array();
-  for (std::size_t i = 0; i < data.comp_ids.size(); ++i)
-    if (data.pseudo[i]) comps.push_back(data.comp_ids[i]);
-  j["components"] = comps;
+  JsonOut j;
+  j.raw("{\n  ").key("case").str(case_name).raw(",\n  ").key("outcome").str("completed");
+  j.raw(",\n  ").key("total_flow").num(data.total_flow);
+  j.raw(",\n  ").key("flow_units").str(data.flow_units);
+  j.raw(",\n  ").key("properties").raw("[");
+  for (std::size_t p = 0; p < data.props.size(); ++p) {
+    const PropertyInfo& info = data.props[p];
+    j.raw(p > 0 ? ",\n    " : "\n    ").raw("{").key("name").str(info.name);
+    j.raw(", ").key("basis").str(basis_name(info.basis)).raw(", ").key("index").str(info.index);
+    j.raw(", ").key("unit").str("").raw("}");
+  }
+  j.raw(data.props.empty() ? "]" : "\n  ]");
+  j.raw(",\n  ").key("components").raw("[");
+  bool first = true;
+  for (std::size_t i = 0; i < data.comp_ids.size(); ++i) {
+    if (!data.pseudo[i]) continue;
+    if (!first) j.raw(", ");
+    first = false;
+    j.str(data.comp_ids[i]);
+  }
+  j.raw("]");
 
-  Json crudes = Json::array();
+  j.raw(",\n  ").key("crudes").raw("[");
   for (std::size_t k = 0; k < data.crudes.size(); ++k) {
     const CrudeData& c = data.crudes[k];
     const WholeCrude& w = s.crudes[k];
-    Json e;
-    e["entry"] = c.entry;
-    e["name"] = c.name;
-    e["file"] = c.file;
-    e["flow"] = number(c.flow);
-    e.update(whole_crude(data, w));
-    Json contribution;
-    contribution["mass"] = number(w.mass_share);
+    j.raw(k > 0 ? ",\n    {" : "\n    {").key("entry").integer(c.entry);
+    j.raw(", ").key("name").str(c.name).raw(", ").key("file").str(c.file);
+    j.raw(", ").key("flow").num(c.flow);
+    whole_crude(j, data, w, "     ");
+    j.raw(",\n     ").key("contribution").raw("{").key("mass").num(w.mass_share);
     for (std::size_t p = 0; p < data.props.size(); ++p) {
       // A crude that gives no value of the property adds nothing to it.
       const double part = std::isnan(w.props[p])
                               ? 0.0
                               : share_on(w, data.props[p].basis) * w.props[p] / s.blend.props[p];
-      contribution[data.props[p].name] = number(part);
+      j.raw(", ").key(data.props[p].name).num(part);
     }
-    e["contribution"] = contribution;
-    Json per;
-    per["vpct"] = pseudo_values(data, c.vpct);
-    per["sg"] = pseudo_values(data, c.spgr);
-    per["mw"] = pseudo_values(data, c.molw);
-    for (std::size_t p = 0; p < data.props.size(); ++p)
-      per[data.props[p].name] = pseudo_values(data, c.props[p]);
-    e["per_component"] = per;
-    crudes.push_back(e);
+    j.raw("}");
+    per_component(j, data, c.vpct, c.spgr, c.molw, c.props, "     ");
+    j.raw("}");
   }
-  j["crudes"] = crudes;
+  j.raw(data.crudes.empty() ? "]" : "\n  ]");
 
-  Json b;
-  b["name"] = s.blend.name;
-  b.update(whole_crude(data, s.blend));
-  const Written w = written_by_run(data, s, after);
-  Json per;
-  per["vpct"] = pseudo_values(data, s.blend_vpct);
-  per["sg"] = pseudo_values(data, w.sg);
-  per["mw"] = pseudo_values(data, w.mw);
-  for (std::size_t p = 0; p < data.props.size(); ++p)
-    per[data.props[p].name] = pseudo_values(data, w.props[p]);
-  b["per_component"] = per;
-  j["blend"] = b;
-  return j.dump(2) + "\n";
+  const Written wr = written_by_run(data, s, after);
+  j.raw(",\n  ").key("blend").raw("{").key("name").str(s.blend.name);
+  whole_crude(j, data, s.blend, "   ");
+  per_component(j, data, s.blend_vpct, wr.sg, wr.mw, wr.props, "   ");
+  j.raw("}\n}\n");
+  return std::move(j.text());
 }
 
 std::string blend_summary_csv(const CaseData& data, const Summary& s) {
@@ -284,6 +333,15 @@ int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const
   }
   std::fputs(table.c_str(), out);
   return kRunDone;
+}
+
+void add_summary_step(CLI::App& run, RunRequest& request) {
+  auto skip = std::make_shared<bool>(false);
+  run.add_flag("--no-summary", *skip, "write no blend_summary.json/.csv and print no table");
+  request.after_run = [skip](const std::string& folder, RunOutcome outcome, const CaseModel& after,
+                             std::FILE* out, std::FILE* err) {
+    return *skip ? kRunDone : blend_summary_after_run(folder, outcome, after, out, err);
+  };
 }
 
 }  // namespace hostsim::casedata

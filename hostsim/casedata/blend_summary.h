@@ -4,12 +4,14 @@
 // a short table for the runner's output.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 
 #include "case_data.h"
 #include "case_model.h"
 #include "run_summary.h"
+#include "runner.h"
 
 namespace hostsim::casedata {
 
@@ -32,5 +34,9 @@ bool write_blend_summary(const std::string& folder, const CaseModel& after, std:
 // output that could not be written (after one line on `err`).
 int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const CaseModel& after,
                             std::FILE* out, std::FILE* err);
+
+// Adds the summary to `assay-host run`, with the option --no-summary that
+// leaves it out (the benchmarks time the module's run alone).
+void add_summary_step(CLI::App& run, RunRequest& request);
 
 }  // namespace hostsim::casedata

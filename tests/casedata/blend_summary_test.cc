@@ -98,6 +98,15 @@ TEST_F(BlendSummary, CompletedRunWritesTheWholeCrudeFiguresOfCrudesAndBlend) {
   EXPECT_EQ(csv[4].rfind("BLEND,,,100,1,1,1,", 0), 0u) << csv[4];
 }
 
+TEST_F(BlendSummary, NoSummaryOptionLeavesItOut) {
+  const testsupport::HostRun r = testsupport::run_host({"run", "--no-summary", dir_});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("outcome: completed\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("whole crude"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));
+  EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.csv"));
+}
+
 TEST_F(BlendSummary, FailedRunWritesNoSummary) {
   fs::remove(dir_ + "/maya.tbl");
   const testsupport::HostRun r = testsupport::run_host({"run", dir_});
