@@ -11,6 +11,7 @@
 
 #include "keyword_line.h"
 #include "text_util.h"
+#include "tool_support.h"
 
 namespace hostsim::optimize {
 namespace {
@@ -42,9 +43,7 @@ std::string_view raw_word(std::string_view field, std::size_t n) {
 }
 
 std::string flow_text(double flow) {
-  char buf[64];
-  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, flow);
-  std::string s(buf, ec == std::errc() ? ptr : buf);
+  std::string s = shortest_number(flow);
   if (s.find_first_of(".eE") == std::string::npos) s += ".0";
   return s;
 }

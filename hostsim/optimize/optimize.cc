@@ -150,8 +150,7 @@ struct RoundTripRow {
 };
 
 // The limit's value in the run's summary.
-double run_value(const LimitTerm& term, const Limit& l, const RunSummary& run,
-                 const CaseData& data) {
+double run_value(const LimitTerm& term, const RunSummary& run, const CaseData& data) {
   if (term.component) {
     const std::string& id = data.comp_ids[*term.component];
     const auto pos =
@@ -167,7 +166,6 @@ double run_value(const LimitTerm& term, const Limit& l, const RunSummary& run,
     const double v = it->second[j];
     return term.quantity == Quantity::api ? 141.5 / v - 131.5 : v;
   }
-  (void)l;
   switch (term.quantity) {
     case Quantity::sg:
       return run.sg;
@@ -278,7 +276,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     for (RoundTripRow& r : rows) {
       const LimitTerm& term = p.terms[r.limit];
       const Limit& l = spec.limits[term.spec_index];
-      r.run_value = run_value(term, l, *run, *data);
+      r.run_value = run_value(term, *run, *data);
       r.met =
           std::isfinite(r.run_value) && shortfall(l.relation, r.run_value, l.value) <=
                                             kRoundTripTolerance * std::max(1.0, std::abs(l.value));

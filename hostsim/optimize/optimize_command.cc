@@ -18,6 +18,19 @@ std::string self_executable() {
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("assay-host");
 }
 
+// Runs a tool; anything thrown is reported as an unexpected failure.
+template <typename Tool>
+int guarded(Tool tool) {
+  try {
+    return tool();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "assay-host: unexpected failure: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "assay-host: unexpected failure\n");
+  }
+  return kToolFailed;
+}
+
 std::string absolute(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::absolute(path, ec);
@@ -38,7 +51,7 @@ void add_optimize_commands(CLI::App& app, int& exit_status, const std::string& m
   o->callback([opt, &exit_status] {
     opt->run.runner = self_executable();
     opt->run.module = absolute(opt->run.module);
-    exit_status = optimize_case(*opt, stdout, stderr);
+    exit_status = guarded([&] { return optimize_case(*opt, stdout, stderr); });
   });
 
   auto sw = std::make_shared<SweepRequest>();
@@ -56,7 +69,7 @@ void add_optimize_commands(CLI::App& app, int& exit_status, const std::string& m
   s->callback([sw, &exit_status] {
     sw->run.runner = self_executable();
     sw->run.module = absolute(sw->run.module);
-    exit_status = sweep_case(*sw, stdout, stderr);
+    exit_status = guarded([&] { return sweep_case(*sw, stdout, stderr); });
   });
 }
 

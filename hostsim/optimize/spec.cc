@@ -1,5 +1,6 @@
 #include "spec.h"
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -163,9 +164,8 @@ bool SpecParser::nothing_after(std::size_t from) {
   std::size_t i = from;
   while (i < value_.size() && is_blank(value_[i])) ++i;
   if (i >= value_.size()) return true;
-  if (value_[i] == ',' && i > 0 && from > 0 &&
-      std::isdigit(static_cast<unsigned char>(value_[i - 1])) && i + 1 < value_.size() &&
-      std::isdigit(static_cast<unsigned char>(value_[i + 1]))) {
+  if (value_[i] == ',' && i > 0 && std::isdigit(static_cast<unsigned char>(value_[i - 1])) &&
+      i + 1 < value_.size() && std::isdigit(static_cast<unsigned char>(value_[i + 1]))) {
     error(col(i), "spec-extra-text",
           "unexpected ',' after the value; a comma is not a decimal point");
     return false;

@@ -28,15 +28,7 @@ std::string csv_field(const std::string& text) {
 
 // A number as the shortest text that reads back to it; empty for NaN.
 std::string csv_number(double v) {
-  if (std::isnan(v)) return "";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  // the shortest of %.15g..%.17g that reads back
-  for (int digits = 15; digits <= 17; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  return buf;
+  return std::isnan(v) ? std::string() : shortest_number(v);
 }
 
 }  // namespace

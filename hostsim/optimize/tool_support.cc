@@ -1,5 +1,6 @@
 #include "tool_support.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +51,12 @@ std::string read_case_blendcfg(const fs::path& case_dir) {
     return s.str();
   }
   return {};
+}
+
+std::string shortest_number(double value) {
+  char buf[64];
+  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return ec == std::errc() ? std::string(buf, ptr) : std::string();
 }
 
 std::string normal_crude_name(std::string_view name) {

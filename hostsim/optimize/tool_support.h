@@ -24,6 +24,10 @@ std::optional<casedata::CaseData> load_blendable_case(const std::string& case_di
 // found whatever its case, as a run finds it.
 std::string read_case_blendcfg(const std::filesystem::path& case_dir);
 
+// The shortest text that reads back to the same double ("inf", "nan" for
+// those).
+std::string shortest_number(double value);
+
 // A crude name as the configuration compares names: upper case, no blanks
 // at either end, runs of blanks as one.
 std::string normal_crude_name(std::string_view name);
