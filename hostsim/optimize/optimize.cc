@@ -73,7 +73,7 @@ void report_conflict(const Spec& spec, const BlendProblem& p, const CaseData& da
                c.bounds.size() + c.limits.size());
   for (std::size_t b : c.bounds) {
     const CrudeBound& cb = spec.bounds[p.bound_source[b]];
-    std::fprintf(out, "  %s: %s = %s %.6g\n", spec_line_ref(spec, cb.pos.line).c_str(),
+    std::fprintf(out, "  %s: %s = '%s' %.6g\n", spec_line_ref(spec, cb.pos.line).c_str(),
                  bound_text(cb.kind), cb.crude.c_str(), cb.value);
   }
   double worst = -1.0;
@@ -101,8 +101,8 @@ void report_conflict(const Spec& spec, const BlendProblem& p, const CaseData& da
             limit_text(l).c_str(), l.pos.line, miss, l.value < lo ? "below" : "above");
       }
     }
-    std::fprintf(out, "  %s: LIMIT %s%s\n", spec_line_ref(spec, l.pos.line).c_str(),
-                 limit_text(l).c_str(), reach.c_str());
+    std::fprintf(out, "  %s: %s %s%s\n", spec_line_ref(spec, l.pos.line).c_str(),
+                 l.component.empty() ? "LIMIT" : "CUT LIMIT", limit_text(l).c_str(), reach.c_str());
   }
   if (c.bounds.empty() && c.limits.empty()) {
     std::fprintf(out, "  (none found: the solver could not tell which)\n");
@@ -140,6 +140,15 @@ std::string bound_note(const Spec& spec, const BlendProblem& p, const LpSolution
   }
   if (line.empty()) return upper ? "at its maximum" : "not used";
   return std::string(upper ? "at its maximum" : "at its minimum") + " (" + line + ")";
+}
+
+// A text for a comment line: control characters (a line end in a file
+// name) as '?'.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return text;
 }
 
 struct RoundTripRow {
@@ -298,12 +307,10 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     std::fputs(report.c_str(), out);
     return kToolFailed;
   }
-  const std::string header = "! Flows found by assay-host optimize for " + spec.file + "\n";
+  const std::string header =
+      "! Flows found by assay-host optimize for " + printable(spec.file) + "\n";
   if (!out_file.empty()) {
-    std::ofstream f(out_file, std::ios::binary);
-    f << header << blendcfg;
-    f.close();
-    if (!f) {
+    if (!write_whole_file(out_file, header + blendcfg)) {
       std::fputs(report.c_str(), out);
       report_failure(err, out_file.string() + ": cannot be written");
       return kToolFailed;

@@ -135,10 +135,7 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     std::fputs(csv.str().c_str(), out);
     return kToolDone;
   }
-  std::ofstream f(csv_file, std::ios::binary);
-  f << csv.str();
-  f.close();
-  if (!f) {
+  if (!write_whole_file(csv_file, csv.str())) {
     report_failure(err, csv_file.string() + ": cannot be written");
     return kToolFailed;
   }

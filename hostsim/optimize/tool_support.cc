@@ -1,5 +1,9 @@
 #include "tool_support.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -51,6 +55,31 @@ std::string read_case_blendcfg(const fs::path& case_dir) {
     return s.str();
   }
   return {};
+}
+
+bool write_whole_file(const fs::path& path, const std::string& bytes) {
+  std::string temp =
+      (path.parent_path() / ("." + path.filename().string() + ".part-XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  // The mode a plain new file gets, not mkstemp's 0600.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool ok = ::close(fd) == 0 && done == bytes.size();
+  std::error_code ec;
+  if (ok) fs::rename(temp, path, ec);
+  if (!ok || ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
 }
 
 std::string shortest_number(double value) {

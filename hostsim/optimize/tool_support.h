@@ -24,6 +24,10 @@ std::optional<casedata::CaseData> load_blendable_case(const std::string& case_di
 // found whatever its case, as a run finds it.
 std::string read_case_blendcfg(const std::filesystem::path& case_dir);
 
+// Writes a whole file through a temporary name in its folder, renamed into
+// place when complete, so that a failed write leaves no half file.
+bool write_whole_file(const std::filesystem::path& path, const std::string& bytes);
+
 // The shortest text that reads back to the same double ("inf", "nan" for
 // those).
 std::string shortest_number(double value);

@@ -221,7 +221,7 @@ TEST(Optimize, InfeasibleSpecNamesTheConflictingLimits) {
                                                       "CRUDE MIN SHARE = 'Crude B' 0.5\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("conflicting limits (2;"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("/s.spec:5: CRUDE MIN SHARE = Crude B 0.5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/s.spec:5: CRUDE MIN SHARE = 'Crude B' 0.5\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("/s.spec:4: LIMIT SULFUR <= 1.5;"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("API >= 0"), std::string::npos) << r.out;
 }
