@@ -28,6 +28,7 @@ class AssayLine {
     Int full = 0;
     const host::Read r = host::read_line(unit, buf_, static_cast<Int>(WIDTH), full);
     if (r == host::Read::eof) return Read::eof;
+    ++number_;
     if (r == host::Read::error) return Read::error;
     return Read::ok;
   }
@@ -48,9 +49,12 @@ class AssayLine {
   }
   // Length of the line without trailing blanks.
   std::size_t length() const;
+  // The line's number in its file (from 1; 0 before the first read).
+  Int number() const { return number_; }
 
  private:
   char buf_[WIDTH];
+  Int number_ = 0;
 };
 
 }  // namespace rtx

@@ -30,6 +30,7 @@ bool open_assay_file(AssayReadArgs& a, Int& unit) {
     write_not_found_block(a.LUN_OUT, a.FILE);
     write_not_found_block(a.LUN_HIS, a.FILE);
     a.INFO = -1;
+    if (a.observer != nullptr) a.observer->assay_not_found(name, a.SLOT);
     return false;
   }
   unit = host::lun_get();

@@ -31,14 +31,16 @@ std::string_view header_name(const AssayLine& line) {
   return rest.substr(0, std::min(close, NAME_WIDTH));
 }
 
+template <bool kListening>
 class TableReader {
  public:
-  TableReader(AssayReadArgs& a, Int unit) : a_(a), unit_(unit) {
+  TableReader(AssayReadArgs& a, Int unit) : a_(a), unit_(unit), heard_(a) {
     index_.build(a.NCOMP, a.COMPNAME);
   }
 
   void run() {
-    while (find_line(unit_, line_, [](const AssayLine& l) { return l.holds(1, HEADER_MARK); })) {
+    while (find_line(
+        unit_, line_, [](const AssayLine& l) { return l.holds(1, HEADER_MARK); }, heard_)) {
       if (take_header() && !read_table()) return;
     }
   }
@@ -55,6 +57,7 @@ class TableReader {
     if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.FILE, name, prop);
     if (ierr != 0) {
       write_property_not_found(written);
+      if (heard_.active()) (*heard_).assay_property_unknown(heard_.at(line_, NAME_COLUMN), written);
       return false;
     }
     return true;
@@ -68,16 +71,22 @@ class TableReader {
     for (Int n = 0; n < MAX_DATA_LINES; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return false;
-      if (r == AssayLine::Read::error || !line_.holds(1, COMPONENT_MARK)) return true;
-      const Int comp = component_at(line_, 11, index_, nerr_);
+      if (r == AssayLine::Read::error || !line_.holds(1, COMPONENT_MARK)) {
+        if (heard_.active()) heard_.skipped(line_, r, AssaySkip::ended);
+        return true;
+      }
+      const Int comp = component_at(line_, 11, index_, nerr_, heard_);
       Real v = 0.0;
-      if (value_from(line_, 19, v)) row.put(comp, v);
+      const bool read = value_from(line_, 19, v);
+      if (read) row.put(comp, v);
+      if (heard_.active()) heard_.value(line_, 19, comp, prop, read, v);
     }
     return true;
   }
 
   AssayReadArgs& a_;
   Int unit_;
+  ReadListener<kListening> heard_;
   AssayLine line_;
   CompIndex index_;
   Int nerr_ = 0;  // components not found; not examined
@@ -86,7 +95,7 @@ class TableReader {
 }  // namespace
 
 void RTX_ASSAYTBL(AssayReadArgs& a) {
-  read_assay_file<TableReader>(a);
+  read_with_or_without_listener<TableReader>(a);
 }
 
 }  // namespace rtx

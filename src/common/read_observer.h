@@ -54,6 +54,7 @@ enum class ConfigProblem {
 enum class AssaySkip {
   searching,  // not the header or section title the reader looks for
   ended,      // it ended a table or block (not a data line by the column rules)
+  unreadable, // it holds a NUL: it cannot be read (and ends a table or block)
 };
 
 class ReadObserver {
@@ -88,8 +89,12 @@ class ReadObserver {
   virtual void assay_value_unread(const ReadPlace&, std::string_view /*field*/) {}
   // A value read for component `comp` (1-based host position, 0 when the
   // component is unknown) and property slot `prop` (0 when the property is
-  // unknown), stored when both are known.
-  virtual void assay_value(const ReadPlace&, Int /*comp*/, Int /*prop*/, Real /*value*/) {}
+  // unknown), stored when both are known (in the sectioned form values at
+  // or above 1.0E35 mark missing data and are not stored).
+  // `field` is the text from the value's column to the end of the line (a
+  // comma ends a number there: "0,500" reads as 0).
+  virtual void assay_value(const ReadPlace&, Int /*comp*/, Int /*prop*/, Real /*value*/,
+                           std::string_view /*field*/) {}
 };
 
 }  // namespace rtx

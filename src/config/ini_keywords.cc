@@ -1,6 +1,7 @@
 // One keyword line of a configuration file: the row of the keyword table
 // that its four keyword words select, and that row's effect.
 #include <array>
+#include <string>
 
 #include "common/free_form_reader.h"
 #include "config/config_boxes.h"
@@ -88,6 +89,18 @@ bool in_range(Int n, Int max) {
   return n >= 1 && n <= max;
 }
 
+// The listener, when there is one, hears each line's setting (the value as
+// the line holds it and what the setting took) or what went wrong with it.
+void tell_setting(const IniReader& r, const host::KeywordLine& kw, ConfigSetting setting, Int index,
+                  std::string_view taken) {
+  if (r.a.observer == nullptr) return;
+  r.a.observer->config_setting(r.place(kw.value_first), setting, index, kw.value(), taken);
+}
+
+void tell_problem(const IniReader& r, Int column, ConfigProblem problem, std::string_view text) {
+  if (r.a.observer != nullptr) r.a.observer->config_problem(r.place(column), problem, text);
+}
+
 // Box B7 to LUN_HIS: the run fails and the call returns.
 LineOutcome fail_run(IniReader& r) {
   write_box(r.a.LUN_HIS, status_box(r.model(), r.a.INFO));
@@ -95,7 +108,9 @@ LineOutcome fail_run(IniReader& r) {
   return LineOutcome::fatal;
 }
 
-LineOutcome long_name(IniReader& r, std::string_view name, Int entry) {
+LineOutcome long_name(IniReader& r, const host::KeywordLine& kw, std::string_view name,
+                      Int entry) {
+  tell_problem(r, kw.value_first, ConfigProblem::name_too_long, name);
   const Int len = static_cast<Int>(name.size());
   write_box(r.a.LUN_HIS, long_name_box(r.model(), name, entry, len, NAME_LIMIT));
   return fail_run(r);
@@ -107,39 +122,49 @@ std::string_view name_part(const FixedText<80>& value, FixedText<60>& name) {
   return name.first(static_cast<std::size_t>(host::strlen(name.view())));
 }
 
-LineOutcome put_name(IniReader& r, std::string_view action, Int n, FixedText<20>& working) {
+LineOutcome put_name(IniReader& r, const host::KeywordLine& kw, ConfigSetting setting,
+                     std::string_view action, Int n, FixedText<20>& working) {
   Int status = 0;
   RTX_CRUDLIST(action, n, working, status);
-  return status == 0 ? LineOutcome::go_on : fail_run(r);
+  if (status == 0) {
+    tell_setting(r, kw, setting, n, working.trimmed());
+    return LineOutcome::go_on;
+  }
+  tell_problem(r, kw.value_first, ConfigProblem::name_refused, working.trimmed());
+  return fail_run(r);
 }
 
 LineOutcome crude_name(IniReader& r, const host::KeywordLine& kw) {
   const Int n = host::atoi(kw.word(2));
   if (!in_range(n, r.max_cruds)) {
+    tell_problem(r, 1, ConfigProblem::crude_index_range, trim_right(kw.word(2)));
     r.report(crude_name_index_box(r.model(), kw.word(2)));
     return LineOutcome::go_on;
   }
   FixedText<60> buffer;
   const std::string_view name = name_part(trimmed(kw.value()), buffer);
-  if (static_cast<Int>(name.size()) > NAME_LIMIT) return long_name(r, name, n);
+  if (static_cast<Int>(name.size()) > NAME_LIMIT) return long_name(r, kw, name, n);
   FixedText<20>& working = r.crude_names[n - 1];
   working = name;
   r.a.CRNAME[n - 1] = working;
-  return put_name(r, "PUTLIST", n, working);
+  return put_name(r, kw, ConfigSetting::crude_name, "PUTLIST", n, working);
 }
 
 void crude_file(IniReader& r, const host::KeywordLine& kw) {
   const Int n = host::atoi(kw.word(2));
   if (!in_range(n, r.max_cruds)) {
+    tell_problem(r, 1, ConfigProblem::crude_index_range, trim_right(kw.word(2)));
     r.report(crude_file_index_box(r.model(), r.file->view(), r.a.MAX_CRUDS));
     return;
   }
   r.a.CRFILE[n - 1] = upper(kw.value()).view();
+  tell_setting(r, kw, ConfigSetting::crude_file, n, r.a.CRFILE[n - 1].trimmed());
 }
 
 // Rows with a blend-entry index: box B5 and INFO = -1 when it is out of range.
 bool blend_entry_ok(IniReader& r, Int n) {
   if (in_range(n, r.max_blend)) return true;
+  tell_problem(r, 1, ConfigProblem::blend_index_range, std::to_string(n));
   r.report(blend_index_box(r.model(), n, r.a.MAX_BLEND));
   r.a.INFO = -1;
   return false;
@@ -147,7 +172,9 @@ bool blend_entry_ok(IniReader& r, Int n) {
 
 void flow_variable(IniReader& r, const host::KeywordLine& kw) {
   const Int n = host::atoi(kw.word(2));
-  if (blend_entry_ok(r, n)) r.a.FLOWVAR[n - 1] = upper(kw.value()).view();
+  if (!blend_entry_ok(r, n)) return;
+  r.a.FLOWVAR[n - 1] = upper(kw.value()).view();
+  tell_setting(r, kw, ConfigSetting::flow_variable, n, r.a.FLOWVAR[n - 1].trimmed());
 }
 
 LineOutcome crude_in_blend(IniReader& r, const host::KeywordLine& kw) {
@@ -155,27 +182,31 @@ LineOutcome crude_in_blend(IniReader& r, const host::KeywordLine& kw) {
   if (!blend_entry_ok(r, n)) return LineOutcome::go_on;
   FixedText<60> buffer;
   const std::string_view name = name_part(upper(kw.value()), buffer);
-  if (static_cast<Int>(name.size()) > NAME_LIMIT) return long_name(r, name, n);
+  if (static_cast<Int>(name.size()) > NAME_LIMIT) return long_name(r, kw, name, n);
   FixedText<20>& working = r.blend_names[n - 1];
   working = name;
-  return put_name(r, "PUTBLND", n, working);
+  return put_name(r, kw, ConfigSetting::crude_in_blend, "PUTBLND", n, working);
 }
 
 // A number read free-form from the value; a value that holds no finite
 // number is an error, and the setting keeps what it held.
-void read_number_into(IniReader& r, const host::KeywordLine& kw, Real& setting) {
+void read_number_into(IniReader& r, const host::KeywordLine& kw, ConfigSetting which, Int index,
+                      Real& setting) {
   const NumberRead got = read_number(kw.value());
   if (got.err == ItemError::ok) {
     setting = got.value;
+    tell_setting(r, kw, which, index, kw.value());
     return;
   }
+  tell_problem(r, kw.value_first, ConfigProblem::not_a_number, kw.value());
   r.a.IERROR += 1;
   r.report(invalid_number_box(r.model(), r.line_counter, kw.value()));
 }
 
 void crude_flow_rate(IniReader& r, const host::KeywordLine& kw) {
   const Int n = host::atoi(kw.word(1));
-  if (blend_entry_ok(r, n)) read_number_into(r, kw, r.a.CRFLOW[n - 1]);
+  if (blend_entry_ok(r, n))
+    read_number_into(r, kw, ConfigSetting::crude_flow_rate, n, r.a.CRFLOW[n - 1]);
 }
 
 // A text read free-form from the value; a value without an item leaves the
@@ -183,6 +214,7 @@ void crude_flow_rate(IniReader& r, const host::KeywordLine& kw) {
 void flow_units(IniReader& r, const host::KeywordLine& kw) {
   const TextRead got = read_text(kw.value());
   if (got.err == ItemError::ok) r.a.FLOW_UNITS = got.text;
+  tell_setting(r, kw, ConfigSetting::flow_units, 0, r.a.FLOW_UNITS.trimmed());
 }
 
 // The keyword field as the box shows it: the start of the line up to the
@@ -195,6 +227,7 @@ std::string_view keyword_field(const host::KeywordLine& kw) {
 }
 
 void unknown_keywords(IniReader& r, const host::KeywordLine& kw) {
+  tell_problem(r, 1, ConfigProblem::unknown_keywords, keyword_field(kw));
   r.a.IERROR += 1;
   r.report(keyword_box(r.model(), r.line_counter, keyword_field(kw)));
 }
@@ -207,24 +240,31 @@ LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw) {
     case Row::model_type:
     case Row::stream_components:
     case Row::custom_property:
+      tell_setting(r, kw, ConfigSetting::accepted_unused, 0, {});
       break;
     case Row::title:
       a.RUN_TITLE = kw.value();
+      tell_setting(r, kw, ConfigSetting::title, 0, a.RUN_TITLE.trimmed());
       break;
     case Row::assay_format:
       a.ASSAYFMT = upper(kw.value()).view();
+      tell_setting(r, kw, ConfigSetting::assay_format, 0, a.ASSAYFMT.trimmed());
       break;
     case Row::blend_block:
       a.BLEND_BLOCK = upper(kw.value()).view();
+      tell_setting(r, kw, ConfigSetting::blend_block, 0, a.BLEND_BLOCK.trimmed());
       break;
     case Row::blend_stream:
       a.BLEND_STREAM = upper(kw.value()).view();
+      tell_setting(r, kw, ConfigSetting::blend_stream, 0, a.BLEND_STREAM.trimmed());
       break;
     case Row::comp_basis:
       a.COMP_BASIS = upper(kw.value()).view();
+      tell_setting(r, kw, ConfigSetting::comp_basis, 0, a.COMP_BASIS.trimmed());
       break;
     case Row::report_format:
       a.PRNT = upper(kw.value()).view();
+      tell_setting(r, kw, ConfigSetting::report_format, 0, a.PRNT.trimmed());
       break;
     case Row::crude_name:
       return crude_name(r, kw);
@@ -240,7 +280,7 @@ LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw) {
       crude_flow_rate(r, kw);
       break;
     case Row::total_flow:
-      read_number_into(r, kw, a.BLEND_FLOW);
+      read_number_into(r, kw, ConfigSetting::total_flow, 0, a.BLEND_FLOW);
       break;
     case Row::flow_units:
       flow_units(r, kw);

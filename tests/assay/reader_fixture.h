@@ -101,6 +101,7 @@ class AssayReaderTest : public ::testing::Test {
     const FixedText<8> level(prnt);
     AssayReadArgs a{file_, 1,     static_cast<Int>(compname_.size()), compname_, level, false, 6, 7,
                     20,    info_, std::span<FixedText<20>, 5>(names_)};
+    a.observer = observer_;
     reader(a);
   }
   void read_sectioned(const std::string& text, std::string_view prnt = "FULL") {
@@ -123,6 +124,7 @@ class AssayReaderTest : public ::testing::Test {
   Int info_ = 5;
   std::array<FixedText<20>, 5> names_;
   std::vector<CompId> compname_;
+  ReadObserver* observer_ = nullptr;  // the readers' listener, none by default
   std::string dir_;
   std::filesystem::path old_dir_;
 };
