@@ -195,6 +195,7 @@ void Builder::add_limit(std::size_t index) {
   r.bound = bound;
 
   const Basis basis = basis_of(term, data_);
+  bool given = term.quantity != Quantity::property;  // some crude gives the property
   if (!term.component) {
     const Summary& s = unit_summary();
     for (std::size_t k = 0; k < n; ++k) {
@@ -213,6 +214,7 @@ void Builder::add_limit(std::size_t index) {
           value = std::isnan(c.props[term.property])
                       ? NAN
                       : casedata::to_index(index_name, c.props[term.property]);
+          given = given || !std::isnan(value);
           break;
       }
       r.den[k] = w;
@@ -238,14 +240,24 @@ void Builder::add_limit(std::size_t index) {
           value = s.blend_mw[i];
           break;
         case Quantity::property: {
+          // A value outside the index's domain counts as missing, as in the run.
           const double x = s.blend_props[term.property][i];
-          value = std::isnan(x) ? 0.0 : casedata::to_index(index_name, x);
+          value = std::isnan(x) ? NAN : casedata::to_index(index_name, x);
+          given = given || !std::isnan(value);
+          value = or_zero(value);
           break;
         }
       }
       r.den[k] = w;
       r.num[k] = w * value;
     }
+  }
+  if (!given) {
+    error(limit.quantity_pos, "spec-no-values",
+          "no crude of the blend gives " + data_.props[term.property].name +
+              (term.component ? " for " + data_.comp_ids[*term.component] : std::string()) +
+              ": the blend has no value to limit");
+    return;
   }
   p_.lp.limits.push_back(std::move(r));
   p_.terms.push_back(term);

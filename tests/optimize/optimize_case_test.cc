@@ -266,6 +266,24 @@ TEST(Optimize, NamesTheCaseDoesNotKnowAreBadInput) {
   }
 }
 
+TEST(Optimize, APropertyNoCrudeGivesCannotBeLimited) {
+  const std::string dir = make_two_crude_case();
+  std::string host = read_file(dir + "/host.json");
+  host.replace(host.find(R"(["SULFUR"])"), 10, R"(["SULFUR", "NITROGEN"])");
+  write_file(dir + "/host.json", host);
+  const ToolRun r = optimize(dir, write_spec(dir,
+                                             "OBJECTIVE = MOST 'Crude A'\n"
+                                             "CUT LIMIT = PC2 NITROGEN <= 1\n"
+                                             "LIMIT = nitrogen >= 1\n"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, dir +
+                       "/s.spec:2:13: error: no crude of the blend gives NITROGEN for PC2: the "
+                       "blend has no value to limit [spec-no-values]\n" +
+                       dir +
+                       "/s.spec:3:9: error: no crude of the blend gives NITROGEN: the blend "
+                       "has no value to limit [spec-no-values]\n");
+}
+
 TEST(Optimize, BadSpecAndBadCaseAreExitTwo) {
   const std::string dir = make_two_crude_case();
   ToolRun r = optimize(dir, write_spec(dir, "LIMIT = SULFUR < 1\n"));
