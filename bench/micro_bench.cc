@@ -118,6 +118,27 @@ void enter_temp_dir() {
 
 constexpr int kLines = 20000;
 
+// One call of a reader on the file, into crude slot 1.
+void read_file_once(void (*reader)(AssayReadArgs&), std::string_view name,
+                    const std::vector<CompId>& names) {
+  const FixedText<40> file(name);
+  const FixedText<8> prnt("FULL");
+  std::array<FixedText<20>, 5> work;
+  Int info = 0;
+  AssayReadArgs a{.ASSAY_FILE = file,
+                  .SLOT = 1,
+                  .NCOMP = static_cast<Int>(names.size()),
+                  .COMPNAME = names,
+                  .PRNT = prnt,
+                  .DEBUG_ON = false,
+                  .LUN_OUT = 6,
+                  .LUN_HIS = 7,
+                  .NAME_WIDTH = 20,
+                  .INFO = info,
+                  .NAMES = work};
+  reader(a);
+}
+
 // The table-form reader over kLines component lines naming the host's
 // components in turn: the time per line must not grow with the number of
 // components.
@@ -132,14 +153,7 @@ void BM_TableReaderPerLine(benchmark::State& state) {
       std::fprintf(f, "  ** COMP PC%04d    %14.6f\n", i % n + 1, 0.5 + i * 1e-5);
     std::fclose(f);
   }
-  const FixedText<40> file("TABLE.DAT");
-  const FixedText<8> prnt("FULL");
-  std::array<FixedText<20>, 5> work;
-  for (auto _ : state) {
-    Int info = 0;
-    AssayReadArgs a{file, 1, n, names, prnt, false, 6, 7, 20, info, work};
-    RTX_ASSAYTBL(a);
-  }
+  for (auto _ : state) read_file_once(RTX_ASSAYTBL, "TABLE.DAT", names);
   state.SetItemsProcessed(state.iterations() * kLines);
   state.counters["ns_per_line"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kLines,
@@ -162,14 +176,7 @@ void BM_SectionedReaderPerLine(benchmark::State& state) {
     std::fprintf(f, "\n END OF PETROLEUM PROPERTIES SUMMARY\n");
     std::fclose(f);
   }
-  const FixedText<40> file("SECTION.DAT");
-  const FixedText<8> prnt("FULL");
-  std::array<FixedText<20>, 5> work;
-  for (auto _ : state) {
-    Int info = 0;
-    AssayReadArgs a{file, 1, n, names, prnt, false, 6, 7, 20, info, work};
-    RTX_ASSAYSEC(a);
-  }
+  for (auto _ : state) read_file_once(RTX_ASSAYSEC, "SECTION.DAT", names);
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_SectionedReaderPerLine)->Unit(benchmark::kMillisecond);
@@ -184,13 +191,13 @@ void fill_blend_store() {
   rs.NCOMP = 650;
   rs.NPROP = 100;
   for (Int c = 1; c <= 650; ++c) rs.COMP_ID[c - 1] = c;
-  for (Int k = 1; k <= MAX_BLEND; ++k) rs.CRFLOW[k - 1] = 5.0 + k;
+  for (Int k = 1; k <= kMaxBlend; ++k) rs.CRFLOW[k - 1] = 5.0 + k;
   Int ierr = 0, info = 0;
   for (Int p = 4; p <= 100; ++p) {
     RTX_CUSTPINF(p, "setprop", std::string_view("P" + std::to_string(p)), ierr);
     RTX_CUSTPINF(p, "setbasis", std::string_view("WGT"), ierr);
   }
-  for (Int k = 1; k <= MAX_BLEND; ++k)
+  for (Int k = 1; k <= kMaxBlend; ++k)
     for (Int p = 1; p <= 100; ++p)
       for (Int c = 1; c <= 650; ++c) {
         Real v = p == 3 ? 0.15 : 0.5 + 0.001 * c + 0.01 * k;
@@ -199,26 +206,12 @@ void fill_blend_store() {
   done = true;
 }
 
-// The blend of one component after another, as it runs when some GET may
-// fail: 100 properties times 50 entries.
-void BM_BlendOneComponent(benchmark::State& state) {
-  fill_blend_store();
-  driver::RunStorage& rs = driver::run_storage();
-  Int info = 0, c = 0;
-  for (auto _ : state) {
-    driver::blend_component(rs, c + 1, info);
-    c = (c + 1) % 650;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_BlendOneComponent);
-
 // The blend of all 650 components in groups, per component.
 void BM_BlendAllComponents(benchmark::State& state) {
   fill_blend_store();
   driver::RunStorage& rs = driver::run_storage();
-  Int info = 0;
-  for (auto _ : state) driver::blend_all_components(rs, info);
+  const store::Pin pin;
+  for (auto _ : state) driver::blend_all_components(rs, pin);
   state.SetItemsProcessed(state.iterations() * 650);
   state.counters["ns_per_component"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 650,

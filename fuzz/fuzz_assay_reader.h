@@ -37,7 +37,17 @@ inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint
   static const FixedText<8> prnt("DEBUG");
   static std::array<FixedText<20>, 5> work;
   Int info = 10;
-  AssayReadArgs a{file, 1, 5, names, prnt, true, 6, 7, 20, info, work};
+  AssayReadArgs a{.ASSAY_FILE = file,
+                  .SLOT = 1,
+                  .NCOMP = 5,
+                  .COMPNAME = names,
+                  .PRNT = prnt,
+                  .DEBUG_ON = true,
+                  .LUN_OUT = 6,
+                  .LUN_HIS = 7,
+                  .NAME_WIDTH = 20,
+                  .INFO = info,
+                  .NAMES = work};
   reader(a);
   if (info != 0) __builtin_trap();
 }

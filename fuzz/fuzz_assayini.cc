@@ -20,23 +20,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static FixedText<20> assayfmt, flow_units;
   static FixedText<80> block, stream, title;
   static FixedText<8> basis, prnt;
-  static std::array<FixedText<40>, MAX_BLEND> flowvar;
-  static std::array<FixedText<20>, MAX_CRUDS> crname;
-  static std::array<FixedText<40>, MAX_CRUDS> crfile;
-  static std::array<Int, MAX_BLEND> crindx;
-  static std::array<Real, MAX_BLEND> crflow;
-  static std::array<Int, MAX_COMPS> comp_id;
-  static std::array<CompId, MAX_COMPS> compname;
-  static std::array<Int, MAX_PROPS> prop_id;
-  static std::array<FixedText<20>, MAX_PROPS> propname;
+  static std::array<FixedText<40>, kMaxBlend> flowvar;
+  static std::array<FixedText<20>, kMaxCruds> crname;
+  static std::array<FixedText<40>, kMaxCruds> crfile;
+  static std::array<Int, kMaxBlend> crindx;
+  static std::array<Real, kMaxBlend> crflow;
+  static std::array<Int, kMaxComps> comp_id;
+  static std::array<CompId, kMaxComps> compname;
+  static std::array<Int, kMaxProps> prop_id;
+  static std::array<FixedText<20>, kMaxProps> propname;
   Real blend_flow = 0.0;
   Int info = 10, ierror = 0;
-  AssayIniArgs a{cfg,     blend,    assayfmt,  block,  stream,  basis,      MAX_CRUDS,  MAX_BLEND,
-                 flowvar, crname,   MAX_COMPS, 5,      comp_id, compname,   MAX_PROPS,  5,
-                 prop_id, propname, crindx,    crflow, crfile,  blend_flow, flow_units, title,
-                 prnt,    50,       6,         7,      info,    ierror};
+  AssayIniArgs a{.CFGFILE = cfg,
+                 .BLENDFILE = blend,
+                 .ASSAYFMT = assayfmt,
+                 .BLEND_BLOCK = block,
+                 .BLEND_STREAM = stream,
+                 .COMP_BASIS = basis,
+                 .MAX_CRUDS = kMaxCruds,
+                 .MAX_BLEND = kMaxBlend,
+                 .FLOWVAR = flowvar,
+                 .CRNAME = crname,
+                 .MAX_COMPS = kMaxComps,
+                 .NCOMP = 5,
+                 .COMP_ID = comp_id,
+                 .COMPNAME = compname,
+                 .MAX_PROPS = kMaxProps,
+                 .NPROP = 5,
+                 .PROP_ID = prop_id,
+                 .PROPNAME = propname,
+                 .CRINDX = crindx,
+                 .CRFLOW = crflow,
+                 .CRFILE = crfile,
+                 .BLEND_FLOW = blend_flow,
+                 .FLOW_UNITS = flow_units,
+                 .RUN_TITLE = title,
+                 .PRNT = prnt,
+                 .LUN_CFG = 50,
+                 .LUN_OUT = 6,
+                 .LUN_HIS = 7,
+                 .INFO = info,
+                 .IERROR = ierror};
   RTX_ASSAYINI(a);
   for (Int n : crindx)
-    if (n < 0 || n > MAX_CRUDS) __builtin_trap();
+    if (n < 0 || n > kMaxCruds) __builtin_trap();
   return 0;
 }

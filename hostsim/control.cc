@@ -82,5 +82,8 @@ std::int64_t alloc_calls() {
 std::int64_t free_calls() {
   return detail::heap().free_calls();
 }
+std::int64_t connected_units() {
+  return detail::connected_units();
+}
 
 }  // namespace hostsim

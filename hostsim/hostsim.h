@@ -41,6 +41,10 @@ std::int64_t heap_words_in_use();
 std::int64_t alloc_calls();
 std::int64_t free_calls();
 
+// Units with a file connected right now: a file opened by HOST_OPEN and
+// not yet closed by HOST_CLOSE.
+std::int64_t connected_units();
+
 // Messages the host itself raised (a refused HOST_FREE, a bad handle),
 // one per line.
 const std::string& host_messages();

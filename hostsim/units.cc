@@ -145,6 +145,10 @@ int close_unit(std::int64_t unit) {
 
 }  // namespace
 
+std::int64_t connected_units() {
+  return static_cast<std::int64_t>(units().open.size());
+}
+
 void reset_units(std::int64_t history_unit) {
   UnitTable& t = units();
   t.open.clear();

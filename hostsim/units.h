@@ -19,4 +19,7 @@ LineStatus read_unit_line(std::int64_t unit, std::string_view& line);
 
 void write_unit_line(std::int64_t unit, std::string_view line);
 
+// Units with a file connected right now (opened and not yet closed).
+std::int64_t connected_units();
+
 }  // namespace hostsim::detail

@@ -4,8 +4,7 @@
 #include <memory>
 #include <system_error>
 
-#include "assay/custpinf.h"
-#include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "driver/run_steps.h"
 #include "driver/run_storage.h"
 #include "host/host.h"
@@ -47,30 +46,31 @@ std::string trimmed(std::string_view text) {
 }
 
 Basis basis_of_slot(Int slot) {
-  rtx::FixedText<3> code;
-  Int ierr = 0;
-  rtx::RTX_CUSTPINF(slot, "BLDBASIS", rtx::TextRef(code), ierr);
-  if (code.view() == "VOL") return Basis::volume;
-  if (code.view() == "MOL") return Basis::mole;
+  switch (rtx::store::registry().basis(rtx::store::Prop(slot))) {
+    case rtx::store::Basis::volume:
+      return Basis::volume;
+    case rtx::store::Basis::mole:
+      return Basis::mole;
+    default:
+      break;
+  }
   return Basis::mass;
 }
 
 Int property_slot(std::string_view name) {
-  Int index = 0, ierr = 0;
-  rtx::RTX_CUSTPINF(index, "PROPINDX", name, ierr);
-  return ierr == 0 ? index : 0;
+  const std::optional<rtx::store::Prop> p = rtx::store::registry().find(name);
+  return p ? p->n : 0;
 }
 
 // The values of one property of a crude slot, NaN where the store holds
-// none (a GET that fails, or the missing-value mark).
+// none (a property never stored, or the missing-value mark).
 std::vector<double> stored_row(const RunStorage& rs, Int slot, Int prop) {
   std::vector<double> row(static_cast<std::size_t>(rs.NCOMP), NAN);
   if (prop == 0) return row;
   for (Int i = 1; i <= rs.NCOMP; ++i) {
-    Real value = rtx::MISSING_VALUE;
-    Int status = 0;
-    rtx::RTX_CUSTPVAL("GET", slot, rs.COMP_ID[i - 1], prop, value, status);
-    if (status == 0 && value != rtx::MISSING_VALUE) row[i - 1] = value;
+    const std::optional<Real> v = rtx::store::values().get(
+        rtx::store::Slot(slot), rtx::store::Comp(rs.COMP_ID[i - 1]), rtx::store::Prop(prop));
+    if (v && *v != rtx::kMissingValue) row[i - 1] = *v;
   }
   return row;
 }
@@ -86,31 +86,27 @@ void take_settings(const RunStorage& rs, CaseData& data) {
 }
 
 void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
-  Real unused = 0.0;
-  Int info = 0;
-  rtx::RTX_CUSTPVAL("INI", 1, 1, 1, unused, info);
+  rtx::store::values().create();
   const Int vpct = property_slot("VPCT"), spgr = property_slot("SPGR"),
             molw = property_slot("MOLW");
   std::vector<Int> slots;
   for (std::size_t p = 0; p < data.props.size(); ++p)
     slots.push_back(property_slot(data.props[p].name));
-  for (Int k = 1; k <= rtx::MAX_BLEND; ++k) {
+  for (Int k = 1; k <= rtx::kMaxBlend; ++k) {
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
     CrudeData crude;
     crude.entry = static_cast<int>(k);
     crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
     crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
     crude.flow = rs.CRFLOW[k - 1];
-    info = 0;
-    rtx::driver::read_assay(rs, k, info, observer);
-    crude.read_ok = info >= 0;
+    crude.read_ok = rtx::driver::read_assay(rs, k, 0, observer) >= 0;
     crude.vpct = stored_row(rs, k, vpct);
     crude.spgr = stored_row(rs, k, spgr);
     crude.molw = stored_row(rs, k, molw);
     for (Int slot : slots) crude.props.push_back(stored_row(rs, k, slot));
     data.crudes.push_back(std::move(crude));
   }
-  rtx::RTX_CUSTPVAL("FIN", 1, 1, 1, unused, info);
+  rtx::store::values().release();
 }
 
 }  // namespace
@@ -130,14 +126,13 @@ LoadResult load_case_data(const fs::path& case_dir, ReadObserver* observer) {
   rs->NCOMP = rtx::RTX_PLEXPAR("NCC");
   rs->NH = rtx::RTX_PLEXPAR("NH");
   rs->NPROP = rtx::RTX_PLEXPAR("NPROP") + 3;
-  Int info = 0;
-  if (!rtx::driver::counts_fit(*rs, info)) {
+  if (!rtx::driver::counts_fit(*rs)) {
     clear_captured();
     result.error = (case_dir / "host.json").string() + ": " +
                    std::to_string(model.components.size()) + " components and " +
                    std::to_string(model.properties.size()) +
-                   " properties; the module takes at most " + std::to_string(rtx::MAX_COMPS) +
-                   " and " + std::to_string(rtx::MAX_PROPS - 3);
+                   " properties; the module takes at most " + std::to_string(rtx::kMaxComps) +
+                   " and " + std::to_string(rtx::kMaxProps - 3);
     return result;
   }
   rtx::driver::read_component_list(*rs);
@@ -160,10 +155,10 @@ LoadResult load_case_data(const fs::path& case_dir, ReadObserver* observer) {
 
   rs->LUN_CFG = rtx::host::lun_get();
   data.config_found = rtx::driver::a_config_file_exists(*rs);
+  Int info = 10;  // as the module is called
   if (data.config_found) {
     rs->IERROR = 0;
-    info = 10;  // as the module is called
-    rtx::driver::read_configuration(*rs, info, observer);
+    info = rtx::driver::read_configuration(*rs, info, observer);
     rtx::driver::set_report_switches(*rs);
   }
   rtx::host::lun_free(rs->LUN_CFG);

@@ -14,7 +14,7 @@ namespace rtx {
 
 class AssayLine {
  public:
-  static constexpr std::size_t WIDTH = 80;
+  static constexpr std::size_t kWidth = 80;
 
   enum class Read { ok, eof, error };
   // Reads the next line of unit straight into the buffer, blanked
@@ -24,16 +24,16 @@ class AssayLine {
   // or a line that cannot be read the buffer is blank; no reader looks at
   // it then. Inline: it runs for every line.
   Read read_from(Int unit) {
-    std::memset(buf_, ' ', WIDTH);
+    std::memset(buf_, ' ', kWidth);
     Int full = 0;
-    const host::Read r = host::read_line(unit, buf_, static_cast<Int>(WIDTH), full);
+    const host::Read r = host::read_line(unit, buf_, static_cast<Int>(kWidth), full);
     if (r == host::Read::eof) return Read::eof;
     ++number_;
     if (r == host::Read::error) return Read::error;
     return Read::ok;
   }
 
-  std::string_view view() const { return {buf_, WIDTH}; }
+  std::string_view view() const { return {buf_, kWidth}; }
   // Columns first..last (1-based, inclusive).
   std::string_view cols(std::size_t first, std::size_t last) const {
     return view().substr(first - 1, last - first + 1);
@@ -53,7 +53,7 @@ class AssayLine {
   Int number() const { return number_; }
 
  private:
-  char buf_[WIDTH];
+  char buf_[kWidth];
   Int number_ = 0;
 };
 

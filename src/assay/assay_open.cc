@@ -24,11 +24,11 @@ void write_not_found_block(Int unit, const FixedText<40>& file) {
 
 bool open_assay_file(AssayReadArgs& a, Int& unit) {
   a.INFO = 0;
-  const std::string_view name = a.FILE.trimmed();
+  const std::string_view name = a.ASSAY_FILE.trimmed();
   Int status = 0;
   if (!host::exists(0, name, status)) {
-    write_not_found_block(a.LUN_OUT, a.FILE);
-    write_not_found_block(a.LUN_HIS, a.FILE);
+    write_not_found_block(a.LUN_OUT, a.ASSAY_FILE);
+    write_not_found_block(a.LUN_HIS, a.ASSAY_FILE);
     a.INFO = -1;
     if (a.observer != nullptr) a.observer->assay_not_found(name, a.SLOT);
     return false;
@@ -63,7 +63,7 @@ void write_property_not_found(std::string_view name) {
                                .text(name)
                                .text(" not found in PLEX list")
                                .str();
-  host::write_line(host::STDOUT, line);
+  host::write_line(host::kStdout, line);
 }
 
 bool debug_wanted(const FixedText<8>& prnt) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "assay/assay_readers.h"
-#include "assay/custpval.h"
+#include "assay/property_store.h"
 
 namespace rtx {
 
@@ -19,15 +19,16 @@ bool open_assay_file(AssayReadArgs& a, Int& unit);
 // Closes the unit and gives its number back to the host.
 void close_assay_file(Int unit);
 
-// One reader call: opens the file, runs Reader(a, unit).run() on it with the
-// store pinned (reading allocates nothing, so the store stays where it is),
-// and closes it.
+// One reader call: opens the file, runs Reader(a, unit, pin).run() on it
+// with the store pinned, and closes it.
 template <class Reader>
 void read_assay_file(AssayReadArgs& a) {
   Int unit = 0;
   if (!open_assay_file(a, unit)) return;
-  const ValueStorePin pin;
-  Reader(a, unit).run();
+  {
+    const store::Pin pin;
+    Reader(a, unit, pin).run();
+  }
   close_assay_file(unit);
 }
 

@@ -11,17 +11,19 @@
 
 namespace rtx {
 
-// The eleven arguments both readers take, in their order.
+// The eleven arguments both readers take, in their order. Built with
+// designated initializers only, so that a change of the order fails to
+// compile instead of binding one argument to its neighbour.
 struct AssayReadArgs {
-  const FixedText<40>& FILE;
-  Int SLOT;                          // blend entry number = crude slot
+  const FixedText<40>& ASSAY_FILE;
+  Int SLOT;  // blend entry number = crude slot
   Int NCOMP;
   std::span<const CompId> COMPNAME;  // component c is COMPNAME[c - 1]
   const FixedText<8>& PRNT;
-  bool DEBUG;                        // not examined
-  Int LUN_OUT;                       // unit 6
-  Int LUN_HIS;                       // unit NH
-  Int NAME_WIDTH;                    // 20
+  bool DEBUG_ON;   // not examined
+  Int LUN_OUT;     // unit 6
+  Int LUN_HIS;     // unit NH
+  Int NAME_WIDTH;  // 20
   Int& INFO;
   std::span<FixedText<20>, 5> NAMES;  // name work area
   // Hears what the reader skips, drops or misreads; a run of the module

@@ -3,6 +3,8 @@
 // properties summary), storing every value whose component and property the
 // run knows.
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "assay/assay_open.h"
 #include "assay/assay_readers.h"
@@ -14,21 +16,21 @@ namespace rtx {
 namespace {
 
 // Values at or above 1.0E35 taken in single precision mark missing data.
-constexpr Real MISSING_THRESHOLD = static_cast<Real>(1.0E35f);
-constexpr std::size_t NAME_FIELD = 13;
-constexpr std::string_view END_LINE = "END OF PETROLEUM PROPERTIES SUMMAR";
+constexpr Real kMissingThreshold = static_cast<Real>(1.0E35f);
+constexpr std::size_t kNameField = 13;
+constexpr std::string_view kEndLine = "END OF PETROLEUM PROPERTIES SUMMAR";
 
-constexpr std::array<std::size_t, 2> SECTION2_COLUMNS = {11, 23};
-constexpr std::array<std::size_t, 5> SECTION3_COLUMNS = {14, 27, 40, 53, 66};
+constexpr std::array<std::size_t, 2> kSection2Columns = {11, 23};
+constexpr std::array<std::size_t, 5> kSection3Columns = {14, 27, 40, 53, 66};
 
 bool is_end_line(const AssayLine& line) {
-  return line.holds(2, END_LINE);
+  return line.holds(2, kEndLine);
 }
 bool is_component_header(const AssayLine& line) {
   return line.holds(2, "COMPONENT");
 }
 bool below_threshold(Real v) {
-  return v < MISSING_THRESHOLD;
+  return v < kMissingThreshold;
 }
 
 // The header's short names for specific gravity and molecular weight.
@@ -39,9 +41,8 @@ void rename_short_name(FixedText<20>& name) {
 
 // Property index of a header name, 0 when the registry does not hold it.
 Int property_of(const FixedText<20>& name) {
-  Int index = 0, ierr = 0;
-  RTX_CUSTPINF(index, "PROPINDX", name.view(), ierr);
-  return ierr == 0 ? index : 0;
+  const std::optional<store::Prop> p = find_property(name.view());
+  return p ? p->n : 0;
 }
 
 // Names and property indices of the header's fields; a field the header line
@@ -55,7 +56,7 @@ void take_header(const AssayLine& line, const std::array<std::size_t, N>& starts
     names[k] = "";
     props[k] = 0;
     if (len < starts[k]) continue;
-    host::ltrim(names[k], line.cols(starts[k], starts[k] + NAME_FIELD - 1));
+    host::ltrim(names[k], line.cols(starts[k], starts[k] + kNameField - 1));
     rename_short_name(names[k]);
     props[k] = property_of(names[k]);
     if (props[k] == 0 && heard.active() && names[k].len() > 0)
@@ -68,7 +69,8 @@ enum class BlockEnd { blank, limit, eof, error, end_line };
 template <bool kListening>
 class SectionReader {
  public:
-  SectionReader(AssayReadArgs& a, Int unit) : a_(a), unit_(unit), heard_(a) {
+  SectionReader(AssayReadArgs& a, Int unit, const store::Pin& pin)
+      : a_(a), unit_(unit), pin_(pin), heard_(a) {
     index_.build(a.NCOMP, a.COMPNAME);
   }
 
@@ -91,24 +93,21 @@ class SectionReader {
       return false;
     const Int vpct = look_up_vpct();
     if (vpct == 0) return true;
-    ValueRowWriter row(a_.SLOT, vpct);
+    const store::Row row = pin_.row(store::Slot(a_.SLOT), store::Prop(vpct));
     return read_block([&](Int comp) {
              Real v = 0.0;
              const bool read = value_from(line_, 12, v);
-             if (read && below_threshold(v)) row.put(comp, v);
+             if (read && below_threshold(v)) row.put(store::Comp(comp), v);
              if (heard_.active()) heard_.value(line_, 12, comp, vpct, read, v);
            }) != BlockEnd::eof;
   }
 
   Int look_up_vpct() {
     static const FixedText<20> name("VPCT");
-    Int index = 0, ierr = 0;
-    RTX_CUSTPINF(index, "PROPINDX", name.view(), ierr);
-    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.FILE, name, index);
-    if (ierr != 0) {
-      write_property_not_found(name.trimmed());
-      return 0;
-    }
+    const std::optional<store::Prop> found = find_property(name.view());
+    const Int index = found ? found->n : 0;
+    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, index);
+    if (!found) write_property_not_found(name.trimmed());
     return index;
   }
 
@@ -120,9 +119,9 @@ class SectionReader {
       return false;
     if (!find_line(unit_, line_, is_component_header, heard_)) return false;
     std::array<Int, 2> props{};
-    take_header(line_, SECTION2_COLUMNS, a_.NAMES, props, heard_);
-    auto rows = row_writers(props);
-    return read_block([&](Int comp) { store_columns(comp, SECTION2_COLUMNS, props, rows); }) !=
+    take_header(line_, kSection2Columns, a_.NAMES, props, heard_);
+    const std::array<store::Row, 2> rows = rows_of(props);
+    return read_block([&](Int comp) { store_columns(comp, kSection2Columns, props, rows); }) !=
            BlockEnd::eof;
   }
 
@@ -138,28 +137,28 @@ class SectionReader {
               [](const AssayLine& l) { return is_end_line(l) || is_component_header(l); }, heard_))
         return;
       if (is_end_line(line_)) return;
-      take_header(line_, SECTION3_COLUMNS, a_.NAMES, props, heard_);
-      auto rows = row_writers(props);
+      take_header(line_, kSection3Columns, a_.NAMES, props, heard_);
+      const std::array<store::Row, 5> rows = rows_of(props);
       const BlockEnd end =
-          read_block([&](Int comp) { store_columns(comp, SECTION3_COLUMNS, props, rows); }, true);
+          read_block([&](Int comp) { store_columns(comp, kSection3Columns, props, rows); }, true);
       if (end != BlockEnd::blank) return;
     }
   }
 
-  // The row writers of the header's properties (none for index 0).
+  // The rows of the header's properties (index 0 reaches nothing).
   template <std::size_t N>
-  std::array<ValueRowWriter, N> row_writers(const std::array<Int, N>& props) const {
-    std::array<ValueRowWriter, N> rows;
-    for (std::size_t k = 0; k < N; ++k)
-      if (props[k] != 0) rows[k] = ValueRowWriter(a_.SLOT, props[k]);
-    return rows;
+  std::array<store::Row, N> rows_of(const std::array<Int, N>& props) const {
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+      return std::array<store::Row, N>{pin_.row(store::Slot(a_.SLOT), store::Prop(props[K]))...};
+    }
+    (std::make_index_sequence<N>{});
   }
 
   // Values of the columns the line reaches, left to right, each stored
   // right after it is read.
   template <std::size_t N>
   void store_columns(Int comp, const std::array<std::size_t, N>& starts,
-                     const std::array<Int, N>& props, std::array<ValueRowWriter, N>& rows) {
+                     const std::array<Int, N>& props, const std::array<store::Row, N>& rows) {
     const std::size_t len = line_.length();
     for (std::size_t k = 0; k < N; ++k) {
       if (len < starts[k]) break;
@@ -167,7 +166,7 @@ class SectionReader {
       const bool read = value_from(line_, starts[k], v);
       if (heard_.active()) heard_.value(line_, starts[k], comp, props[k], read, v);
       if (!read) continue;
-      if (below_threshold(v) && props[k] != 0) rows[k].put(comp, v);
+      if (below_threshold(v) && props[k] != 0) rows[k].put(store::Comp(comp), v);
     }
   }
 
@@ -177,7 +176,7 @@ class SectionReader {
   // file, or (in section 3, with_end_line) at the end line.
   template <typename Take>
   BlockEnd read_block(Take take, bool with_end_line = false) {
-    for (Int n = 0; n < MAX_DATA_LINES; ++n) {
+    for (Int n = 0; n < kMaxDataLines; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return BlockEnd::eof;
       if (r == AssayLine::Read::error) {
@@ -196,6 +195,7 @@ class SectionReader {
 
   AssayReadArgs& a_;
   Int unit_;
+  const store::Pin& pin_;
   ReadListener<kListening> heard_;
   AssayLine line_;
   CompIndex index_;

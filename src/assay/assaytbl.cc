@@ -9,10 +9,10 @@
 namespace rtx {
 namespace {
 
-constexpr std::string_view HEADER_MARK = "**** PROPERTY (";
-constexpr std::string_view COMPONENT_MARK = "  ** COMP ";
-constexpr std::size_t NAME_COLUMN = 16;  // after the opening parenthesis
-constexpr std::size_t NAME_WIDTH = 20;
+constexpr std::string_view kHeaderMark = "**** PROPERTY (";
+constexpr std::string_view kComponentMark = "  ** COMP ";
+constexpr std::size_t kNameColumn = 16;  // after the opening parenthesis
+constexpr std::size_t kNameWidth = 20;
 
 // The property index of the current table. It outlives a call: a header
 // whose name the registry does not hold leaves it as it was, and the debug
@@ -25,22 +25,23 @@ Int& current_property() {
 // The name between the header's opening parenthesis and the first ")", as
 // written, cut to 20 characters; empty when the line holds no ")".
 std::string_view header_name(const AssayLine& line) {
-  const std::string_view rest = line.from(NAME_COLUMN);
+  const std::string_view rest = line.from(kNameColumn);
   const std::size_t close = rest.find(')');
   if (close == std::string_view::npos) return {};
-  return rest.substr(0, std::min(close, NAME_WIDTH));
+  return rest.substr(0, std::min(close, kNameWidth));
 }
 
 template <bool kListening>
 class TableReader {
  public:
-  TableReader(AssayReadArgs& a, Int unit) : a_(a), unit_(unit), heard_(a) {
+  TableReader(AssayReadArgs& a, Int unit, const store::Pin& pin)
+      : a_(a), unit_(unit), pin_(pin), heard_(a) {
     index_.build(a.NCOMP, a.COMPNAME);
   }
 
   void run() {
     while (find_line(
-        unit_, line_, [](const AssayLine& l) { return l.holds(1, HEADER_MARK); }, heard_)) {
+        unit_, line_, [](const AssayLine& l) { return l.holds(1, kHeaderMark); }, heard_)) {
       if (take_header() && !read_table()) return;
     }
   }
@@ -51,13 +52,13 @@ class TableReader {
     const std::string_view written = header_name(line_);
     FixedText<20>& name = a_.NAMES[0];
     name = written;
-    Int ierr = 0;
     Int& prop = current_property();
-    RTX_CUSTPINF(prop, "PROPINDX", name.view(), ierr);
-    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.FILE, name, prop);
-    if (ierr != 0) {
+    const std::optional<store::Prop> found = find_property(name.view());
+    if (found) prop = found->n;
+    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, prop);
+    if (!found) {
       write_property_not_found(written);
-      if (heard_.active()) (*heard_).assay_property_unknown(heard_.at(line_, NAME_COLUMN), written);
+      if (heard_.active()) (*heard_).assay_property_unknown(heard_.at(line_, kNameColumn), written);
       return false;
     }
     return true;
@@ -66,26 +67,26 @@ class TableReader {
   // Stores the table's component lines. The line that ends the table is
   // consumed. Returns false at the end of the file.
   bool read_table() {
-    const Int prop = current_property();
-    ValueRowWriter row(a_.SLOT, prop);
-    for (Int n = 0; n < MAX_DATA_LINES; ++n) {
+    const store::Row row = pin_.row(store::Slot(a_.SLOT), store::Prop(current_property()));
+    for (Int n = 0; n < kMaxDataLines; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return false;
-      if (r == AssayLine::Read::error || !line_.holds(1, COMPONENT_MARK)) {
+      if (r == AssayLine::Read::error || !line_.holds(1, kComponentMark)) {
         if (heard_.active()) heard_.skipped(line_, r, AssaySkip::ended);
         return true;
       }
       const Int comp = component_at(line_, 11, index_, nerr_, heard_);
       Real v = 0.0;
       const bool read = value_from(line_, 19, v);
-      if (read) row.put(comp, v);
-      if (heard_.active()) heard_.value(line_, 19, comp, prop, read, v);
+      if (read) row.put(store::Comp(comp), v);
+      if (heard_.active()) heard_.value(line_, 19, comp, current_property(), read, v);
     }
     return true;
   }
 
   AssayReadArgs& a_;
   Int unit_;
+  const store::Pin& pin_;
   ReadListener<kListening> heard_;
   AssayLine line_;
   CompIndex index_;

@@ -8,7 +8,7 @@
 namespace rtx {
 
 namespace {
-constexpr Int UNIT_95 = 95;
+constexpr Int kUnit95 = 95;
 }
 
 std::size_t CompIndex::hash_of(const CompId& name) {
@@ -25,14 +25,14 @@ void CompIndex::build(Int count, std::span<const CompId> list) {
   slot_.fill(0);
   std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
   if (n > list.size()) n = list.size();
-  if (n > static_cast<std::size_t>(MAX_COMPS)) n = static_cast<std::size_t>(MAX_COMPS);
+  if (n > static_cast<std::size_t>(kMaxComps)) n = static_cast<std::size_t>(kMaxComps);
   list_ = list.first(n);
   for (std::size_t i = 0; i < n; ++i) {
-    std::size_t s = hash_of(list_[i]) & (TABLE_SIZE - 1);
+    std::size_t s = hash_of(list_[i]) & (kTableSize - 1);
     while (slot_[s] != 0) {
       // An identifier that appears twice keeps its first position.
       if (list_[static_cast<std::size_t>(slot_[s] - 1)] == list_[i]) break;
-      s = (s + 1) & (TABLE_SIZE - 1);
+      s = (s + 1) & (kTableSize - 1);
     }
     if (slot_[s] == 0) slot_[s] = static_cast<std::int16_t>(i + 1);
   }
@@ -48,10 +48,10 @@ Int CompIndex::find_in_table(const CompId& name) const {
 }
 
 Int CompIndex::hashed_find(const CompId& name) const {
-  std::size_t s = hash_of(name) & (TABLE_SIZE - 1);
+  std::size_t s = hash_of(name) & (kTableSize - 1);
   while (slot_[s] != 0) {
     if (list_[static_cast<std::size_t>(slot_[s] - 1)] == name) return slot_[s];
-    s = (s + 1) & (TABLE_SIZE - 1);
+    s = (s + 1) & (kTableSize - 1);
   }
   return 0;
 }
@@ -59,7 +59,7 @@ Int CompIndex::hashed_find(const CompId& name) const {
 void write_component_not_found() {
   static const std::string line =
       FreeLine().text(" >>> >>> >>> COMPONENT NOT FOUND in RTX_compindx").str();
-  host::write_line(UNIT_95, line);
+  host::write_line(kUnit95, line);
 }
 
 }  // namespace rtx

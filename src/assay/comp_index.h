@@ -29,7 +29,7 @@ class CompIndex {
   }
 
  private:
-  static constexpr std::size_t TABLE_SIZE = 2048;  // a power of two above 2 * MAX_COMPS
+  static constexpr std::size_t kTableSize = 2048;  // a power of two above 2 * kMaxComps
   static std::size_t hash_of(const CompId& name);
 
   Int hashed_find(const CompId& name) const;
@@ -38,10 +38,10 @@ class CompIndex {
 
   std::span<const CompId> list_;
   // Position (1-based) of the entry held in each table slot, 0 when free.
-  std::array<std::int16_t, TABLE_SIZE> slot_{};
+  std::array<std::int16_t, kTableSize> slot_{};
   // Per entry: it is the first with its identifier, so it is the answer
   // whenever its identifier is asked for.
-  std::array<bool, MAX_COMPS> first_{};
+  std::array<bool, kMaxComps> first_{};
   // Data lines name the components mostly in list order: the entry after
   // the last one found is tried before the table.
   mutable std::size_t next_ = 0;

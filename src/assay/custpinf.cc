@@ -1,8 +1,6 @@
-// The property registry: names and blending bases of the 100 property slots,
-// and the lookup of a slot by its name.
+// RTX_CUSTPINF: the action word becomes a call of the property registry.
 #include "assay/custpinf.h"
 
-#include <array>
 #include <string>
 
 #include "common/free_form.h"
@@ -10,38 +8,6 @@
 
 namespace rtx {
 namespace {
-
-constexpr Int SLOTS = MAX_PROPS;
-constexpr std::string_view FILLER_NAME = "12345678901234567890";
-
-struct Registry {
-  std::array<FixedText<20>, SLOTS> name;
-  std::array<FixedText<3>, SLOTS> basis;
-};
-
-void reset(Registry& r) {
-  for (Int s = 0; s < SLOTS; ++s) {
-    r.name[s] = FILLER_NAME;
-    r.basis[s] = "WGT";
-  }
-  r.name[0] = "MOLW";
-  r.basis[0] = "MOL";
-  r.name[1] = "SPGR";
-  r.basis[1] = "VOL";
-  r.name[2] = "VPCT";
-  r.basis[2] = "ONE";
-}
-
-// The registry starts in its "setup" state, so that a lookup made before the
-// first "setup" sees the standard slots rather than undefined names.
-Registry& registry() {
-  static Registry r = [] {
-    Registry init;
-    reset(init);
-    return init;
-  }();
-  return r;
-}
 
 enum class Action { setup, setprop, setbasis, propindx, propname, bldbasis, other };
 
@@ -62,42 +28,16 @@ Action action_of(std::string_view action) {
   return Action::other;
 }
 
-bool index_in_range(Int index) {
-  return index >= 1 && index <= SLOTS;
-}
-
-// The name left-trimmed and upper-cased into N characters.
-template <std::size_t N>
-FixedText<N> normalised(std::string_view name) {
-  FixedText<N> trimmed, result;
+void write_lookup_failure(std::string_view name) {
+  FixedText<20> trimmed, key;
   host::ltrim(trimmed, name);
-  host::upper(result, trimmed);
-  return result;
-}
-
-void write_lookup_failure(const FixedText<20>& key) {
+  host::upper(key, trimmed);
   std::string tag = ">>>";
   tag.append(key.trimmed());
   tag.append("<<<");
   const std::string line =
-      FreeLine().text("Failed in RTX_CUSTPINF:  PROPINDX   ").num(SLOTS + 1).text(tag).str();
-  host::write_line(host::STDOUT, line);
-}
-
-// Registered names are held left-trimmed and upper-cased already, so the
-// candidate of each slot is its stored name.
-void find_index(Int& index, std::string_view name, Int& ierr) {
-  const FixedText<20> key = normalised<20>(name);
-  const std::string_view wanted = key.trimmed();
-  const Registry& r = registry();
-  for (Int s = 0; s < SLOTS; ++s) {
-    if (r.name[s].trimmed() == wanted) {
-      index = s + 1;
-      return;
-    }
-  }
-  write_lookup_failure(key);
-  ierr = 1;
+      FreeLine().text("Failed in RTX_CUSTPINF:  PROPINDX   ").num(kMaxProps + 1).text(tag).str();
+  host::write_line(host::kStdout, line);
 }
 
 // OUT := the text left-trimmed and without trailing blanks, padded or cut to
@@ -115,33 +55,37 @@ void blank_text(TextRef* out) {
 void run_action(Int& index, std::string_view action, std::string_view name, TextRef* out,
                 Int& ierr) {
   ierr = 0;
+  store::Registry& r = store::registry();
   const Action act = action_of(action);
   if (act == Action::setup) {
-    reset(registry());
+    r.setup();
     return;
   }
   if (act == Action::propindx) {
-    find_index(index, name, ierr);
+    if (const std::optional<store::Prop> p = find_property(name)) {
+      index = p->n;
+    } else {
+      ierr = 1;
+    }
     return;
   }
-  if (!index_in_range(index)) {
+  const store::Prop prop(index);
+  if (!prop.valid()) {
     ierr += 1;
     return;
   }
-  Registry& r = registry();
-  const std::size_t s = static_cast<std::size_t>(index - 1);
   switch (act) {
     case Action::setprop:
-      r.name[s] = normalised<20>(name);
+      r.set_name(prop, name);
       break;
     case Action::setbasis:
-      r.basis[s] = normalised<3>(name);
+      r.set_basis(prop, name);
       break;
     case Action::propname:
-      give_text(out, r.name[s].view());
+      give_text(out, r.name(prop).view());
       break;
     case Action::bldbasis:
-      give_text(out, r.basis[s].view());
+      give_text(out, r.basis_code(prop).view());
       break;
     default:
       blank_text(out);
@@ -150,6 +94,12 @@ void run_action(Int& index, std::string_view action, std::string_view name, Text
 }
 
 }  // namespace
+
+std::optional<store::Prop> find_property(std::string_view name) {
+  const std::optional<store::Prop> p = store::registry().find(name);
+  if (!p) write_lookup_failure(name);
+  return p;
+}
 
 void RTX_CUSTPINF(Int& INDEX, std::string_view ACTION, TextRef NAME, Int& IERR) {
   run_action(INDEX, ACTION, NAME.view(), &NAME, IERR);

@@ -1,8 +1,10 @@
-// The property registry: 100 slots, each with a name and a blending basis.
+// RTX_CUSTPINF: the property registry by action words.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "assay/property_store.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
 
@@ -15,5 +17,9 @@ namespace rtx {
 void RTX_CUSTPINF(Int& INDEX, std::string_view ACTION, TextRef NAME, Int& IERR);
 // The same for callers whose name is input only (a literal).
 void RTX_CUSTPINF(Int& INDEX, std::string_view ACTION, std::string_view NAME, Int& IERR);
+
+// The registry's find of name; when no slot holds it, first writes the line
+// of a failed "PROPINDX" on standard output.
+std::optional<store::Prop> find_property(std::string_view name);
 
 }  // namespace rtx

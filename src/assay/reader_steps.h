@@ -1,19 +1,19 @@
 // Pieces both assay readers build their state machines from: searching for a
 // line, reading a value and a component, and the limits they share. Values
-// go to the entry's crude slot through a ValueRowWriter.
+// go to the entry's crude slot through rows of the pinned store.
 #pragma once
 
 #include "assay/assay_line.h"
 #include "assay/assay_open.h"
 #include "assay/assay_readers.h"
 #include "assay/comp_index.h"
-#include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "common/free_form_reader.h"
 
 namespace rtx {
 
 // Most data lines one block or table holds; the block ends after them.
-inline constexpr Int MAX_DATA_LINES = 1000000;
+inline constexpr Int kMaxDataLines = 1000000;
 
 // The reader's listener (AssayReadArgs::observer) and the file its places
 // name. Each reader is built twice: without a listener (a run of the
@@ -23,7 +23,8 @@ inline constexpr Int MAX_DATA_LINES = 1000000;
 template <bool kListening>
 class ReadListener {
  public:
-  explicit ReadListener(const AssayReadArgs& a) : observer_(a.observer), file_(a.FILE.trimmed()) {}
+  explicit ReadListener(const AssayReadArgs& a)
+      : observer_(a.observer), file_(a.ASSAY_FILE.trimmed()) {}
   static constexpr bool active() { return kListening; }
   ReadObserver& operator*() const { return *observer_; }
   ReadPlace at(const AssayLine& line, std::size_t column) const {

@@ -24,23 +24,23 @@ bool is_digit(char c) {
 // High bit of each byte of x set when that byte is not equal to the byte
 // repeated in `pattern`; exact per byte (no carry crosses a byte).
 std::uint64_t bytes_differ(std::uint64_t x, std::uint64_t pattern) {
-  constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
   const std::uint64_t t = x ^ pattern;
-  return ((t & LOW7) + LOW7) | t;
+  return ((t & kLow7) + kLow7) | t;
 }
 
 // Blanks are skipped eight bytes at a time: numbers in assay files stand
 // right-aligned in wide fields.
 std::size_t skip_blanks(std::string_view s) {
-  constexpr std::uint64_t BLANKS = 0x2020202020202020ULL;
-  constexpr std::uint64_t TABS = 0x0909090909090909ULL;
-  constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  constexpr std::uint64_t kTabs = 0x0909090909090909ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     while (i + 8 <= s.size()) {
       std::uint64_t x = 0;
       std::memcpy(&x, s.data() + i, 8);
-      const std::uint64_t other = bytes_differ(x, BLANKS) & bytes_differ(x, TABS) & HIGH;
+      const std::uint64_t other = bytes_differ(x, kBlanks) & bytes_differ(x, kTabs) & kHigh;
       if (other != 0) return i + static_cast<std::size_t>(std::countr_zero(other) / 8);
       i += 8;
     }
@@ -87,10 +87,10 @@ bool number_form(std::string_view item, char* buf, std::size_t cap, std::size_t&
 }
 
 // Powers of ten that a double holds exactly.
-constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t EXACT_MANTISSA = std::uint64_t{1} << 53;
+constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 
 // The value of the number item that starts at i, read in one pass, when its
 // digits form an integer m below 2^53 and its power of ten (exponent less
@@ -121,7 +121,7 @@ bool exact_number(std::string_view part, std::size_t i, double& value) {
     decimals = static_cast<int>(i - after_point);
     digits += i - after_point;
   }
-  if (digits == 0 || digits > 19 || m >= EXACT_MANTISSA) return false;
+  if (digits == 0 || digits > 19 || m >= kExactMantissa) return false;
   int exponent = 0;
   if (!at_end(i)) {
     const char e = part[i++];
@@ -138,7 +138,7 @@ bool exact_number(std::string_view part, std::size_t i, double& value) {
   const int e = exponent - decimals;
   if (e < -22 || e > 22) return false;
   const double mantissa = static_cast<double>(m);
-  const double v = e < 0 ? mantissa / EXACT_POWERS[-e] : mantissa * EXACT_POWERS[e];
+  const double v = e < 0 ? mantissa / kExactPowers[-e] : mantissa * kExactPowers[e];
   value = negative ? -v : v;
   return true;
 }

@@ -14,7 +14,7 @@ namespace rtx {
 namespace config {
 namespace {
 
-constexpr Int ERROR_LIMIT = 100;
+constexpr Int kErrorLimit = 100;
 
 Int bounded(Int limit, std::initializer_list<std::size_t> sizes) {
   Int n = std::max<Int>(limit, 0);
@@ -68,7 +68,7 @@ LineOutcome read_keyword_lines(IniReader& r) {
     const Int counted = r.line_counter, errors = r.a.IERROR;
     host::keyword(r.a.LUN_CFG, kw, r.line_counter, r.a.IERROR);
     if (r.a.IERROR > errors && r.a.observer != nullptr) tell_refused(r, kw, counted, errors);
-    if (kw.end || r.a.IERROR > ERROR_LIMIT) return LineOutcome::go_on;
+    if (kw.end || r.a.IERROR > kErrorLimit) return LineOutcome::go_on;
     if (handle_keyword_line(r, kw) == LineOutcome::fatal) return LineOutcome::fatal;
   }
 }
@@ -104,9 +104,9 @@ void list_names(std::string_view action, std::string_view label, Int count) {
     Int status = 0;
     RTX_CRUDLIST(action, n, name, status);
     const std::string shown = "  >>" + name.str() + "<<";
-    host::write_line(host::STDOUT, FreeLine().text(label).num(status).num(n).text(shown).str());
+    host::write_line(host::kStdout, FreeLine().text(label).num(status).num(n).text(shown).str());
   }
-  host::write_line(host::STDOUT, "");
+  host::write_line(host::kStdout, "");
 }
 
 void list_both(const IniReader& r) {

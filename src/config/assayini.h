@@ -11,7 +11,9 @@
 namespace rtx {
 
 // The thirty arguments of RTX_ASSAYINI, in their order. Arrays are 0-based:
-// entry n (numbered from 1) is [n - 1].
+// entry n (numbered from 1) is [n - 1]. Built with designated initializers
+// only, so that a change of the order fails to compile instead of binding
+// one argument to its neighbour.
 struct AssayIniArgs {
   const FixedText<60>& CFGFILE;
   const FixedText<60>& BLENDFILE;
@@ -21,8 +23,8 @@ struct AssayIniArgs {
   FixedText<8>& COMP_BASIS;
   Int MAX_CRUDS;
   Int MAX_BLEND;
-  std::span<FixedText<40>> FLOWVAR;  // MAX_BLEND entries
-  std::span<FixedText<20>> CRNAME;   // MAX_CRUDS entries
+  std::span<FixedText<40>> FLOWVAR;  // kMaxBlend entries
+  std::span<FixedText<20>> CRNAME;   // kMaxCruds entries
   Int MAX_COMPS;
   Int NCOMP;
   std::span<const Int> COMP_ID;
@@ -31,9 +33,9 @@ struct AssayIniArgs {
   Int NPROP;
   std::span<const Int> PROP_ID;
   std::span<const FixedText<20>> PROPNAME;
-  std::span<Int> CRINDX;             // MAX_BLEND entries
-  std::span<Real> CRFLOW;            // MAX_BLEND entries
-  std::span<FixedText<40>> CRFILE;   // MAX_CRUDS entries
+  std::span<Int> CRINDX;            // kMaxBlend entries
+  std::span<Real> CRFLOW;           // kMaxBlend entries
+  std::span<FixedText<40>> CRFILE;  // kMaxCruds entries
   Real& BLEND_FLOW;
   FixedText<20>& FLOW_UNITS;
   FixedText<80>& RUN_TITLE;

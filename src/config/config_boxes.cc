@@ -8,18 +8,18 @@
 namespace rtx::config {
 namespace {
 
-constexpr std::string_view READER_TOP = "+---------------------- ERROR ---------------------+";
-constexpr std::string_view READER_BOTTOM = "+--------------------------------------------------+";
-constexpr std::string_view LIST_TOP = "+------------------------ ERROR -----------------------+";
-constexpr std::string_view LIST_BOTTOM = "+------------------------------------------------------+";
-static_assert(READER_TOP.size() == 52 && READER_BOTTOM.size() == 52);
-static_assert(LIST_TOP.size() == 56 && LIST_BOTTOM.size() == 56);
+constexpr std::string_view kReaderTop = "+---------------------- ERROR ---------------------+";
+constexpr std::string_view kReaderBottom = "+--------------------------------------------------+";
+constexpr std::string_view kListTop = "+------------------------ ERROR -----------------------+";
+constexpr std::string_view kListBottom = "+------------------------------------------------------+";
+static_assert(kReaderTop.size() == 52 && kReaderBottom.size() == 52);
+static_assert(kListTop.size() == 56 && kListBottom.size() == 56);
 
-constexpr std::string_view COLUMN_6 = "     ";
+constexpr std::string_view kColumn6 = "     ";
 
 std::string from_column_6(std::string_view text) {
   if (text.empty()) return {};
-  std::string line(COLUMN_6);
+  std::string line(kColumn6);
   line.append(text);
   return line;
 }
@@ -35,11 +35,11 @@ BoxLines framed(std::string_view top, std::string_view bottom, bool leading_empt
 }
 
 BoxLines reader_box(std::initializer_list<std::string> body) {
-  return framed(READER_TOP, READER_BOTTOM, true, body);
+  return framed(kReaderTop, kReaderBottom, true, body);
 }
 
 BoxLines list_box(std::initializer_list<std::string> body) {
-  return framed(LIST_TOP, LIST_BOTTOM, false, body);
+  return framed(kListTop, kListBottom, false, body);
 }
 
 // An integer right-justified in w columns (asterisks when it does not fit).

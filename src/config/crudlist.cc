@@ -11,23 +11,23 @@
 namespace rtx {
 namespace {
 
-constexpr std::string_view FILLER_NAME = "12345678901234567890";
-constexpr Int NAME_LENGTH = 20;
-constexpr Int CRUDE_ENTRIES = 200;
-constexpr Int BLEND_ENTRIES = 50;
-static_assert(CRUDE_ENTRIES == MAX_CRUDS && BLEND_ENTRIES == MAX_BLEND);
+constexpr std::string_view kFillerName = "12345678901234567890";
+constexpr Int kNameLength = 20;
+constexpr Int kCrudeEntries = 200;
+constexpr Int kBlendEntries = 50;
+static_assert(kCrudeEntries == kMaxCruds && kBlendEntries == kMaxBlend);
 
 struct NameLists {
-  std::array<FixedText<20>, CRUDE_ENTRIES> crude;
-  std::array<FixedText<20>, BLEND_ENTRIES> blend;
+  std::array<FixedText<20>, kCrudeEntries> crude;
+  std::array<FixedText<20>, kBlendEntries> blend;
 };
 
 // Every entry holds the filler name until a put replaces it.
 NameLists& lists() {
   static NameLists l = [] {
     NameLists init;
-    init.crude.fill(FixedText<20>(FILLER_NAME));
-    init.blend.fill(FixedText<20>(FILLER_NAME));
+    init.crude.fill(FixedText<20>(kFillerName));
+    init.blend.fill(FixedText<20>(kFillerName));
     return init;
   }();
   return l;
@@ -70,9 +70,9 @@ struct Target {
 Target target_of(Action a) {
   NameLists& l = lists();
   if (a == Action::put_list || a == Action::get_list) {
-    return {l.crude.data(), CRUDE_ENTRIES, a == Action::put_list ? 10 : 110, 20};
+    return {l.crude.data(), kCrudeEntries, a == Action::put_list ? 10 : 110, 20};
   }
-  return {l.blend.data(), BLEND_ENTRIES, a == Action::put_blend ? 30 : 110, 40};
+  return {l.blend.data(), kBlendEntries, a == Action::put_blend ? 30 : 110, 40};
 }
 
 bool index_ok(const Target& t, const FixedText<7>& word, Int indx, Int unit, Int& ierr) {
@@ -89,9 +89,9 @@ void put_name(const Target& t, const FixedText<7>& word, Int indx, std::string_v
   RTX_NORMNAME(name, normal);
   const Int len = host::strlen(normal.view());
   const std::string_view form = normal.first(static_cast<std::size_t>(len));
-  if (len > NAME_LENGTH) {
+  if (len > kNameLength) {
     ierr = t.long_name_code;
-    config::write_box(unit, config::list_name_box(word.view(), indx, form, NAME_LENGTH));
+    config::write_box(unit, config::list_name_box(word.view(), indx, form, kNameLength));
     return;
   }
   t.entries[indx - 1] = form;
@@ -99,7 +99,7 @@ void put_name(const Target& t, const FixedText<7>& word, Int indx, std::string_v
 
 void get_name(const Target& t, const FixedText<7>& word, Int indx, TextRef name, Int unit,
               Int& ierr) {
-  name.assign(FILLER_NAME);
+  name.assign(kFillerName);
   if (!index_ok(t, word, indx, unit, ierr)) return;
   name.assign(t.entries[indx - 1].view());
 }

@@ -11,7 +11,7 @@
 namespace rtx::config {
 namespace {
 
-constexpr Int NAME_LIMIT = 20;
+constexpr Int kNameLimit = 20;
 
 enum class Row {
   model_type,
@@ -40,30 +40,30 @@ struct RowPattern {
   Row row;
 };
 
-constexpr std::string_view ANY = "";
-constexpr std::string_view BLANK = "    ";
+constexpr std::string_view kAny = "";
+constexpr std::string_view kBlank = "    ";
 
-constexpr std::array<RowPattern, 16> KEYWORD_TABLE = {{
-    {{"MODE", "TYPE", BLANK, ANY}, Row::model_type},
-    {{"TITL", BLANK, BLANK, ANY}, Row::title},
-    {{"ASSA", "DATA", "FORM", ANY}, Row::assay_format},
-    {{"ASSA", "BLEN", "BLOC", ANY}, Row::blend_block},
-    {{"ASSA", "BLEN", "STRE", ANY}, Row::blend_stream},
-    {{"ASSA", "BLEN", "COMP", ANY}, Row::comp_basis},
-    {{"REPO", "FORM", BLANK, ANY}, Row::report_format},
-    {{"STRE", "COMP", BLANK, ANY}, Row::stream_components},
-    {{"CUST", "PROP", ANY, ANY}, Row::custom_property},
-    {{"CRUD", "NAME", ANY, ANY}, Row::crude_name},
-    {{"CRUD", "FILE", ANY, ANY}, Row::crude_file},
-    {{"FLOW", "VARI", ANY, ANY}, Row::flow_variable},
-    {{"CRUD", ANY, "IN  ", "BLEN"}, Row::crude_in_blend},
-    {{"CRUD", ANY, "FLOW", "RATE"}, Row::crude_flow_rate},
-    {{"TOTA", "CRUD", "FLOW", BLANK}, Row::total_flow},
+constexpr std::array<RowPattern, 16> kKeywordTable = {{
+    {{"MODE", "TYPE", kBlank, kAny}, Row::model_type},
+    {{"TITL", kBlank, kBlank, kAny}, Row::title},
+    {{"ASSA", "DATA", "FORM", kAny}, Row::assay_format},
+    {{"ASSA", "BLEN", "BLOC", kAny}, Row::blend_block},
+    {{"ASSA", "BLEN", "STRE", kAny}, Row::blend_stream},
+    {{"ASSA", "BLEN", "COMP", kAny}, Row::comp_basis},
+    {{"REPO", "FORM", kBlank, kAny}, Row::report_format},
+    {{"STRE", "COMP", kBlank, kAny}, Row::stream_components},
+    {{"CUST", "PROP", kAny, kAny}, Row::custom_property},
+    {{"CRUD", "NAME", kAny, kAny}, Row::crude_name},
+    {{"CRUD", "FILE", kAny, kAny}, Row::crude_file},
+    {{"FLOW", "VARI", kAny, kAny}, Row::flow_variable},
+    {{"CRUD", kAny, "IN  ", "BLEN"}, Row::crude_in_blend},
+    {{"CRUD", kAny, "FLOW", "RATE"}, Row::crude_flow_rate},
+    {{"TOTA", "CRUD", "FLOW", kBlank}, Row::total_flow},
     {{"TOTA", "CRUD", "FLOW", "UNIT"}, Row::flow_units},
 }};
 
 Row row_of(const host::KeywordLine& kw) {
-  for (const RowPattern& p : KEYWORD_TABLE) {
+  for (const RowPattern& p : kKeywordTable) {
     bool match = true;
     for (int i = 0; i < 4 && match; ++i) match = p.words[i].empty() || p.words[i] == kw.word(i);
     if (match) return p.row;
@@ -108,11 +108,10 @@ LineOutcome fail_run(IniReader& r) {
   return LineOutcome::fatal;
 }
 
-LineOutcome long_name(IniReader& r, const host::KeywordLine& kw, std::string_view name,
-                      Int entry) {
+LineOutcome long_name(IniReader& r, const host::KeywordLine& kw, std::string_view name, Int entry) {
   tell_problem(r, kw.value_first, ConfigProblem::name_too_long, name);
   const Int len = static_cast<Int>(name.size());
-  write_box(r.a.LUN_HIS, long_name_box(r.model(), name, entry, len, NAME_LIMIT));
+  write_box(r.a.LUN_HIS, long_name_box(r.model(), name, entry, len, kNameLimit));
   return fail_run(r);
 }
 
@@ -143,7 +142,7 @@ LineOutcome crude_name(IniReader& r, const host::KeywordLine& kw) {
   }
   FixedText<60> buffer;
   const std::string_view name = name_part(trimmed(kw.value()), buffer);
-  if (static_cast<Int>(name.size()) > NAME_LIMIT) return long_name(r, kw, name, n);
+  if (static_cast<Int>(name.size()) > kNameLimit) return long_name(r, kw, name, n);
   FixedText<20>& working = r.crude_names[n - 1];
   working = name;
   r.a.CRNAME[n - 1] = working;
@@ -182,7 +181,7 @@ LineOutcome crude_in_blend(IniReader& r, const host::KeywordLine& kw) {
   if (!blend_entry_ok(r, n)) return LineOutcome::go_on;
   FixedText<60> buffer;
   const std::string_view name = name_part(upper(kw.value()), buffer);
-  if (static_cast<Int>(name.size()) > NAME_LIMIT) return long_name(r, kw, name, n);
+  if (static_cast<Int>(name.size()) > kNameLimit) return long_name(r, kw, name, n);
   FixedText<20>& working = r.blend_names[n - 1];
   working = name;
   return put_name(r, kw, ConfigSetting::crude_in_blend, "PUTBLND", n, working);

@@ -1,8 +1,8 @@
 #include "driver/assayrti.h"
 
 #include "assay/assay_readers.h"
-#include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "config/assayini.h"
 #include "driver/blend.h"
 #include "driver/blend_tables.h"
@@ -21,7 +21,9 @@ namespace {
 
 using driver::RunStorage;
 
-constexpr Int UNIT6 = 6;
+constexpr Int kUnit6 = 6;
+// The status of a run that failed.
+constexpr Int kFailed = -1;
 
 }  // namespace
 
@@ -31,15 +33,13 @@ namespace driver {
 
 // Refuses a plex that the run storage cannot hold, before anything is
 // read into it: the box is all the run writes.
-bool counts_fit(const RunStorage& rs, Int& INFO) {
-  if (rs.NCOMP < 0 || rs.NCOMP > MAX_COMPS) {
-    INFO = -1;
-    driver::write_component_limit_box(rs.NH, rs.NCOMP, INFO);
+bool counts_fit(const RunStorage& rs) {
+  if (rs.NCOMP < 0 || rs.NCOMP > kMaxComps) {
+    driver::write_component_limit_box(rs.NH, rs.NCOMP, kFailed);
     return false;
   }
-  if (rs.NPROP < 3 || rs.NPROP > MAX_PROPS) {
-    INFO = -1;
-    driver::write_property_limit_box(rs.NH, rs.NPROP, INFO);
+  if (rs.NPROP < 3 || rs.NPROP > kMaxProps) {
+    driver::write_property_limit_box(rs.NH, rs.NPROP, kFailed);
     return false;
   }
   return true;
@@ -58,12 +58,13 @@ void read_property_list(RunStorage& rs) {
 }
 
 void register_properties(RunStorage& rs) {
-  Int index = 0;
-  RTX_CUSTPINF(index, "setup", "xxxx", rs.ISTAT);
+  store::Registry& r = store::registry();
+  r.setup();
   for (Int j = 4; j <= rs.NPROP; ++j) {
-    RTX_CUSTPINF(j, "setprop", rs.PROPNAME[j - 1].view(), rs.ISTAT);
-    RTX_CUSTPINF(j, "setbasis", "WGT", rs.ISTAT);
+    r.set_name(store::Prop(j), rs.PROPNAME[j - 1].view());
+    r.set_basis(store::Prop(j), "WGT");
   }
+  rs.ISTAT = 0;
 }
 
 // ---- the configuration ----
@@ -76,20 +77,48 @@ bool a_config_file_exists(RunStorage& rs) {
   return cfg || blend;
 }
 
-void read_configuration(RunStorage& rs, Int& INFO, ReadObserver* observer) {
-  AssayIniArgs a{rs.CFGFILE,    rs.BLENDFILE,  rs.ASSAYFMT,   rs.BLEND_BLOCK, rs.BLEND_STREAM,
-                 rs.COMP_BASIS, MAX_CRUDS,     MAX_BLEND,     rs.FLOWVAR,     rs.CRNAME,
-                 MAX_COMPS,     rs.NCOMP,      rs.COMP_ID,    rs.COMPNAME,    MAX_PROPS,
-                 rs.NPROP,      rs.PROP_ID,    rs.PROPNAME,   rs.CRINDX,      rs.CRFLOW,
-                 rs.CRFILE,     rs.BLEND_FLOW, rs.FLOW_UNITS, rs.RUN_TITLE,   rs.PRNT,
-                 rs.LUN_CFG,    UNIT6,         rs.NH,         INFO,           rs.IERROR};
-  a.observer = observer;
+// The status the configuration reader leaves, from the status of the run
+// so far (which its boxes show).
+Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
+  Int INFO = info;
+  AssayIniArgs a{.CFGFILE = rs.CFGFILE,
+                 .BLENDFILE = rs.BLENDFILE,
+                 .ASSAYFMT = rs.ASSAYFMT,
+                 .BLEND_BLOCK = rs.BLEND_BLOCK,
+                 .BLEND_STREAM = rs.BLEND_STREAM,
+                 .COMP_BASIS = rs.COMP_BASIS,
+                 .MAX_CRUDS = kMaxCruds,
+                 .MAX_BLEND = kMaxBlend,
+                 .FLOWVAR = rs.FLOWVAR,
+                 .CRNAME = rs.CRNAME,
+                 .MAX_COMPS = kMaxComps,
+                 .NCOMP = rs.NCOMP,
+                 .COMP_ID = rs.COMP_ID,
+                 .COMPNAME = rs.COMPNAME,
+                 .MAX_PROPS = kMaxProps,
+                 .NPROP = rs.NPROP,
+                 .PROP_ID = rs.PROP_ID,
+                 .PROPNAME = rs.PROPNAME,
+                 .CRINDX = rs.CRINDX,
+                 .CRFLOW = rs.CRFLOW,
+                 .CRFILE = rs.CRFILE,
+                 .BLEND_FLOW = rs.BLEND_FLOW,
+                 .FLOW_UNITS = rs.FLOW_UNITS,
+                 .RUN_TITLE = rs.RUN_TITLE,
+                 .PRNT = rs.PRNT,
+                 .LUN_CFG = rs.LUN_CFG,
+                 .LUN_OUT = kUnit6,
+                 .LUN_HIS = rs.NH,
+                 .INFO = INFO,
+                 .IERROR = rs.IERROR,
+                 .observer = observer};
   RTX_ASSAYINI(a);
+  return INFO;
 }
 
 void set_report_switches(RunStorage& rs) {
-  rs.DEBUG = rs.PRNT.first(4) == "DEBU";
-  rs.FULL = rs.DEBUG || rs.PRNT.first(4) == "FULL";
+  rs.DEBUG_ON = rs.PRNT.first(4) == "DEBU";
+  rs.FULL = rs.DEBUG_ON || rs.PRNT.first(4) == "FULL";
 }
 
 }  // namespace driver
@@ -98,49 +127,39 @@ namespace {
 
 // ---- the property store ----
 
-Int property_index(std::string_view name, Int& ISTAT) {
-  Int index = 0;
-  RTX_CUSTPINF(index, "PROPINDX", name, ISTAT);
-  return index;
+// One of the standard properties, which every registry holds.
+store::Prop standard_property(std::string_view name) {
+  return store::registry().find(name).value_or(store::Prop(0));
 }
 
 // Puts value_of(i) for every component i into property prop of every
 // crude slot, the blend slot included.
 template <typename ValueOf>
-void seed_property(const RunStorage& rs, Int prop, ValueOf value_of, Int& INFO) {
-  for (Int slot = 1; slot <= BLEND_SLOT; ++slot) {
-    for (Int i = 1; i <= rs.NCOMP; ++i) {
-      Real value = value_of(i);
-      RTX_CUSTPVAL("PUT", slot, rs.COMP_ID[i - 1], prop, value, INFO);
-    }
+void seed_property(const RunStorage& rs, const store::Pin& pin, store::Prop prop,
+                   ValueOf value_of) {
+  for (Int slot = 1; slot <= kBlendSlot; ++slot) {
+    const store::Row row = pin.row(store::Slot(slot), prop);
+    for (Int i = 1; i <= rs.NCOMP; ++i) row.put(store::Comp(rs.COMP_ID[i - 1]), value_of(i));
   }
 }
 
-void seed_store(RunStorage& rs, Int& INFO) {
-  const ValueStorePin pin;  // seeding allocates nothing
+void seed_store(RunStorage& rs) {
+  const store::Pin pin;
   const std::span<const Int> ids = std::span<const Int>(rs.COMP_ID).first(rs.NCOMP);
-  const Int vpct = property_index("VPCT", rs.ISTAT);
-  seed_property(
-      rs, vpct, [](Int) { return 0.0; }, INFO);
+  const store::Prop vpct = standard_property("VPCT");
+  seed_property(rs, pin, vpct, [](Int) { return 0.0; });
 
-  const Int spgr = property_index("SPGR", rs.ISTAT);
+  const store::Prop spgr = standard_property("SPGR");
   RTX_GETSG(rs.NCOMP, ids, rs.SGPLEX, rs.ISTAT);
   RTX_GETSG(rs.NCOMP, ids, rs.SGNEW, rs.ISTAT);
-  if (rs.DEBUG) driver::write_plex_table(rs, rs.SGPLEX);
-  seed_property(
-      rs, spgr, [&rs](Int i) { return rs.SGPLEX[i - 1]; }, INFO);
+  if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.SGPLEX);
+  seed_property(rs, pin, spgr, [&rs](Int i) { return rs.SGPLEX[i - 1]; });
 
-  const Int molw = property_index("MOLW", rs.ISTAT);
+  const store::Prop molw = standard_property("MOLW");
   RTX_GETMW(rs.NCOMP, ids, rs.MWPLEX, rs.ISTAT);
   RTX_GETMW(rs.NCOMP, ids, rs.MWNEW, rs.ISTAT);
-  if (rs.DEBUG) driver::write_plex_table(rs, rs.MWPLEX);
-  seed_property(
-      rs, molw, [&rs](Int i) { return rs.MWPLEX[i - 1]; }, INFO);
-}
-
-void release_store(Int& INFO) {
-  Real unused = 0.0;
-  RTX_CUSTPVAL("FIN", 1, 1, 1, unused, INFO);
+  if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.MWPLEX);
+  seed_property(rs, pin, molw, [&rs](Int i) { return rs.MWPLEX[i - 1]; });
 }
 
 // ---- the assays ----
@@ -149,84 +168,96 @@ void release_store(Int& INFO) {
 
 namespace driver {
 
-void read_assay(RunStorage& rs, Int k, Int& INFO, ReadObserver* observer) {
+// The status the reader leaves (0, or -1 when it failed), from the status
+// of the run so far.
+Int read_assay(RunStorage& rs, Int k, Int info, ReadObserver* observer) {
   std::array<FixedText<20>, 5> names;
-  AssayReadArgs a{driver::crude_file_of(rs, k),
-                  k,
-                  rs.NCOMP,
-                  std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
-                  rs.PRNT,
-                  rs.DEBUG,
-                  UNIT6,
-                  rs.NH,
-                  20,
-                  INFO,
-                  names};
-  a.observer = observer;
+  Int INFO = info;
+  AssayReadArgs a{
+      .ASSAY_FILE = driver::crude_file_of(rs, k),
+      .SLOT = k,
+      .NCOMP = rs.NCOMP,
+      .COMPNAME = std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
+      .PRNT = rs.PRNT,
+      .DEBUG_ON = rs.DEBUG_ON,
+      .LUN_OUT = kUnit6,
+      .LUN_HIS = rs.NH,
+      .NAME_WIDTH = 20,
+      .INFO = INFO,
+      .NAMES = names,
+      .observer = observer};
   if (same_text(rs.ASSAYFMT, "PRJ")) {
     RTX_ASSAYSEC(a);
   } else {
     RTX_ASSAYTBL(a);
   }
-  // Each reader starts by clearing INFO; a failure of any reader of the
-  // run is kept here so that it ends the run at the blend all the same.
+  // A failure of any reader of the run is kept here so that it ends the
+  // run at the blend all the same.
   if (INFO < 0) rs.reader_failed = true;
+  return INFO;
 }
 
 }  // namespace driver
 
 namespace {
 
-void read_and_summarise_entries(RunStorage& rs, Int& INFO) {
+// The status after the readers and the summaries: that of the last reader,
+// or -1 when the summary of its entry missed a value; the status of the
+// run so far when no entry is active.
+Int read_and_summarise_entries(RunStorage& rs, Int info) {
   driver::write_history_head();
-  for (Int k = 1; k <= MAX_BLEND; ++k) {
-    if (rs.DEBUG) driver::write_entry_lines(rs, k);
+  for (Int k = 1; k <= kMaxBlend; ++k) {
+    if (rs.DEBUG_ON) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
-    driver::read_assay(rs, k, INFO, nullptr);
-    const ValueStorePin pin;  // the summary allocates nothing
-    const driver::EntrySummary e = driver::summarise_entry(rs, k, INFO);
+    info = driver::read_assay(rs, k, info, nullptr);
+    const store::Pin pin;
+    const driver::EntrySummary e = driver::summarise_entry(rs, k);
+    if (!e.complete) info = kFailed;
     driver::write_history_row(k, rs.CRFLOW[k - 1], e.sum_v, e.sg, e.api,
                               driver::crude_name_of(rs, k));
   }
   driver::write_history_foot();
+  return info;
 }
 
 // ---- the blend and the host update ----
 
 // Blends every component; false (after the failure box) when a value the
-// blend needs was never stored or an assay reader failed.
-bool blend_all(RunStorage& rs, Int& INFO) {
-  // The blend allocates nothing, so the store stays where it is.
-  const ValueStorePin pin;
-  if (driver::blend_is_order_free(rs, INFO)) {
-    driver::blend_all_components(rs, INFO);
-    return true;
+// blend needs was never stored, an assay reader failed or the status of the
+// run is negative.
+bool blend_all(RunStorage& rs, Int info) {
+  const store::Pin pin;
+  if (!driver::blend_is_order_free(rs, info) && !driver::replay_blend_gets(rs, info)) {
+    driver::write_blend_failure_box(rs.NH, kFailed);
+    return false;
   }
-  for (Int c = 1; c <= rs.NCOMP; ++c) {
-    driver::blend_component(rs, c, INFO);
-    if (INFO < 0 || rs.reader_failed) {
-      INFO = -1;
-      driver::write_blend_failure_box(rs.NH, INFO);
-      return false;
-    }
-  }
+  driver::blend_all_components(rs, pin);
   return true;
 }
 
-void collect_volume_fractions(RunStorage& rs, Int& INFO) {
-  const Int vpct = property_index("VPCT", rs.ISTAT);
+// A value the store cannot give leaves the fraction as it was, after the
+// failed GET's block; false when some value was not given.
+bool collect_volume_fractions(RunStorage& rs) {
+  bool complete = true;
+  const store::Prop vpct = standard_property("VPCT");
   for (Int i = 1; i <= rs.NCOMP; ++i) {
-    RTX_CUSTPVAL("GET", BLEND_SLOT, rs.COMP_ID[i - 1], vpct, rs.VOLFR[i - 1], INFO);
+    if (const std::optional<Real> v =
+            get_or_report(store::kBlendSlot, store::Comp(rs.COMP_ID[i - 1]), vpct)) {
+      rs.VOLFR[i - 1] = *v;
+    } else {
+      complete = false;
+    }
   }
+  return complete;
 }
 
 void update_host(RunStorage& rs) {
   const auto n = static_cast<std::size_t>(rs.NCOMP);
   const std::span<const CompId> names = std::span<const CompId>(rs.COMPNAME).first(n);
   RTX_PPUPDATE(
-      BLEND_SLOT, rs.NCOMP, rs.NPROP, names,
+      kBlendSlot, rs.NCOMP, rs.NPROP, names,
       std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
-      rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG, rs.FULL);
+      rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG_ON, rs.FULL);
   RTX_MKSCRIPT(rs.NCOMP, rs.BLEND_FLOW, rs.FLOW_UNITS, names, rs.BLEND_BLOCK, rs.BLEND_STREAM,
                rs.COMP_BASIS, std::span<const Real>(rs.VOLFR).first(n),
                std::span<const Real>(rs.SGNEW).first(n), std::span<const Real>(rs.MWNEW).first(n),
@@ -236,32 +267,32 @@ void update_host(RunStorage& rs) {
 // Steps from the configuration on. The configuration unit stays reserved
 // until the configuration has been read, so that no one else is handed the
 // number while the configuration files are open on it.
-void run_from_configuration(RunStorage& rs, Int& INFO) {
-  driver::read_configuration(rs, INFO, nullptr);
+// Returns the status the run ends with, from the status so far.
+Int run_from_configuration(RunStorage& rs, Int info) {
+  info = driver::read_configuration(rs, info, nullptr);
   host::lun_free(rs.LUN_CFG);
   driver::set_report_switches(rs);
-  if (rs.DEBUG) driver::write_config_diagnostics(rs);
-  if (rs.IERROR > 0 || INFO < 0) {
-    INFO = -1;
-    driver::write_config_failure_box(rs.NH, rs.IERROR, INFO);
-    return;
+  if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
+  if (rs.IERROR > 0 || info < 0) {
+    driver::write_config_failure_box(rs.NH, rs.IERROR, kFailed);
+    return kFailed;
   }
-  Real unused = 0.0;
-  RTX_CUSTPVAL("INI", 1, 1, 1, unused, INFO);
-  seed_store(rs, INFO);
-  if (rs.DEBUG) driver::write_read_banner();
-  read_and_summarise_entries(rs, INFO);
-  if (!blend_all(rs, INFO)) {
-    release_store(INFO);
-    return;
+  store::values().create();
+  seed_store(rs);
+  if (rs.DEBUG_ON) driver::write_read_banner();
+  info = read_and_summarise_entries(rs, info);
+  if (!blend_all(rs, info)) {
+    store::values().release();
+    return kFailed;
   }
-  if (rs.DEBUG) {
-    const ValueStorePin pin;  // the tables allocate nothing
-    driver::write_blend_tables(rs, INFO);
+  if (rs.DEBUG_ON) {
+    const store::Pin pin;
+    if (!driver::write_blend_tables(rs, pin)) info = kFailed;
   }
-  collect_volume_fractions(rs, INFO);
+  if (!collect_volume_fractions(rs)) info = kFailed;
   update_host(rs);
-  release_store(INFO);
+  store::values().release();
+  return info;
 }
 
 }  // namespace
@@ -273,7 +304,10 @@ void RTX_ASSAYRTI(Int& INFO) {
   rs.NCOMP = RTX_PLEXPAR("NCC");
   rs.NH = RTX_PLEXPAR("NH");
   rs.NPROP = RTX_PLEXPAR("NPROP") + 3;
-  if (!driver::counts_fit(rs, INFO)) return;
+  if (!driver::counts_fit(rs)) {
+    INFO = kFailed;
+    return;
+  }
   driver::read_component_list(rs);
   driver::read_property_list(rs);
   driver::write_property_listing(rs);
@@ -284,7 +318,7 @@ void RTX_ASSAYRTI(Int& INFO) {
     host::lun_free(rs.LUN_CFG);
     return;
   }
-  run_from_configuration(rs, INFO);
+  INFO = run_from_configuration(rs, INFO);
 }
 
 }  // namespace rtx

@@ -2,55 +2,48 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <optional>
 
-#include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "driver/driver_reports.h"
 
 namespace rtx::driver {
 
 namespace {
 
-Int property_index(std::string_view name) {
-  Int index = 0;
-  Int ierr = 0;
-  RTX_CUSTPINF(index, "PROPINDX", name, ierr);
-  return index;
-}
+using store::Basis;
 
-Real get_value(Int slot, Int comp, Int prop, Int& INFO) {
-  Real value = MISSING_VALUE;
-  RTX_CUSTPVAL("GET", slot, comp, prop, value, INFO);
-  return value;
+// One of the standard properties, which every registry holds.
+store::Prop standard_property(std::string_view name) {
+  return store::registry().find(name).value_or(store::Prop(0));
 }
 
 bool is_active(const RunStorage& rs, Int k) {
   return rs.CRFLOW[k - 1] > 0.0;
 }
 
-// What the blend needs of one component, per entry, and its sums.
-struct ComponentWeights {
-  std::array<Real, MAX_BLEND> v{};
-  std::array<Real, MAX_BLEND> s{};
-  std::array<Real, MAX_BLEND> m{};
-  Real sum_flow = 0.0;
-  Real sum_vol = 0.0;
-  Real sum_mass = 0.0;
-  Real sum_mol = 0.0;
-};
+// The value a GET leaves in a variable that held the missing-value mark.
+Real or_missing(std::optional<Real> v) {
+  return v.value_or(kMissingValue);
+}
 
-ComponentWeights gather_weights(const RunStorage& rs, Int comp, Int& INFO) {
-  const Int vpct = property_index("VPCT");
-  const Int spgr = property_index("SPGR");
-  const Int molw = property_index("MOLW");
+// The weights of component comp, each value taken by fetch(slot, comp,
+// prop) in the order of the blend's GETs.
+template <typename Fetch>
+ComponentWeights gather_weights(const RunStorage& rs, store::Comp comp, Fetch fetch) {
+  const store::Prop vpct = standard_property("VPCT");
+  const store::Prop spgr = standard_property("SPGR");
+  const store::Prop molw = standard_property("MOLW");
   ComponentWeights w;
-  for (Int k = 1; k <= MAX_BLEND; ++k) {
+  for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
+    const store::Slot slot(k);
     const Real F = rs.CRFLOW[k - 1];
-    w.v[k - 1] = get_value(k, comp, vpct, INFO);
-    w.s[k - 1] = get_value(k, comp, spgr, INFO);
-    w.m[k - 1] = get_value(k, comp, molw, INFO);
+    w.flow[k - 1] = F;
+    w.v[k - 1] = fetch(slot, comp, vpct);
+    w.s[k - 1] = fetch(slot, comp, spgr);
+    w.m[k - 1] = fetch(slot, comp, molw);
     w.sum_flow += F;
     const Real V = w.v[k - 1] * F;
     w.sum_vol += V;
@@ -62,32 +55,84 @@ ComponentWeights gather_weights(const RunStorage& rs, Int comp, Int& INFO) {
   return w;
 }
 
-enum class Basis { vol, wgt, mol, one, none };
-
-Basis basis_of(Int prop) {
-  FixedText<3> code;
-  Int ierr = 0;
-  RTX_CUSTPINF(prop, "BLDBASIS", TextRef(code), ierr);
-  if (code.view() == "VOL") return Basis::vol;
-  if (code.view() == "WGT") return Basis::wgt;
-  if (code.view() == "MOL") return Basis::mol;
-  if (code.view() == "ONE") return Basis::one;
-  return Basis::none;
+Real silent_fetch(store::Slot s, store::Comp c, store::Prop p) {
+  return or_missing(store::values().get(s, c, p));
 }
 
-// The share of entry k's value x in the blend, formed left to right.
-Real term(Basis basis, Real x, Real F, const ComponentWeights& w, Int k) {
+// The blended SPGR and MOLW also become the component's new SG and MW.
+void keep_new_sg_mw(RunStorage& rs, Int c, store::Prop prop, Real val) {
+  if (prop.n > 3) return;
+  const FixedText<20>& name = store::registry().name(prop);
+  if (name.first(4) == "SPGR") rs.SGNEW[c - 1] = val;
+  if (name.first(4) == "MOLW") rs.MWNEW[c - 1] = val;
+}
+
+// Components blended together: their values lie side by side in each row.
+constexpr Int kGroup = store::kRowNeighbours;
+
+// The words of property prop of the active entries for a group whose
+// components run from first to last: fetched while the property before is
+// blended.
+void prefetch_property(const RunStorage& rs, const store::Pin& pin, store::Comp first,
+                       store::Comp last, store::Prop prop) {
+  for (Int k = 1; k <= kMaxBlend; ++k) {
+    if (!is_active(rs, k)) continue;
+    const store::Row row = pin.row(store::Slot(k), prop);
+    row.prefetch(first);
+    row.prefetch(last);
+  }
+}
+
+// Components c0 .. c0 + n - 1 (positions in the run's component list)
+// together: per property and entry, the values of all of them in turn.
+// Each component's sum is formed in entry order.
+void blend_group(RunStorage& rs, const store::Pin& pin, Int c0, Int n) {
+  std::array<ComponentWeights, kGroup> w;
+  std::array<Int, kGroup> id{};
+  std::array<bool, kGroup> blended{};
+  for (Int i = 0; i < n; ++i) {
+    id[i] = rs.COMP_ID[c0 + i - 1];
+    w[i] = gather_weights(rs, store::Comp(id[i]), silent_fetch);
+    blended[i] = w[i].sum_vol > 0.0;
+  }
+  for (Int p = 1; p <= rs.NPROP; ++p) {
+    const store::Prop prop(p);
+    if (p < rs.NPROP)
+      prefetch_property(rs, pin, store::Comp(id[0]), store::Comp(id[n - 1]), store::Prop(p + 1));
+    const Basis basis = store::registry().basis(prop);
+    std::array<Real, kGroup> val{};
+    for (Int k = 1; k <= kMaxBlend; ++k) {
+      if (!is_active(rs, k)) continue;
+      const store::Row row = pin.row(store::Slot(k), prop);
+      for (Int i = 0; i < n; ++i) {
+        if (blended[i])
+          val[i] += blend_term(basis, or_missing(row.get(store::Comp(id[i]))), w[i], k);
+      }
+    }
+    for (Int i = 0; i < n; ++i) {
+      if (!blended[i]) continue;
+      store::values().put(store::kBlendSlot, store::Comp(id[i]), prop, val[i]);
+      keep_new_sg_mw(rs, c0 + i, prop, val[i]);
+    }
+  }
+}
+
+}  // namespace
+
+Real blend_term(Basis basis, Real x, const ComponentWeights& w, Int k) {
+  if (!(x > kMissingLimit)) return 0.0;
+  const Real F = w.flow[k - 1];
   const Real v = w.v[k - 1];
   const Real s = w.s[k - 1];
   const Real m = w.m[k - 1];
   switch (basis) {
-    case Basis::vol:
+    case Basis::volume:
       return x * F * v / w.sum_vol;
-    case Basis::wgt:
+    case Basis::mass:
       return x * F * v * s / w.sum_mass;
-    case Basis::mol:
+    case Basis::mole:
       return x * F * v * s / m / w.sum_mol;
-    case Basis::one:
+    case Basis::flow:
       return x * F / w.sum_flow;
     case Basis::none:
       break;
@@ -95,135 +140,61 @@ Real term(Basis basis, Real x, Real F, const ComponentWeights& w, Int k) {
   return 0.0;
 }
 
-// Components blended together by blend_all_components: the values of
-// neighbouring components lie side by side in the store, eight to a cache
-// line.
-constexpr Int GROUP = 8;
-
-Real blend_property(const RunStorage& rs, Int comp, Int prop, const ComponentWeights& w,
-                    Int& INFO) {
-  const Basis basis = basis_of(prop);
-  Real val = 0.0;
-  for (Int k = 1; k <= MAX_BLEND; ++k) {
-    if (!is_active(rs, k)) continue;
-    const Real x = get_value(k, comp, prop, INFO);
-    if (x > MISSING_LIMIT && basis != Basis::none) val += term(basis, x, rs.CRFLOW[k - 1], w, k);
-  }
-  return val;
-}
-
-// The blended SPGR and MOLW also become the component's new SG and MW.
-void keep_new_sg_mw(RunStorage& rs, Int c, Int prop, Real val) {
-  if (prop > 3) return;
-  FixedText<20> name;
-  Int ierr = 0;
-  RTX_CUSTPINF(prop, "PROPNAME", TextRef(name), ierr);
-  if (name.first(4) == "SPGR") rs.SGNEW[c - 1] = val;
-  if (name.first(4) == "MOLW") rs.MWNEW[c - 1] = val;
-}
-
-// The words of property prop of the active entries for a group whose
-// components run from first to last: one or two cache lines per entry, each
-// in a page of its own, fetched while the property before is blended.
-void prefetch_property(const RunStorage& rs, Int first, Int last, Int prop) {
-  for (Int k = 1; k <= MAX_BLEND; ++k) {
-    if (!is_active(rs, k)) continue;
-    const Int* row = value_row(k, prop);
-    if (row == nullptr) {
-      prefetch_value(k, first, prop);
-      prefetch_value(k, last, prop);
-    } else {
-      if (first >= 1 && first <= MAX_COMPS) __builtin_prefetch(row + first - 1);
-      if (last >= 1 && last <= MAX_COMPS) __builtin_prefetch(row + last - 1);
-    }
-  }
-}
-
-// What GET gives for comp from row (see value_row); a component outside
-// 1..650 gets the missing-value mark, as from GET.
-Real value_in_row(const Int* row, Int comp) {
-  if (comp < 1 || comp > MAX_COMPS) return MISSING_VALUE;
-  return std::bit_cast<Real>(row[comp - 1]);
-}
-
-// Components c0 .. c0 + n - 1 together: per property and entry, the GETs of
-// all of them in turn. Each component's sum is formed in entry order, as
-// blend_property forms it.
-void blend_group(RunStorage& rs, Int c0, Int n, Int& INFO) {
-  std::array<ComponentWeights, GROUP> w;
-  std::array<Int, GROUP> comp{};
-  std::array<bool, GROUP> blended{};
-  for (Int i = 0; i < n; ++i) {
-    comp[i] = rs.COMP_ID[c0 + i - 1];
-    w[i] = gather_weights(rs, comp[i], INFO);
-    blended[i] = w[i].sum_vol > 0.0;
-  }
-  for (Int p = 1; p <= rs.NPROP; ++p) {
-    if (p < rs.NPROP) prefetch_property(rs, comp[0], comp[n - 1], p + 1);
-    const Basis basis = basis_of(p);
-    std::array<Real, GROUP> val{};
-    for (Int k = 1; k <= MAX_BLEND; ++k) {
-      if (!is_active(rs, k)) continue;
-      // The row is read directly (the blend holds the store's pin); without
-      // one, each value is a GET.
-      const Int* row = value_row(k, p);
-      for (Int i = 0; i < n; ++i) {
-        if (!blended[i]) continue;
-        const Real x = row != nullptr ? value_in_row(row, comp[i]) : get_value(k, comp[i], p, INFO);
-        if (x > MISSING_LIMIT && basis != Basis::none)
-          val[i] += term(basis, x, rs.CRFLOW[k - 1], w[i], k);
-      }
-    }
-    for (Int i = 0; i < n; ++i) {
-      if (!blended[i]) continue;
-      RTX_CUSTPVAL("PUT", BLEND_SLOT, comp[i], p, val[i], INFO);
-      keep_new_sg_mw(rs, c0 + i, p, val[i]);
-    }
-  }
-}
-
-}  // namespace
-
-EntrySummary summarise_entry(const RunStorage& rs, Int k, Int& INFO) {
-  const Int vpct = property_index("VPCT");
-  const Int spgr = property_index("SPGR");
+EntrySummary summarise_entry(const RunStorage& rs, Int k) {
+  const store::Prop vpct = standard_property("VPCT");
+  const store::Prop spgr = standard_property("SPGR");
+  const store::Slot slot(k);
   EntrySummary e;
   Real sum_vs = 0.0;
   for (Int c = 1; c <= rs.NCOMP; ++c) {
-    const Int comp = rs.COMP_ID[c - 1];
-    const Real v = get_value(k, comp, vpct, INFO);
-    const Real s = get_value(k, comp, spgr, INFO);
-    e.sum_v += v;
-    sum_vs += v * s;
-    if (rs.DEBUG) write_component_line(rs.NH, rs.COMPNAME[c - 1], v, s, e.sum_v, sum_vs);
+    const store::Comp comp(rs.COMP_ID[c - 1]);
+    const std::optional<Real> v = get_or_report(slot, comp, vpct);
+    const std::optional<Real> s = get_or_report(slot, comp, spgr);
+    if (!v || !s) e.complete = false;
+    e.sum_v += or_missing(v);
+    sum_vs += or_missing(v) * or_missing(s);
+    if (rs.DEBUG_ON)
+      write_component_line(rs.NH, rs.COMPNAME[c - 1], or_missing(v), or_missing(s), e.sum_v,
+                           sum_vs);
   }
   e.sg = e.sum_v > 0.001 ? sum_vs / e.sum_v : sum_vs;
   e.api = 141.5 / e.sg - 131.5;
   return e;
 }
 
-void blend_component(RunStorage& rs, Int c, Int& INFO) {
-  const Int comp = rs.COMP_ID[c - 1];
-  const ComponentWeights w = gather_weights(rs, comp, INFO);
-  if (w.sum_vol <= 0.0) return;
-  for (Int p = 1; p <= rs.NPROP; ++p) {
-    Real val = blend_property(rs, comp, p, w, INFO);
-    RTX_CUSTPVAL("PUT", BLEND_SLOT, comp, p, val, INFO);
-    keep_new_sg_mw(rs, c, p, val);
-  }
-}
-
 bool blend_is_order_free(const RunStorage& rs, Int INFO) {
   if (INFO < 0 || rs.reader_failed) return false;
   for (Int p = 1; p <= rs.NPROP; ++p) {
-    if (!value_stored(p)) return false;
+    if (!store::values().stored(store::Prop(p))) return false;
   }
   return true;
 }
 
-void blend_all_components(RunStorage& rs, Int& INFO) {
-  for (Int c0 = 1; c0 <= rs.NCOMP; c0 += GROUP)
-    blend_group(rs, c0, std::min(GROUP, rs.NCOMP - c0 + 1), INFO);
+bool replay_blend_gets(const RunStorage& rs, Int INFO) {
+  bool failed = INFO < 0 || rs.reader_failed;
+  const auto reporting_fetch = [&failed](store::Slot s, store::Comp c, store::Prop p) {
+    const std::optional<Real> v = get_or_report(s, c, p);
+    if (!v) failed = true;
+    return or_missing(v);
+  };
+  for (Int c = 1; c <= rs.NCOMP; ++c) {
+    const store::Comp comp(rs.COMP_ID[c - 1]);
+    const ComponentWeights w = gather_weights(rs, comp, reporting_fetch);
+    if (w.sum_vol > 0.0) {
+      for (Int p = 1; p <= rs.NPROP; ++p) {
+        for (Int k = 1; k <= kMaxBlend; ++k) {
+          if (is_active(rs, k)) reporting_fetch(store::Slot(k), comp, store::Prop(p));
+        }
+      }
+    }
+    if (failed) return false;
+  }
+  return true;
+}
+
+void blend_all_components(RunStorage& rs, const store::Pin& pin) {
+  for (Int c0 = 1; c0 <= rs.NCOMP; c0 += kGroup)
+    blend_group(rs, pin, c0, std::min(kGroup, rs.NCOMP - c0 + 1));
 }
 
 }  // namespace rtx::driver

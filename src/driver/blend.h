@@ -7,6 +7,9 @@
 // the result in the blend slot of the property store.
 #pragma once
 
+#include <array>
+
+#include "assay/property_store.h"
 #include "common/limits.h"
 #include "driver/run_storage.h"
 
@@ -14,33 +17,54 @@ namespace rtx::driver {
 
 // A value fetched from the store counts only when it is above this mark
 // (a NaN never does).
-inline constexpr Real MISSING_LIMIT = -990.0;
+inline constexpr Real kMissingLimit = -990.0;
 
 struct EntrySummary {
-  Real sum_v = 0.0;  // sum of the volume percents
-  Real sg = 0.0;     // volume-weighted specific gravity
-  Real api = 0.0;    // API gravity from sg
+  Real sum_v = 0.0;      // sum of the volume percents
+  Real sg = 0.0;         // volume-weighted specific gravity
+  Real api = 0.0;        // API gravity from sg
+  bool complete = true;  // every value was found (a missing one counts as -9999.0)
 };
 
-// The summary of blend entry k; with DEBUG, one component line per
+// The summary of blend entry k; with DEBUG_ON, one component line per
 // component to unit NH.
-EntrySummary summarise_entry(const RunStorage& rs, Int k, Int& INFO);
+EntrySummary summarise_entry(const RunStorage& rs, Int k);
 
-// Blends component c (1-based) into the blend slot; SGNEW and MWNEW of the
-// component take the blended SPGR and MOLW. A component without volume in
-// any active entry is left alone.
-void blend_component(RunStorage& rs, Int c, Int& INFO);
+// What the blend knows of one component in one entry, and the component's
+// sums over the active entries: the weights of every property's average.
+struct ComponentWeights {
+  std::array<Real, kMaxBlend> flow{};  // entry flow F, 0 for an inactive entry
+  std::array<Real, kMaxBlend> v{};     // volume percent
+  std::array<Real, kMaxBlend> s{};     // specific gravity
+  std::array<Real, kMaxBlend> m{};     // molecular weight
+  Real sum_flow = 0.0;
+  Real sum_vol = 0.0;
+  Real sum_mass = 0.0;
+  Real sum_mol = 0.0;
+};
+
+// The share of entry k's (1-based) value x of a property blended on basis:
+// x times the entry's weight over the sum of the weights, formed left to
+// right. A value at or below kMissingLimit (or a NaN) has no share.
+Real blend_term(store::Basis basis, Real x, const ComponentWeights& w, Int k);
 
 // True when no GET of the blend can fail: INFO is not negative, no reader
-// failed, and every property 1..NPROP has been stored. The blend then writes
-// no message and leaves INFO alone, so its components may be taken in any
-// order.
+// failed, and every property 1..NPROP has been stored.
 bool blend_is_order_free(const RunStorage& rs, Int INFO);
 
-// Blends every component, as blend_component does one by one, with the
-// same values bit for bit, but several neighbouring components at a time:
-// they share the store's cache lines, which one component alone would fetch
-// from memory for every entry and property. Only when blend_is_order_free.
-void blend_all_components(RunStorage& rs, Int& INFO);
+// For a run where a GET of the blend may fail: makes the GETs of the blend
+// in their order, one component after another (for each active entry its
+// VPCT, SPGR and MOLW, then, when the component has volume, each property
+// over the entries), for the messages of the GETs that fail. Stops after
+// the first component at whose end INFO (as it came, or made -1 by a
+// failed GET) is negative or some reader failed, and returns false; true
+// when no component stopped it. Stores nothing.
+bool replay_blend_gets(const RunStorage& rs, Int INFO);
+
+// Blends every component into the blend slot; SGNEW and MWNEW of a
+// component take its blended SPGR and MOLW. A component without volume in
+// any active entry is left alone. A value the store cannot give counts as
+// missing. Writes nothing.
+void blend_all_components(RunStorage& rs, const store::Pin& pin);
 
 }  // namespace rtx::driver

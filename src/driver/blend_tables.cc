@@ -1,8 +1,9 @@
 #include "driver/blend_tables.h"
 
 #include <array>
-#include <bit>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assay/custpval.h"
@@ -15,7 +16,7 @@ namespace rtx::driver {
 
 namespace {
 
-constexpr Int TABLE_SLOTS = MAX_BLEND + 1;
+constexpr Int kTableSlots = kMaxBlend + 1;
 
 const std::string& table_rule() {
   static const std::string rule = FreeLine().text(rule_text(1, 43, '=')).str();
@@ -28,72 +29,75 @@ void write_table_heading(Int NH, const FixedText<20>& name) {
   host::write_line(NH, FreeLine().text(heading).str());
 }
 
-// Per crude slot, the property's row of values (value_row), or nullptr
-// where each value is a GET.
-using SlotRows = std::array<const Int*, TABLE_SLOTS>;
+// Per crude slot, the property's row of values.
+using SlotRows = std::array<store::Row, kTableSlots>;
 
-SlotRows rows_of(Int prop) {
-  SlotRows rows{};
-  for (Int slot = 1; slot <= TABLE_SLOTS; ++slot) rows[slot - 1] = value_row(slot, prop);
-  return rows;
+SlotRows rows_of(const store::Pin& pin, Int prop) {
+  return [&]<std::size_t... K>(std::index_sequence<K...>) {
+    return SlotRows{pin.row(store::Slot(static_cast<Int>(K) + 1), store::Prop(prop))...};
+  }
+  (std::make_index_sequence<kTableSlots>{});
 }
 
-// The value a GET of (slot, comp, prop) gives, -9999.0 when it gives none;
-// read from the row when there is one.
-Real table_value(const SlotRows& rows, Int slot, Int comp, Int prop, Int& INFO) {
-  const Int* row = rows[slot - 1];
-  if (row != nullptr && comp >= 1 && comp <= MAX_COMPS) return std::bit_cast<Real>(row[comp - 1]);
-  Real value = MISSING_VALUE;
-  RTX_CUSTPVAL("get", slot, comp, prop, value, INFO);
-  return value;
+// The value a GET of (slot, comp, prop) gives; none after the failed GET's
+// block.
+std::optional<Real> table_value(const SlotRows& rows, Int slot, Int comp, Int prop) {
+  if (const std::optional<Real> v = rows[slot - 1].get(store::Comp(comp))) return *v;
+  return get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop));
 }
 
-// The record of one component: its identifier, then the 51 values. The
-// item list and the text are reused from record to record.
-void write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRows& rows,
-                            std::vector<fmt::Item>& items, std::string& out, Int& INFO) {
+// The record of one component: its identifier, then the 51 values; false
+// when some value was not given. The item list and the text are reused
+// from record to record.
+bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRows& rows,
+                            std::vector<fmt::Item>& items, std::string& out) {
   static const fmt::Layout layout = fmt::Layout::parse("1X 2A4 / (9X 6G12.5)");
   const CompId& id = rs.COMPNAME[c - 1];
   const Int comp = rs.COMP_ID[c - 1];
   items.clear();
   items.emplace_back(id.half(0));
   items.emplace_back(id.half(1));
-  for (Int slot = 1; slot <= TABLE_SLOTS; ++slot)
-    items.emplace_back(table_value(rows, slot, comp, prop, INFO));
+  bool complete = true;
+  for (Int slot = 1; slot <= kTableSlots; ++slot) {
+    const std::optional<Real> v = table_value(rows, slot, comp, prop);
+    complete = complete && v.has_value();
+    items.emplace_back(v.value_or(kMissingValue));
+  }
   out.clear();
   layout.write(items, out);
   host::write_lines(rs.NH, out);
+  return complete;
 }
 
 // Components whose values share the store's cache lines: the lines of the
 // next group are fetched while the records of this one are written.
-constexpr Int PREFETCH_GROUP = 8;
+constexpr Int kPrefetchGroup = store::kRowNeighbours;
 
-void prefetch_records(const RunStorage& rs, Int c, Int prop) {
+void prefetch_records(const RunStorage& rs, Int c, const SlotRows& rows) {
   if (c > rs.NCOMP) return;
-  const Int comp = rs.COMP_ID[c - 1];
-  for (Int slot = 1; slot <= TABLE_SLOTS; ++slot) prefetch_value(slot, comp, prop);
+  const store::Comp comp(rs.COMP_ID[c - 1]);
+  for (const store::Row& row : rows) row.prefetch(comp);
 }
 
 }  // namespace
 
-void write_blend_tables(const RunStorage& rs, Int& INFO) {
+bool write_blend_tables(const RunStorage& rs, const store::Pin& pin) {
+  bool complete = true;
   std::vector<fmt::Item> items;
-  items.reserve(2 + TABLE_SLOTS);
+  items.reserve(2 + kTableSlots);
   std::string out;
   for (Int p = 1; p <= rs.NPROP; ++p) {
     host::write_line(rs.NH, table_rule());
     write_table_heading(rs.NH, rs.PROPNAME[p - 1]);
     const Int prop = rs.PROP_ID[p - 1];
-    // The tables write nothing to the store and allocate nothing, so the
-    // rows stay valid through the property's table.
-    const SlotRows rows = rows_of(prop);
+    const SlotRows rows = rows_of(pin, prop);
     for (Int c = 1; c <= rs.NCOMP; ++c) {
-      if ((c - 1) % PREFETCH_GROUP == 0) prefetch_records(rs, c + PREFETCH_GROUP, prop);
-      write_component_record(rs, c, prop, rows, items, out, INFO);
+      if ((c - 1) % kPrefetchGroup == 0) prefetch_records(rs, c + kPrefetchGroup, rows);
+      if (!write_component_record(rs, c, prop, rows, items, out)) complete = false;
     }
   }
   host::write_line(rs.NH, table_rule());
+  return complete;
 }
 
 }  // namespace rtx::driver

@@ -2,13 +2,15 @@
 // component's value in each of the 50 entry slots and in the blend slot.
 #pragma once
 
+#include "assay/property_store.h"
 #include "common/limits.h"
 #include "driver/run_storage.h"
 
 namespace rtx::driver {
 
-// Writes the tables to unit NH. Each value is fetched into -9999.0, so a
-// value the store cannot give shows as -9999.0; a failed fetch sets INFO.
-void write_blend_tables(const RunStorage& rs, Int& INFO);
+// Writes the tables to unit NH. A value the store cannot give shows as
+// -9999.0, after the failed GET's block; false when some value was not
+// given.
+bool write_blend_tables(const RunStorage& rs, const store::Pin& pin);
 
 }  // namespace rtx::driver

@@ -11,7 +11,7 @@ namespace rtx::driver {
 
 namespace {
 
-constexpr Int UNIT6 = 6;
+constexpr Int kUnit6 = 6;
 
 void write_free(Int unit, const FreeLine& line) {
   host::write_line(unit, line.str());
@@ -36,10 +36,10 @@ std::string listing_tag(const FixedText<20>& name) {
 }
 
 void write_limits(Int NH, const RunStorage& rs) {
-  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_CRUDS = ").num(MAX_CRUDS));
-  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_COMPS = ").num(MAX_COMPS));
-  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_PROPS = ").num(MAX_PROPS));
-  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_BLEND = ").num(MAX_BLEND));
+  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_CRUDS = ").num(kMaxCruds));
+  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_COMPS = ").num(kMaxComps));
+  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_PROPS = ").num(kMaxProps));
+  write_free(NH, FreeLine().text(" ASSAYRTI: MAX_BLEND = ").num(kMaxBlend));
   write_free(NH, FreeLine().text(" ASSAYRTI: NCOMP     = ").num(rs.NCOMP));
   write_free(NH, FreeLine().text(" ASSAYRTI: NPROP     = ").num(rs.NPROP));
 }
@@ -113,10 +113,10 @@ void write_plex_table(const RunStorage& rs, std::span<const Real> values) {
 }
 
 void write_read_banner() {
-  write_empty(host::STDOUT);
-  write_free(host::STDOUT, FreeLine().text(rule_text(1, 46, '=')));
-  write_free(host::STDOUT, FreeLine().text(" Starting reads of assay files ..."));
-  write_empty(host::STDOUT);
+  write_empty(host::kStdout);
+  write_free(host::kStdout, FreeLine().text(rule_text(1, 46, '=')));
+  write_free(host::kStdout, FreeLine().text(" Starting reads of assay files ..."));
+  write_empty(host::kStdout);
 }
 
 void write_entry_lines(const RunStorage& rs, Int k) {
@@ -126,7 +126,7 @@ void write_entry_lines(const RunStorage& rs, Int k) {
   name.append(crude_name_of(rs, k));
   std::string entry;
   layout.write({" ASSAYRTI: ", k, rs.CRFLOW[k - 1], name}, entry);
-  for (const Int unit : {UNIT6, rs.NH}) {
+  for (const Int unit : {kUnit6, rs.NH}) {
     host::write_line(unit, rule);
     host::write_lines(unit, entry);
   }

@@ -11,14 +11,14 @@ namespace rtx::driver {
 
 namespace {
 
-constexpr Int UNIT6 = 6;
+constexpr Int kUnit6 = 6;
 
 std::string star_rule(std::size_t stars) {
   return FreeLine().text(rule_text(1, stars, '*')).str();
 }
 
 void write_box(Int NH, const std::vector<std::string>& lines) {
-  for (const Int unit : {UNIT6, NH}) {
+  for (const Int unit : {kUnit6, NH}) {
     for (const std::string& line : lines) host::write_line(unit, line);
   }
 }
@@ -54,13 +54,13 @@ void write_blend_failure_box(Int NH, Int INFO) {
 void write_component_limit_box(Int NH, Int NCOMP, Int INFO) {
   write_count_box(
       NH, 46, " RTX_ASSAYRTI: Too many components in the plex.",
-      {{"       NCOMP = ", NCOMP}, {"   MAX_COMPS = ", MAX_COMPS}, {"        INFO = ", INFO}});
+      {{"       NCOMP = ", NCOMP}, {"   MAX_COMPS = ", kMaxComps}, {"        INFO = ", INFO}});
 }
 
 void write_property_limit_box(Int NH, Int NPROP, Int INFO) {
   write_count_box(
       NH, 46, " RTX_ASSAYRTI: Too many properties in the plex.",
-      {{"       NPROP = ", NPROP}, {"   MAX_PROPS = ", MAX_PROPS}, {"        INFO = ", INFO}});
+      {{"       NPROP = ", NPROP}, {"   MAX_PROPS = ", kMaxProps}, {"        INFO = ", INFO}});
 }
 
 void write_unexpected_failure_box(Int NH, std::string_view what, Int INFO) {

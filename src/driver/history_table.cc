@@ -19,8 +19,8 @@ const std::string& table_rule() {
 
 void write_history_line(std::string_view content) {
   std::string text(1, '\n');
-  text.append(content.substr(0, std::min(content.size(), HISTORY_WIDTH)));
-  text.resize(HISTORY_WIDTH + 1, ' ');
+  text.append(content.substr(0, std::min(content.size(), kHistoryWidth)));
+  text.resize(kHistoryWidth + 1, ' ');
   host::history(text);
 }
 

@@ -10,10 +10,10 @@
 
 namespace rtx::driver {
 
-inline constexpr std::size_t HISTORY_WIDTH = 132;
+inline constexpr std::size_t kHistoryWidth = 132;
 
 // Hands one history line over: line feed, then the content padded or cut
-// to HISTORY_WIDTH.
+// to kHistoryWidth.
 void write_history_line(std::string_view content);
 
 void write_history_head();

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "driver/assayrti.h"
 #include "driver/failure_boxes.h"
 #include "driver/fp_guard.h"
@@ -13,19 +13,19 @@ namespace {
 
 // A failure the run did not foresee still ends it in good order: the
 // status says failure, the units say why, and the value block goes back to
-// the host.
-void end_unexpected_failure(rtx::Int& INFO, const char* what) {
-  INFO = -1;
+// the host. Returns the status of the run.
+rtx::Int end_unexpected_failure(const char* what) {
+  constexpr rtx::Int failed = -1;
   try {
-    rtx::driver::write_unexpected_failure_box(rtx::driver::run_storage().NH, what, INFO);
+    rtx::driver::write_unexpected_failure_box(rtx::driver::run_storage().NH, what, failed);
   } catch (...) {
     // Nothing more can be said; the store is still released below.
   }
   try {
-    rtx::Real unused = 0.0;
-    rtx::RTX_CUSTPVAL("FIN", 1, 1, 1, unused, INFO);
+    rtx::store::values().release();
   } catch (...) {
   }
+  return failed;
 }
 
 }  // namespace
@@ -36,9 +36,9 @@ extern "C" __attribute__((visibility("default"))) std::int64_t rtx_assay() {
   try {
     rtx::RTX_ASSAYRTI(INFO);
   } catch (const std::exception& e) {
-    end_unexpected_failure(INFO, e.what());
+    INFO = end_unexpected_failure(e.what());
   } catch (...) {
-    end_unexpected_failure(INFO, "unknown error");
+    INFO = end_unexpected_failure("unknown error");
   }
   rtx::driver::run_storage().last_info = INFO;
   return 0;

@@ -8,9 +8,9 @@
 
 namespace rtx::driver {
 
-// False (after the limit box, INFO -1) when the plex's counts do not fit
-// the run storage.
-bool counts_fit(const RunStorage& rs, Int& INFO);
+// False (after the limit box) when the plex's counts do not fit the run
+// storage.
+bool counts_fit(const RunStorage& rs);
 // The component identifiers and the property names from the plex.
 void read_component_list(RunStorage& rs);
 void read_property_list(RunStorage& rs);
@@ -20,11 +20,12 @@ void register_properties(RunStorage& rs);
 // Names the two configuration files; true when either exists.
 bool a_config_file_exists(RunStorage& rs);
 // Both configuration files through the configuration reader (LUN_CFG must
-// be reserved).
-void read_configuration(RunStorage& rs, Int& INFO, ReadObserver* observer);
+// be reserved); the status it leaves, from the status of the run so far.
+Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer);
 // DEBUG and FULL from the report format.
 void set_report_switches(RunStorage& rs);
-// The assay of blend entry k into crude slot k, by the configured form.
-void read_assay(RunStorage& rs, Int k, Int& INFO, ReadObserver* observer);
+// The assay of blend entry k into crude slot k, by the configured form; the
+// status the reader leaves (0, or -1 when it failed).
+Int read_assay(RunStorage& rs, Int k, Int info, ReadObserver* observer);
 
 }  // namespace rtx::driver

@@ -7,9 +7,9 @@ namespace {
 RunStorage storage;
 
 bool crude_index_valid(const RunStorage& rs, Int k) {
-  if (k < 1 || k > MAX_BLEND) return false;
+  if (k < 1 || k > kMaxBlend) return false;
   const Int index = rs.CRINDX[k - 1];
-  return index >= 1 && index <= MAX_CRUDS;
+  return index >= 1 && index <= kMaxCruds;
 }
 
 }  // namespace

@@ -18,22 +18,22 @@ struct RunStorage {
   // Counts and lists taken from the plex.
   Int NCOMP = 0;
   Int NPROP = 0;
-  std::array<Int, MAX_COMPS> COMP_ID{};
-  std::array<CompId, MAX_COMPS> COMPNAME;
-  std::array<Int, MAX_PROPS> PROP_ID{};
-  std::array<FixedText<20>, MAX_PROPS> PROPNAME;
-  std::array<Real, MAX_COMPS> SGPLEX{};
-  std::array<Real, MAX_COMPS> SGNEW{};
-  std::array<Real, MAX_COMPS> MWPLEX{};
-  std::array<Real, MAX_COMPS> MWNEW{};
-  std::array<Real, MAX_COMPS> VOLFR{};
+  std::array<Int, kMaxComps> COMP_ID{};
+  std::array<CompId, kMaxComps> COMPNAME;
+  std::array<Int, kMaxProps> PROP_ID{};
+  std::array<FixedText<20>, kMaxProps> PROPNAME;
+  std::array<Real, kMaxComps> SGPLEX{};
+  std::array<Real, kMaxComps> SGNEW{};
+  std::array<Real, kMaxComps> MWPLEX{};
+  std::array<Real, kMaxComps> MWNEW{};
+  std::array<Real, kMaxComps> VOLFR{};
 
   // Crude list and blend list of the configuration.
-  std::array<FixedText<20>, MAX_CRUDS> CRNAME;
-  std::array<FixedText<40>, MAX_CRUDS> CRFILE;
-  std::array<FixedText<40>, MAX_BLEND> FLOWVAR;
-  std::array<Int, MAX_BLEND> CRINDX{};
-  std::array<Real, MAX_BLEND> CRFLOW{};
+  std::array<FixedText<20>, kMaxCruds> CRNAME;
+  std::array<FixedText<40>, kMaxCruds> CRFILE;
+  std::array<FixedText<40>, kMaxBlend> FLOWVAR;
+  std::array<Int, kMaxBlend> CRINDX{};
+  std::array<Real, kMaxBlend> CRFLOW{};
 
   // Settings of the configuration.
   FixedText<20> ASSAYFMT;
@@ -46,7 +46,7 @@ struct RunStorage {
   FixedText<8> PRNT;
 
   // Report switches derived from PRNT.
-  bool DEBUG = false;
+  bool DEBUG_ON = false;
   bool FULL = false;
 
   // Units, status words and file names.

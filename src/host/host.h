@@ -14,7 +14,7 @@
 
 namespace rtx::host {
 
-inline constexpr Int STDOUT = HOST_STDOUT_UNIT;
+inline constexpr Int kStdout = HOST_STDOUT_UNIT;
 
 // ---- units and files ----
 Int lun_get();

@@ -10,16 +10,16 @@
 namespace rtx {
 namespace {
 
-constexpr Int CURVE_AREA_ID = 2;
-constexpr Int CURVE_TABLE_WORD = 112;  // word of area 2 naming the curve tables
-constexpr Int CURVE_BASE_WORD = 9;     // word of that area naming the property records
-constexpr Int KIND_AREA_WORD = 22;     // word of area 2 naming the component kind area
-constexpr Int KIND_REAL_WORD = 2;
-constexpr Int KIND_OFFSET_WORD = 197;
-constexpr Int PROPERTY_RECORD_WORDS = 13;
-constexpr Int MW_SLOT = 306;
-constexpr Int SG_SLOT = 400;
-constexpr Int CID_SLOT = 2;
+constexpr Int kCurveAreaId = 2;
+constexpr Int kCurveTableWord = 112;  // word of area 2 naming the curve tables
+constexpr Int kCurveBaseWord = 9;     // word of that area naming the property records
+constexpr Int kKindAreaWord = 22;     // word of area 2 naming the component kind area
+constexpr Int kKindRealWord = 2;
+constexpr Int kKindOffsetWord = 197;
+constexpr Int kPropertyRecordWords = 13;
+constexpr Int kMwSlot = 306;
+constexpr Int kSgSlot = 400;
+constexpr Int kCidSlot = 2;
 
 // Word n of the area whose base position is base.
 Int area_int(Int base, Int n) {
@@ -28,17 +28,17 @@ Int area_int(Int base, Int n) {
 
 // Base position C of the property-curve table.
 Int curve_table_base() {
-  const Int a2 = host::locate_int(CURVE_AREA_ID);
-  const Int b = host::locate_int(area_int(a2, CURVE_TABLE_WORD));
-  return host::locate_int(area_int(b, CURVE_BASE_WORD));
+  const Int a2 = host::locate_int(kCurveAreaId);
+  const Int b = host::locate_int(area_int(a2, kCurveTableWord));
+  return host::locate_int(area_int(b, kCurveBaseWord));
 }
 
 // Number of components whose kind value is exactly zero (-0.0 included).
 Int pseudo_count() {
-  const Int a2 = host::locate_int(CURVE_AREA_ID);
-  const Int d = host::locate_int(area_int(a2, KIND_AREA_WORD));
-  const Int e = host::locate_real(area_int(d, KIND_REAL_WORD));
-  const Int w = area_int(d, KIND_OFFSET_WORD);
+  const Int a2 = host::locate_int(kCurveAreaId);
+  const Int d = host::locate_int(area_int(a2, kKindAreaWord));
+  const Int e = host::locate_real(area_int(d, kKindRealWord));
+  const Int w = area_int(d, kKindOffsetWord);
   const Int ncc = host::ncomp_word(1);
   Int zero = 0;
   for (Int i = 1; i <= ncc; ++i) {
@@ -73,7 +73,7 @@ void gather_reals(Int slot, Int N, std::span<const Int> IDX, std::span<Real> DES
 // as four-character fields, then blanks.
 void put_record_name(FixedText<20>& name, Int c, Int k) {
   char first[8], second[8];
-  const Int word = c + PROPERTY_RECORD_WORDS * (k - 4) + 1;
+  const Int word = c + kPropertyRecordWords * (k - 4) + 1;
   host::word_bytes(word, first);
   host::word_bytes(word + 1, second);
   std::string text(first, 4);
@@ -100,15 +100,15 @@ Int RTX_PLEXPAR(std::string_view NAME) {
 }
 
 void RTX_GETMW(Int N, std::span<const Int> IDX, std::span<Real> DEST, Int& /*IERR*/) {
-  gather_reals(MW_SLOT, N, IDX, DEST);
+  gather_reals(kMwSlot, N, IDX, DEST);
 }
 
 void RTX_GETSG(Int N, std::span<const Int> IDX, std::span<Real> DEST, Int& /*IERR*/) {
-  gather_reals(SG_SLOT, N, IDX, DEST);
+  gather_reals(kSgSlot, N, IDX, DEST);
 }
 
 void RTX_GETCID(Int N, std::span<const Int> IDX, std::span<CompId> DEST, Int& /*IERR*/) {
-  const Int q = host::offsets4(CID_SLOT);
+  const Int q = host::offsets4(kCidSlot);
   for (Int k = 0; k < N && static_cast<std::size_t>(k) < IDX.size(); ++k) {
     const Int j = IDX[static_cast<std::size_t>(k)];
     if (!in_array(j, DEST.size())) continue;

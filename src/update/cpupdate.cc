@@ -11,44 +11,44 @@ namespace rtx {
 namespace {
 
 // Offsets of the three arrays of 650 in the liquid-density area.
-constexpr Int SG_ARRAY = 0;
-constexpr Int API_ARRAY = MAX_COMPS;
-constexpr Int VLSTD_ARRAY = 2 * MAX_COMPS;
+constexpr Int kSgArray = 0;
+constexpr Int kApiArray = kMaxComps;
+constexpr Int kVlstdArray = 2 * kMaxComps;
 // The parameter areas hold the molar volume in litres per kilomole.
-constexpr Real VLSTD_SCALE = 1000.0;
+constexpr Real kVlstdScale = 1000.0;
 
 bool has_element(Int k) {
-  return k >= 1 && k <= MAX_COMPS;
+  return k >= 1 && k <= kMaxComps;
 }
 
 void write_old_new_line(Int k, Real sg, Real api, Real mw, Real vlstd_scaled) {
   const std::string line = FreeLine()
                                .text(" KOV: old,new ")
                                .num(k)
-                               .real(host::liqdens(SG_ARRAY + k))
+                               .real(host::liqdens(kSgArray + k))
                                .real(sg)
-                               .real(host::liqdens(API_ARRAY + k))
+                               .real(host::liqdens(kApiArray + k))
                                .real(api)
                                .real(host::critprop(k))
                                .real(mw)
-                               .real(host::liqdens(VLSTD_ARRAY + k))
+                               .real(host::liqdens(kVlstdArray + k))
                                .real(vlstd_scaled)
                                .str();
-  host::write_line(host::STDOUT, line);
+  host::write_line(host::kStdout, line);
 }
 
 }  // namespace
 
 // A component number without an element in the areas (outside 1..650)
 // changes nothing and writes nothing.
-void RTX_CPUPDATE(Int K, Real SG, Real API, Real MW, Real VLSTD, bool DEBUG) {
+void RTX_CPUPDATE(Int K, Real kSg, Real API, Real MW, Real VLSTD, bool DEBUG_ON) {
   if (!has_element(K)) return;
-  const Real vlstd_scaled = VLSTD * VLSTD_SCALE;
-  if (DEBUG) write_old_new_line(K, SG, API, MW, vlstd_scaled);
-  host::set_liqdens(SG_ARRAY + K, SG);
-  host::set_liqdens(API_ARRAY + K, API);
+  const Real vlstd_scaled = VLSTD * kVlstdScale;
+  if (DEBUG_ON) write_old_new_line(K, kSg, API, MW, vlstd_scaled);
+  host::set_liqdens(kSgArray + K, kSg);
+  host::set_liqdens(kApiArray + K, API);
   host::set_critprop(K, MW);
-  host::set_liqdens(VLSTD_ARRAY + K, vlstd_scaled);
+  host::set_liqdens(kVlstdArray + K, vlstd_scaled);
 }
 
 }  // namespace rtx

@@ -15,9 +15,9 @@ namespace rtx {
 namespace {
 
 // A molecular weight at or below this is no molecular weight.
-constexpr Real LEAST_MW = 0.5;
-constexpr std::string_view FRACTION_UNITS = " {FRACTION}";
-constexpr std::string_view FLOW_UNITS_TEXT = " {KMOL/HR}";
+constexpr Real kLeastMw = 0.5;
+constexpr std::string_view kFractionUnits = " {FRACTION}";
+constexpr std::string_view kFlowUnitsText = " {KMOL/HR}";
 
 enum class Quantity { mass, volume, mole };
 
@@ -72,7 +72,7 @@ Sums form_sums(const Script& s, Int nh, Int& istat) {
     sums.vol += s.volfr[Script::idx(k)];
     sums.wgt += w;
     const Real mw = s.mwnew[Script::idx(k)];
-    if (mw > LEAST_MW) {
+    if (mw > kLeastMw) {
       sums.mol += w / mw;
     } else {
       ++istat;
@@ -122,14 +122,14 @@ std::string join(std::initializer_list<std::string_view> parts) {
 }
 
 void write_stream_flows(const Script& s) {
-  write_assignment(s, join({s.block, ".", s.stream, ".STR.*.FLOW     = "}), 0.0, FLOW_UNITS_TEXT);
-  write_assignment(s, join({s.block, ".", s.stream, ".STR.FLOW     = "}), s.flow, FLOW_UNITS_TEXT);
+  write_assignment(s, join({s.block, ".", s.stream, ".STR.*.FLOW     = "}), 0.0, kFlowUnitsText);
+  write_assignment(s, join({s.block, ".", s.stream, ".STR.FLOW     = "}), s.flow, kFlowUnitsText);
   for (Int k = 1; k <= s.ncomp; ++k) {
     const Real v = molar_flow(s, k);
     if (!(v > 0.0)) continue;
     const std::string c = component_text(s.compname[Script::idx(k)]);
     write_assignment(s, join({s.block, ".", s.stream, ".STR.", c, ".FLOW     = "}), v,
-                     FLOW_UNITS_TEXT);
+                     kFlowUnitsText);
   }
 }
 
@@ -147,12 +147,12 @@ std::string_view specification_name(Quantity q) {
 
 void write_block_specification(const Script& s, Quantity q) {
   const std::string_view name = specification_name(q);
-  write_assignment(s, join({s.block, ".SPC.", name, ".*.value  = "}), 0.0, FRACTION_UNITS);
+  write_assignment(s, join({s.block, ".SPC.", name, ".*.value  = "}), 0.0, kFractionUnits);
   for (Int k = 1; k <= s.ncomp; ++k) {
     const Real v = fraction(s, q, k);
     if (!(v > 0.0)) continue;
     const std::string c = component_text(s.compname[Script::idx(k)]);
-    write_assignment(s, join({s.block, ".SPC.", name, ".", c, ".value     = "}), v, FRACTION_UNITS);
+    write_assignment(s, join({s.block, ".SPC.", name, ".", c, ".value     = "}), v, kFractionUnits);
   }
 }
 
@@ -170,14 +170,14 @@ std::string_view variable_tag(Quantity q) {
 
 void write_named_block_variables(const Script& s, Quantity q) {
   const std::string_view tag = variable_tag(q);
-  write_assignment(s, join({s.stream, ".BLK.*_", tag, "_FRAC.value  = "}), 0.0, FRACTION_UNITS);
-  write_assignment(s, join({s.stream, ".BLK.SUM_", tag, "_FRAC.value = "}), 1.0, FRACTION_UNITS);
+  write_assignment(s, join({s.stream, ".BLK.*_", tag, "_FRAC.value  = "}), 0.0, kFractionUnits);
+  write_assignment(s, join({s.stream, ".BLK.SUM_", tag, "_FRAC.value = "}), 1.0, kFractionUnits);
   for (Int k = 1; k <= s.ncomp; ++k) {
     const Real v = fraction(s, q, k);
     if (!(v > 0.0)) continue;
     const std::string c = component_text(s.compname[Script::idx(k)]);
     write_assignment(s, join({s.stream, ".BLK.", c, "_", tag, "_FRAC.value = "}), v,
-                     FRACTION_UNITS);
+                     kFractionUnits);
   }
 }
 

@@ -4,8 +4,8 @@
 // run history; "update_blend.rpt" holds the old and new values.
 #include <string>
 
-#include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "common/field_format.h"
 #include "common/free_form.h"
 #include "host/host.h"
@@ -17,13 +17,13 @@
 namespace rtx {
 namespace {
 
-constexpr Int SG_SLOT = 400;
-constexpr Int API_SLOT = 2;
-constexpr Int MW_SLOT = 306;
-constexpr Int VLSTD_SLOT = 457;
+constexpr Int kSgSlot = 400;
+constexpr Int kApiSlot = 2;
+constexpr Int kMwSlot = 306;
+constexpr Int kVlstdSlot = 457;
 // Density of water at standard conditions, kg/m3.
-constexpr Real WATER_DENSITY = 997.947;
-constexpr Int STANDARD_PROPERTIES = 3;  // MOLW, SPGR, VPCT head the property list
+constexpr Real kWaterDensity = 997.947;
+constexpr Int kStandardProperties = 3;  // MOLW, SPGR, VPCT head the property list
 
 // Where the run's texts go: unit NH, the report file, and the switches.
 struct Outputs {
@@ -57,19 +57,22 @@ Int slot_word(Int slot, Int k) {
 }
 
 Int store_index(std::string_view name) {
-  Int index = 0, ierr = 0;
-  RTX_CUSTPINF(index, "PROPINDX", name, ierr);
-  return index;
+  const std::optional<store::Prop> p = store::registry().find(name);
+  return p ? p->n : 0;
 }
 
-// The store's value; the store leaves the value alone when its GET fails,
-// so a failed GET gives fallback.
+// The store's value, or fallback after the failed GET's block. A component
+// outside 1..650 gives the missing-value mark, as a GET of it does.
 Real stored_value(Int blend_slot, Int k, Int prop, Real fallback, bool& ok) {
-  Real value = fallback;
-  Int status = 0;
-  RTX_CUSTPVAL("get", blend_slot, k, prop, value, status);
-  ok = status == 0;
-  return value;
+  const store::Slot slot(blend_slot);
+  const store::Comp comp(k);
+  const store::Prop p(prop);
+  ok = true;
+  if (!slot.valid() || !p.valid()) return fallback;
+  if (!comp.valid()) return kMissingValue;
+  const std::optional<Real> v = get_or_report(slot, comp, p);
+  ok = v.has_value();
+  return v.value_or(fallback);
 }
 
 void write_count_lines(Int unit, Int ncle, Int npcs, Int ncomp, Int ncurves) {
@@ -97,8 +100,8 @@ void write_to_outputs(const Outputs& out, const std::string& text) {
 }
 
 Properties held_properties(Int k) {
-  return {host::word_real(slot_word(SG_SLOT, k)), host::word_real(slot_word(API_SLOT, k)),
-          host::word_real(slot_word(MW_SLOT, k)), host::word_real(slot_word(VLSTD_SLOT, k))};
+  return {host::word_real(slot_word(kSgSlot, k)), host::word_real(slot_word(kApiSlot, k)),
+          host::word_real(slot_word(kMwSlot, k)), host::word_real(slot_word(kVlstdSlot, k))};
 }
 
 // SG and MW as the store gives them (the missing mark when a GET fails),
@@ -107,9 +110,9 @@ Properties held_properties(Int k) {
 Properties blended_properties(Int blend_slot, Int k, Int mw_index, Int sg_index) {
   bool ok = true;
   Properties p;
-  p.mw = stored_value(blend_slot, k, mw_index, MISSING_VALUE, ok);
-  p.sg = stored_value(blend_slot, k, sg_index, MISSING_VALUE, ok);
-  p.vlstd = (p.mw / p.sg) / WATER_DENSITY;
+  p.mw = stored_value(blend_slot, k, mw_index, kMissingValue, ok);
+  p.sg = stored_value(blend_slot, k, sg_index, kMissingValue, ok);
+  p.vlstd = (p.mw / p.sg) / kWaterDensity;
   p.api = 141.5 / p.sg - 131.5;
   return p;
 }
@@ -125,10 +128,10 @@ std::string comparison_line(const CompId& id, const Properties& old, const Prope
 }
 
 void store_properties(Int k, const Properties& p) {
-  host::set_word_real(slot_word(SG_SLOT, k), p.sg);
-  host::set_word_real(slot_word(API_SLOT, k), p.api);
-  host::set_word_real(slot_word(MW_SLOT, k), p.mw);
-  host::set_word_real(slot_word(VLSTD_SLOT, k), p.vlstd);
+  host::set_word_real(slot_word(kSgSlot, k), p.sg);
+  host::set_word_real(slot_word(kApiSlot, k), p.api);
+  host::set_word_real(slot_word(kMwSlot, k), p.mw);
+  host::set_word_real(slot_word(kVlstdSlot, k), p.vlstd);
 }
 
 void update_pseudocomponents(const Outputs& out, Int blend_slot, Int ncle, Int npcs,
@@ -165,7 +168,7 @@ void update_curve(const Outputs& out, Int blend_slot, Int ncle, Int npcs, std::s
     const Real held = host::word_real(word);
     bool ok = true;
     Real value = stored_value(blend_slot, ncle + i, prop, held, ok);
-    if (ok && value == MISSING_VALUE) {
+    if (ok && value == kMissingValue) {
       ok = false;
       value = held;
     }
@@ -181,8 +184,8 @@ void update_curves(const Outputs& out, Int blend_slot, Int ncle, Int npcs, Int n
                    std::span<const CompId> compname, std::span<const FixedText<20>> propname,
                    Int stream, Int lias) {
   const Int u = target_stream::curve_set(lias);
-  for (Int j = 1; j <= nprop - STANDARD_PROPERTIES; ++j) {
-    const std::string_view name = property_name(propname, j + STANDARD_PROPERTIES);
+  for (Int j = 1; j <= nprop - kStandardProperties; ++j) {
+    const std::string_view name = property_name(propname, j + kStandardProperties);
     if (out.debug) {
       host::write_line(out.nh, FreeLine().text("===ppupdate- property").num(j).text(name).str());
     }
@@ -191,20 +194,20 @@ void update_curves(const Outputs& out, Int blend_slot, Int ncle, Int npcs, Int n
                        FreeLine().text(" NBSOUT=").num(stream).text("    LIAS = ").num(lias).str());
     }
     const Int values = target_stream::curve_values(u, j);
-    update_curve(out, blend_slot, ncle, npcs, name, j + STANDARD_PROPERTIES, values, compname);
+    update_curve(out, blend_slot, ncle, npcs, name, j + kStandardProperties, values, compname);
   }
 }
 
 }  // namespace
 
-void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
+void RTX_PPUPDATE(Int SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
                   std::span<const FixedText<20>> PROPNAME, const FixedText<80>& BLEND_BLOCK,
-                  const FixedText<80>& BLEND_STREAM, bool DEBUG, bool FULL) {
+                  const FixedText<80>& BLEND_STREAM, bool DEBUG_ON, bool FULL) {
   const Int ncle = RTX_PLEXPAR("NCLE");
   const Int npcs = RTX_PLEXPAR("NPCS");
   Outputs out;
   out.nh = RTX_PLEXPAR("NH");
-  out.debug = DEBUG;
+  out.debug = DEBUG_ON;
   out.full = FULL;
   // The unit number is handed back at once, as the host expects; the
   // connection stays until the close below.
@@ -212,13 +215,13 @@ void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> 
   host::lun_free(out.report);
   host::open(out.report, "update_blend.rpt", "status=new");
 
-  write_count_lines(out.nh, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
-  if (DEBUG) write_count_lines(host::STDOUT, ncle, npcs, NCOMP, NPROP - STANDARD_PROPERTIES);
-  if (DEBUG) write_header(out.nh);
+  write_count_lines(out.nh, ncle, npcs, NCOMP, NPROP - kStandardProperties);
+  if (DEBUG_ON) write_count_lines(host::kStdout, ncle, npcs, NCOMP, NPROP - kStandardProperties);
+  if (DEBUG_ON) write_header(out.nh);
   if (FULL) write_header(out.report);
-  update_pseudocomponents(out, BLEND_SLOT, ncle, npcs, COMPNAME);
+  update_pseudocomponents(out, SLOT, ncle, npcs, COMPNAME);
   update_history::write_properties_written();
-  if (DEBUG || FULL) host::write_line(out.nh, equals_line());
+  if (DEBUG_ON || FULL) host::write_line(out.nh, equals_line());
 
   const std::string_view block =
       BLEND_BLOCK.first(static_cast<std::size_t>(host::strlen(BLEND_BLOCK)));
@@ -227,7 +230,7 @@ void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> 
   const Int target = target_stream::find(block, stream);
   const Int lias = target != 0 ? target_stream::integer_area(target) : 0;
   if (target != 0 && target_stream::has_curve_set(lias)) {
-    update_curves(out, BLEND_SLOT, ncle, npcs, NPROP, COMPNAME, PROPNAME, target, lias);
+    update_curves(out, SLOT, ncle, npcs, NPROP, COMPNAME, PROPNAME, target, lias);
     update_history::write_curves_written(block, stream);
   } else {
     update_history::write_curves_not_written(block, stream);

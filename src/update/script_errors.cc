@@ -10,8 +10,8 @@
 namespace rtx::script_errors {
 namespace {
 
-constexpr std::string_view STARS = " ******************************";
-constexpr std::string_view TITLE = " ERROR IN RTX_MKSCRIPT ROUTINE:";
+constexpr std::string_view kStars = " ******************************";
+constexpr std::string_view kTitle = " ERROR IN RTX_MKSCRIPT ROUTINE:";
 
 void free_line(Int unit, std::string_view text) {
   host::write_line(unit, FreeLine().text(text).str());
@@ -25,30 +25,30 @@ void free_line(Int unit, std::string_view label, Real value) {
 
 void write_molecular_weight(Int unit, const CompId& id, Real mw) {
   static const fmt::Layout layout = fmt::Layout::parse("A 2A4 A G20.12");
-  free_line(unit, STARS);
-  free_line(unit, TITLE);
+  free_line(unit, kStars);
+  free_line(unit, kTitle);
   std::string text;
   layout.write({"      COMPONENT ", id.half(0), id.half(1), " HAS MW = ", mw}, text);
   host::write_lines(unit, text);
-  free_line(unit, STARS);
+  free_line(unit, kStars);
 }
 
 void write_sums(Int unit, Real sumvol, Real sumwgt, Real summol) {
-  free_line(unit, STARS);
-  free_line(unit, TITLE);
+  free_line(unit, kStars);
+  free_line(unit, kTitle);
   free_line(unit, "      ONE OF THE SUMS IS ZERO ");
   free_line(unit, "     sumvol = ", sumvol);
   free_line(unit, "     sumwgt = ", sumwgt);
   free_line(unit, "     summol = ", summol);
-  free_line(unit, STARS);
+  free_line(unit, kStars);
 }
 
 void write_no_target(Int unit) {
-  free_line(unit, STARS);
-  free_line(unit, TITLE);
+  free_line(unit, kStars);
+  free_line(unit, kTitle);
   free_line(unit, " CANNOT FIND SPECIFIED BLOCK   ");
   free_line(unit, " AND/OR STREAM IN FLOWSHEET    ");
-  free_line(unit, STARS);
+  free_line(unit, kStars);
 }
 
 }  // namespace rtx::script_errors

@@ -8,14 +8,14 @@
 namespace rtx::target_stream {
 namespace {
 
-constexpr Int BLOCK_KIND = 1;
-constexpr Int STREAM_KIND = 15;
-constexpr Int CURVE_AREA_ID = 2;
-constexpr Int CURVE_TABLE_WORD = 112;
-constexpr Int DIRECTORY_WORD = 6;
-constexpr Int CURVE_SET_WORD = 19;  // of a stream's integer area
-constexpr Int CURVE_WORDS = 9;
-constexpr Int VALUE_HANDLE_WORD = 8;
+constexpr Int kBlockKind = 1;
+constexpr Int kStreamKind = 15;
+constexpr Int kCurveAreaId = 2;
+constexpr Int kCurveTableWord = 112;
+constexpr Int kDirectoryWord = 6;
+constexpr Int kCurveSetWord = 19;  // of a stream's integer area
+constexpr Int kCurveWords = 9;
+constexpr Int kValueHandleWord = 8;
 
 // |v|; the one value without a magnitude (the most negative) counts as 0.
 Int magnitude(Int v) {
@@ -29,13 +29,13 @@ Int find_entry(std::string_view name, Int kind) {
 
 // Base R of the property-curve directory.
 Int curve_directory() {
-  const Int a2 = host::locate_int(CURVE_AREA_ID);
-  const Int b = host::locate_int(host::word_int(a2 + CURVE_TABLE_WORD));
-  return host::locate_int(host::word_int(b + DIRECTORY_WORD));
+  const Int a2 = host::locate_int(kCurveAreaId);
+  const Int b = host::locate_int(host::word_int(a2 + kCurveTableWord));
+  return host::locate_int(host::word_int(b + kDirectoryWord));
 }
 
 Int curve_set_number(Int integer_area) {
-  return magnitude(host::word_int(integer_area + CURVE_SET_WORD));
+  return magnitude(host::word_int(integer_area + kCurveSetWord));
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ Int find(std::string_view block, std::string_view stream) {
   Int found = 0;
   host::hier_push(host::hier_top_context());
   if (!block.empty()) {
-    const Int location = find_entry(block, BLOCK_KIND);
+    const Int location = find_entry(block, kBlockKind);
     if (location != 0) {
       found = host::block_outlet(location, 1);
     } else {
@@ -52,7 +52,7 @@ Int find(std::string_view block, std::string_view stream) {
     }
   }
   if (!stream.empty()) {
-    found = find_entry(stream, STREAM_KIND);
+    found = find_entry(stream, kStreamKind);
     if (found == 0) update_history::write_stream_not_found(stream);
   }
   host::hier_pop();
@@ -76,7 +76,7 @@ Int curve_set(Int integer_area) {
 }
 
 Int curve_values(Int curve_set, Int j) {
-  return host::locate_real(host::word_int(curve_set + CURVE_WORDS * (j - 1) + VALUE_HANDLE_WORD));
+  return host::locate_real(host::word_int(curve_set + kCurveWords * (j - 1) + kValueHandleWord));
 }
 
 }  // namespace rtx::target_stream

@@ -10,11 +10,11 @@
 namespace rtx {
 
 // Arrays are 0-based: component k is [k - 1].
-void RTX_PPUPDATE(Int BLEND_SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
+void RTX_PPUPDATE(Int SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
                   std::span<const FixedText<20>> PROPNAME, const FixedText<80>& BLEND_BLOCK,
-                  const FixedText<80>& BLEND_STREAM, bool DEBUG, bool FULL);
+                  const FixedText<80>& BLEND_STREAM, bool DEBUG_ON, bool FULL);
 
-void RTX_CPUPDATE(Int K, Real SG, Real API, Real MW, Real VLSTD, bool DEBUG);
+void RTX_CPUPDATE(Int K, Real kSg, Real API, Real MW, Real VLSTD, bool DEBUG_ON);
 
 void RTX_MKSCRIPT(Int NCOMP, Real BLEND_FLOW, const FixedText<20>& FLOW_UNITS,
                   std::span<const CompId> COMPNAME, const FixedText<80>& BLEND_BLOCK,

@@ -7,7 +7,7 @@
 namespace rtx::update_history {
 namespace {
 
-constexpr std::string_view RULE = "  ================================";
+constexpr std::string_view kRule = "  ================================";
 
 void line(std::string_view message) {
   std::string text = "\n";
@@ -27,11 +27,11 @@ void end_block() {
 }
 
 void write_not_found(std::string_view name_line, std::string_view name) {
-  line(RULE);
+  line(kRule);
   line("         UPDATE BLEND ERROR       ");
   line("  Could not find specified Assay  ");
   line(name_line, name);
-  line(RULE);
+  line(kRule);
 }
 
 bool names_a_line(std::string_view name) {
@@ -41,9 +41,9 @@ bool names_a_line(std::string_view name) {
 }  // namespace
 
 void write_properties_written() {
-  line(RULE);
+  line(kRule);
   line("    SPGR, VLSTD and MOLW Updated  ");
-  line(RULE);
+  line(kRule);
   end_block();
 }
 
@@ -56,16 +56,16 @@ void write_stream_not_found(std::string_view stream) {
 }
 
 void write_curves_written(std::string_view block, std::string_view stream) {
-  line(RULE);
+  line(kRule);
   line("    Petroleum Properties Updated ");
   if (names_a_line(block)) line("    Block: ", block);
   if (names_a_line(stream)) line("    Stream: ", stream);
-  line(RULE);
+  line(kRule);
   end_block();
 }
 
 void write_curves_not_written(std::string_view block, std::string_view stream) {
-  line(RULE);
+  line(kRule);
   line("  Petroleum Properties NOT Updated");
   end_block();
   if (names_a_line(block)) line("    Block ", block, " which is ");
@@ -73,7 +73,7 @@ void write_curves_not_written(std::string_view block, std::string_view stream) {
   line("    designated in the ASSAYCFG.INI");
   line("    was not found in the current  ");
   line("    PDF file.                     ");
-  line(RULE);
+  line(kRule);
   end_block();
 }
 

@@ -73,13 +73,13 @@ TEST_F(CompIndexTest, FirstExactMatchOverAllSixteenBytes) {
 // A full list of similar names: every one is found at its own position.
 TEST_F(CompIndexTest, FullListOfSimilarNames) {
   std::vector<CompId> list;
-  for (int i = 0; i < MAX_COMPS; ++i) {
+  for (int i = 0; i < kMaxComps; ++i) {
     std::string id = "PC" + std::to_string(100 + i) + "F";
     list.push_back(CompId::from_field(id));
   }
   CompIndex index;
-  index.build(MAX_COMPS, list);
-  for (int i = 0; i < MAX_COMPS; ++i) EXPECT_EQ(index.find(list[i]), i + 1);
+  index.build(kMaxComps, list);
+  for (int i = 0; i < kMaxComps; ++i) EXPECT_EQ(index.find(list[i]), i + 1);
   EXPECT_EQ(index.find(CompId::from_field("PC99F")), 0);
 }
 

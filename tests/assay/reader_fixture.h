@@ -22,11 +22,11 @@
 namespace rtx::testing_assay {
 
 // Property slots after the registry is set up.
-enum Prop : Int { MOLW = 1, SPGR = 2, VPCT = 3, SULFUR = 4, VISC = 5, RON = 6, SG = 7 };
+enum Prop : Int { kMolw = 1, kSpgr = 2, kVpct = 3, kSulfur = 4, kVisc = 5, kRon = 6, kSg = 7 };
 // Component numbers.
-enum Comp : Int { H2O = 1, PC100F = 2, PC200F = 3 };
+enum Comp : Int { kH2o = 1, kPc100f = 2, kPc200f = 3 };
 
-inline constexpr Real NOT_STORED = -9999.0;
+inline constexpr Real kNotStored = -9999.0;
 
 // A line with each text placed at its (1-based) column.
 inline std::string row(std::initializer_list<std::pair<std::size_t, std::string_view>> parts) {
@@ -69,10 +69,10 @@ class AssayReaderTest : public ::testing::Test {
       RTX_CUSTPINF(idx, "setbasis", std::string_view("WGT"), ierr);
     }
     call_store("INI");
-    for (Int p = MOLW; p <= SG; ++p) {
+    for (Int p = kMolw; p <= kSg; ++p) {
       Real seed = 0.0;
       Int st = 0;
-      RTX_CUSTPVAL("PUT", BLEND_SLOT, H2O, p, seed, st);
+      RTX_CUSTPVAL("PUT", kBlendSlot, kH2o, p, seed, st);
     }
     for (const char* id : {"H2O", "PC100F", "PC200F"}) compname_.push_back(CompId::from_field(id));
     hostsim::clear_captured();
@@ -99,9 +99,18 @@ class AssayReaderTest : public ::testing::Test {
   }
   void read_existing(void (*reader)(AssayReadArgs&), std::string_view prnt = "FULL") {
     const FixedText<8> level(prnt);
-    AssayReadArgs a{file_, 1,     static_cast<Int>(compname_.size()), compname_, level, false, 6, 7,
-                    20,    info_, std::span<FixedText<20>, 5>(names_)};
-    a.observer = observer_;
+    AssayReadArgs a{.ASSAY_FILE = file_,
+                    .SLOT = 1,
+                    .NCOMP = static_cast<Int>(compname_.size()),
+                    .COMPNAME = compname_,
+                    .PRNT = level,
+                    .DEBUG_ON = false,
+                    .LUN_OUT = 6,
+                    .LUN_HIS = 7,
+                    .NAME_WIDTH = 20,
+                    .INFO = info_,
+                    .NAMES = std::span<FixedText<20>, 5>(names_),
+                    .observer = observer_};
     reader(a);
   }
   void read_sectioned(const std::string& text, std::string_view prnt = "FULL") {

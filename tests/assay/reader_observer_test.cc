@@ -79,9 +79,9 @@ TEST_F(ReaderObserver, TableReaderTellsWhatItSkipsDropsAndMisreads) {
   };
   EXPECT_EQ(heard.calls, want);
   // What the run stores does not depend on the listener.
-  EXPECT_EQ(value(PC100F, VPCT), 12.5);
-  EXPECT_EQ(value(PC200F, VPCT), 0.0);
-  EXPECT_EQ(value(H2O, VPCT), NOT_STORED);
+  EXPECT_EQ(value(kPc100f, kVpct), 12.5);
+  EXPECT_EQ(value(kPc200f, kVpct), 0.0);
+  EXPECT_EQ(value(kH2o, kVpct), kNotStored);
 }
 
 TEST_F(ReaderObserver, SectionedReaderTellsWhatItSkipsDropsAndMisreads) {
@@ -118,7 +118,7 @@ TEST_F(ReaderObserver, SectionedReaderTellsWhatItSkipsDropsAndMisreads) {
       "ended 13:0            PC200F 0.1",
   };
   EXPECT_EQ(heard.calls, want);
-  EXPECT_EQ(value(PC100F, VISC), 1.2);
+  EXPECT_EQ(value(kPc100f, kVisc), 1.2);
 }
 
 TEST_F(ReaderObserver, MissingFileIsTold) {

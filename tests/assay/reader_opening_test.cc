@@ -32,6 +32,7 @@ TEST_P(ReaderOpeningTest, ExistingFileSetsStatusToZero) {
   EXPECT_EQ(info_, 0);
   EXPECT_EQ(channel(Channel::unit6), "");
   // The reader's unit was closed and given back: the same file reads again.
+  EXPECT_EQ(hostsim::connected_units(), 0);
   read(GetParam(), "nothing\n");
   EXPECT_EQ(info_, 0);
   EXPECT_EQ(hostsim::host_messages(), "");

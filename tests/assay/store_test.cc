@@ -7,6 +7,7 @@
 
 #include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "assay/property_store.h"
 #include "host/host.h"
 #include "hostsim.h"
 #include "test_support.h"
@@ -14,7 +15,7 @@
 namespace rtx {
 namespace {
 
-constexpr Int BLOCK_WORDS = 3315000;
+constexpr Int kBlockWords = 3315000;
 
 const std::string& stdout_text() {
   return hostsim::captured(hostsim::Channel::stdout_);
@@ -158,8 +159,10 @@ TEST_F(StoreTest, PropindxFindsFirstMatchIgnoringCaseAndBlanks) {
     std::string_view name;
     Int index;
   };
+  Int last = 100, err = 0;
+  RTX_CUSTPINF(last, "setprop", std::string_view("last"), err);
   for (const Case c : {Case{"  vpct", 3}, Case{"MOLW   ", 1}, Case{"12345678901234567890", 4},
-                       Case{"12345678901234567890AB", 4}}) {
+                       Case{"12345678901234567890AB", 4}, Case{"Last", 100}}) {
     SCOPED_TRACE(std::string(c.name));
     Int idx = 0, ierr = 0;
     RTX_CUSTPINF(idx, "PROPINDX", c.name, ierr);
@@ -194,8 +197,8 @@ TEST_F(StoreTest, IniTakesOneBlockAndFinGivesItBack) {
   const Int allocs = hostsim::alloc_calls(), frees = hostsim::free_calls();
   ini();
   EXPECT_EQ(hostsim::alloc_calls() - allocs, 1);
-  EXPECT_EQ(hostsim::heap_words_in_use(), BLOCK_WORDS);
-  EXPECT_EQ(BLOCK_WORDS * 8, 26520000);
+  EXPECT_EQ(hostsim::heap_words_in_use(), kBlockWords);
+  EXPECT_EQ(kBlockWords * 8, 26520000);
   fin();
   EXPECT_EQ(hostsim::free_calls() - frees, 1);
   EXPECT_EQ(hostsim::heap_words_in_use(), 0);
@@ -211,7 +214,7 @@ TEST_F(StoreTest, IniWhileHeldReleasesTheFirstBlock) {
   ini();
   EXPECT_EQ(hostsim::alloc_calls() - allocs, 2);
   EXPECT_EQ(hostsim::free_calls() - frees, 1);
-  EXPECT_EQ(hostsim::heap_words_in_use(), BLOCK_WORDS);
+  EXPECT_EQ(hostsim::heap_words_in_use(), kBlockWords);
   // The new block starts empty with every flag clear.
   Int st = 0;
   EXPECT_EQ(get(1, 1, 4, st), 777.0);
@@ -325,7 +328,7 @@ TEST_F(StoreTest, ValuesLieAtTheirPlexPositions) {
     }
   }
   ASSERT_NE(first, 0);
-  EXPECT_EQ(host::word_real(first + BLOCK_WORDS - 1), -9999.0);
+  EXPECT_EQ(host::word_real(first + kBlockWords - 1), -9999.0);
   struct Case {
     Int slot, comp, prop;
   };
@@ -341,9 +344,9 @@ TEST_F(StoreTest, ValuesLieAtTheirPlexPositions) {
 // and FIN and a second INI move the block, so PUT and GET inside the pin
 // must follow the block to its current plex position.
 TEST_F(StoreTest, PinnedStoreFollowsTheBlockThroughIniAndFin) {
-  const ValueStorePin outer;
+  const store::Pin outer;
   for (int round = 0; round < 2; ++round) {
-    const ValueStorePin inner;
+    const store::Pin inner;
     ini();
     const Real marker = 4242.5 + round;
     put(3, 7, 5, marker);
@@ -364,60 +367,97 @@ TEST_F(StoreTest, PinnedStoreFollowsTheBlockThroughIniAndFin) {
   EXPECT_EQ(hostsim::host_messages(), "");
 }
 
-// A row gives exactly what GET gives, and only while GET would succeed and
-// a pin keeps the store where the row was taken.
-TEST_F(StoreTest, ValueRowMatchesGetAndExistsOnlyWhereGetSucceeds) {
+// A row gives exactly what GET gives, and only while GET would succeed; a
+// row taken before FIN or INI reaches nothing after it.
+TEST_F(StoreTest, RowMatchesGetAndReachesOnlyWhereGetSucceeds) {
   ini();
   put(4, 1, 7, 1.25);
   put(4, 650, 7, -3.5);
-  EXPECT_EQ(value_row(4, 7), nullptr);  // no pin
-  {
-    const ValueStorePin pin;
-    const Int* row = value_row(4, 7);
-    ASSERT_NE(row, nullptr);
-    for (const Int c : {1, 2, 650}) {
-      Int st = 0;
-      EXPECT_EQ(std::bit_cast<Real>(row[c - 1]), get(4, c, 7, st)) << c;
-      EXPECT_EQ(st, 0);
-    }
-    EXPECT_EQ(value_row(4, 8), nullptr);  // never stored
-    EXPECT_EQ(value_row(0, 7), nullptr);
-    EXPECT_EQ(value_row(52, 7), nullptr);
-    EXPECT_EQ(value_row(4, 101), nullptr);
-    EXPECT_NE(value_row(51, 7), nullptr);
-    fin();
-    EXPECT_EQ(value_row(4, 7), nullptr);  // no block held
+  const store::Pin pin;
+  const store::Row row = pin.row(store::Slot(4), store::Prop(7));
+  for (const Int c : {1, 2, 650}) {
+    Int st = 0;
+    EXPECT_EQ(row.get(store::Comp(c)), get(4, c, 7, st)) << c;
+    EXPECT_EQ(st, 0);
   }
+  EXPECT_EQ(row.get(store::Comp(0)), std::nullopt);
+  EXPECT_EQ(row.get(store::Comp(651)), std::nullopt);
+  EXPECT_EQ(pin.row(store::Slot(4), store::Prop(8)).get(store::Comp(1)), std::nullopt);
+  EXPECT_EQ(pin.row(store::Slot(0), store::Prop(7)).get(store::Comp(1)), std::nullopt);
+  EXPECT_EQ(pin.row(store::Slot(52), store::Prop(7)).get(store::Comp(1)), std::nullopt);
+  EXPECT_EQ(pin.row(store::Slot(4), store::Prop(101)).get(store::Comp(1)), std::nullopt);
+  EXPECT_EQ(pin.row(store::Slot(51), store::Prop(7)).get(store::Comp(1)), -9999.0);
+  fin();
+  EXPECT_EQ(row.get(store::Comp(1)), std::nullopt);  // no block held
+  ini();
+  put(4, 1, 7, 2.0);
+  EXPECT_EQ(row.get(store::Comp(1)), std::nullopt);  // taken from the block before
+  row.put(store::Comp(1), 9.0);                      // reaches nothing
+  Int st = 0;
+  EXPECT_EQ(get(4, 1, 7, st), 2.0);
   EXPECT_EQ(stdout_text(), "");
 }
 
-// A row writer stores what PUT stores; a put that reaches no component
-// leaves the property unstored, so a later GET still fails.
-TEST_F(StoreTest, RowWriterPutsAsPutDoes) {
+// A row stores what PUT stores; a put that reaches no component leaves the
+// property unstored, so a later GET still fails.
+TEST_F(StoreTest, RowPutsAsPutDoes) {
   ini();
-  for (const bool pinned : {true, false}) {
-    std::optional<ValueStorePin> pin;
-    if (pinned) pin.emplace();
-    const Int prop = pinned ? 9 : 10;
-    ValueRowWriter none(2, prop);
-    none.put(0, 5.0);
-    none.put(651, 5.0);
-    EXPECT_FALSE(value_stored(prop)) << pinned;
-    ValueRowWriter row(2, prop);
-    row.put(1, 1.5);
-    row.put(650, -2.5);
-    EXPECT_TRUE(value_stored(prop)) << pinned;
-    Int st = 0;
-    EXPECT_EQ(get(2, 1, prop, st), 1.5) << pinned;
-    EXPECT_EQ(get(2, 650, prop, st), -2.5) << pinned;
-    EXPECT_EQ(get(2, 2, prop, st), -9999.0) << pinned;
-    EXPECT_EQ(get(3, 1, prop, st), -9999.0) << pinned;
-    EXPECT_EQ(st, 0);
-  }
-  ValueRowWriter(0, 9).put(1, 7.0);  // slot out of range: nothing stored
-  ValueRowWriter(2, 101).put(1, 7.0);
+  const store::Pin pin;
+  const store::Prop prop(9);
+  const store::Row row = pin.row(store::Slot(2), prop);
+  row.put(store::Comp(0), 5.0);
+  row.put(store::Comp(651), 5.0);
+  EXPECT_FALSE(store::values().stored(prop));
+  row.put(store::Comp(1), 1.5);
+  row.put(store::Comp(650), -2.5);
+  EXPECT_TRUE(store::values().stored(prop));
   Int st = 0;
   EXPECT_EQ(get(2, 1, 9, st), 1.5);
+  EXPECT_EQ(get(2, 650, 9, st), -2.5);
+  EXPECT_EQ(get(2, 2, 9, st), -9999.0);
+  EXPECT_EQ(get(3, 1, 9, st), -9999.0);
+  EXPECT_EQ(st, 0);
+  pin.row(store::Slot(0), store::Prop(10)).put(store::Comp(1), 7.0);  // nothing stored
+  pin.row(store::Slot(2), store::Prop(101)).put(store::Comp(1), 7.0);
+  EXPECT_FALSE(store::values().stored(store::Prop(10)));
+  EXPECT_EQ(stdout_text(), "");
+}
+
+// The typed interface: a get is empty exactly where a GET fails, and writes
+// nothing; find and basis answer as PROPINDX and BLDBASIS do.
+TEST_F(StoreTest, TypedStoreAnswersAsTheActions) {
+  store::ValueStore& v = store::values();
+  const store::Slot slot(2);
+  EXPECT_EQ(v.get(slot, store::Comp(1), store::Prop(4)), std::nullopt);  // no block
+  ASSERT_TRUE(v.create());
+  EXPECT_EQ(v.get(slot, store::Comp(1), store::Prop(4)), std::nullopt);  // never stored
+  v.put(slot, store::Comp(3), store::Prop(4), 0.5);
+  EXPECT_EQ(v.get(slot, store::Comp(3), store::Prop(4)), 0.5);
+  EXPECT_EQ(v.get(slot, store::Comp(1), store::Prop(4)), -9999.0);
+  EXPECT_EQ(v.get(slot, store::Comp(651), store::Prop(4)), std::nullopt);
+  v.release();
+  EXPECT_FALSE(v.held());
+  EXPECT_EQ(stdout_text(), "");
+
+  store::Registry& r = store::registry();
+  r.set_name(store::Prop(7), "  sulfur");
+  r.set_basis(store::Prop(7), "vol");
+  r.set_basis(store::Prop(8), "xyz");
+  EXPECT_EQ(r.find("SULFUR "), store::Prop(7));
+  EXPECT_EQ(r.find("nothing"), std::nullopt);
+  EXPECT_EQ(r.find("vpct"), store::Prop(3));
+  r.set_name(store::Prop(100), "last");
+  EXPECT_EQ(r.find("LAST"), store::Prop(100));
+  struct Case {
+    Int prop;
+    store::Basis basis;
+  };
+  for (const Case c :
+       {Case{1, store::Basis::mole}, Case{2, store::Basis::volume}, Case{3, store::Basis::flow},
+        Case{4, store::Basis::mass}, Case{7, store::Basis::volume}, Case{8, store::Basis::none}}) {
+    EXPECT_EQ(r.basis(store::Prop(c.prop)), c.basis) << c.prop;
+  }
+  EXPECT_EQ(name_of(8, "BLDBASIS"), "XYZ                 ");
   EXPECT_EQ(stdout_text(), "");
 }
 

@@ -25,11 +25,11 @@ TEST_F(TableReaderTest, StoresEveryValueOfKnownTables) {
                     comp_line("PC200F", "1.0E35"), "", header(" visc )"),
                     comp_line("PC200F", "2.5e36,3"), comp_line("H2O", "  -7"), "end"}));
   EXPECT_EQ(info_, 0);
-  EXPECT_EQ(value(PC100F, SULFUR), 1.5);
-  EXPECT_EQ(value(PC200F, SULFUR), 1.0E35);  // no missing-value threshold here
-  EXPECT_EQ(value(PC200F, VISC), 2.5e36);
-  EXPECT_EQ(value(H2O, VISC), -7.0);
-  EXPECT_EQ(value(H2O, SULFUR), NOT_STORED);
+  EXPECT_EQ(value(kPc100f, kSulfur), 1.5);
+  EXPECT_EQ(value(kPc200f, kSulfur), 1.0E35);  // no missing-value threshold here
+  EXPECT_EQ(value(kPc200f, kVisc), 2.5e36);
+  EXPECT_EQ(value(kH2o, kVisc), -7.0);
+  EXPECT_EQ(value(kH2o, kSulfur), kNotStored);
   EXPECT_EQ(channel(Channel::stdout_), "");
   EXPECT_EQ(channel(Channel::unit95), "");
 }
@@ -43,12 +43,12 @@ TEST_F(TableReaderTest, LinesThatEndOrAreNotTables) {
        // "COMP" one column early ends the table.
        header("SG)"), comp_line("PC100F", "0.8"),
        row({{1, "  ** COMP"}, {10, "PC200F"}, {21, "0.9"}}), comp_line("H2O", "1.0")}));
-  EXPECT_EQ(value(PC100F, SULFUR), NOT_STORED);
-  EXPECT_EQ(value(PC100F, VISC), 2.5);
-  EXPECT_EQ(value(PC100F, RON), NOT_STORED);
-  EXPECT_EQ(value(PC100F, SG), 0.8);
-  EXPECT_EQ(value(PC200F, SG), NOT_STORED);
-  EXPECT_EQ(value(H2O, SG), NOT_STORED);
+  EXPECT_EQ(value(kPc100f, kSulfur), kNotStored);
+  EXPECT_EQ(value(kPc100f, kVisc), 2.5);
+  EXPECT_EQ(value(kPc100f, kRon), kNotStored);
+  EXPECT_EQ(value(kPc100f, kSg), 0.8);
+  EXPECT_EQ(value(kPc200f, kSg), kNotStored);
+  EXPECT_EQ(value(kH2o, kSg), kNotStored);
 }
 
 TEST_F(TableReaderTest, ValuesThatAreNoNumberAndUnknownComponentsAreSkipped) {
@@ -56,9 +56,9 @@ TEST_F(TableReaderTest, ValuesThatAreNoNumberAndUnknownComponentsAreSkipped) {
                     comp_line("PC200F", "abc 5"), comp_line("H2O", ""), comp_line("XX", "6"),
                     comp_line("H2O", "'7'"), comp_line("PC200F", "1e999"),
                     row({{1, "  ** COMP "}, {11, "PC100F"}, {19, "8"}})}));
-  EXPECT_EQ(value(PC100F, SULFUR), 8.0);  // the table went on after each skip
-  EXPECT_EQ(value(PC200F, SULFUR), NOT_STORED);
-  EXPECT_EQ(value(H2O, SULFUR), NOT_STORED);
+  EXPECT_EQ(value(kPc100f, kSulfur), 8.0);  // the table went on after each skip
+  EXPECT_EQ(value(kPc200f, kSulfur), kNotStored);
+  EXPECT_EQ(value(kH2o, kSulfur), kNotStored);
   const std::string miss = "  >>> >>> >>> COMPONENT NOT FOUND in RTX_compindx\n";
   EXPECT_EQ(channel(Channel::unit95), miss + miss);
 }
@@ -80,7 +80,7 @@ TEST_F(TableReaderTest, UnknownPropertyNamesAsWritten) {
     EXPECT_EQ(channel(Channel::stdout_), " Failed in RTX_CUSTPINF:  PROPINDX    101>>>" + c.key +
                                              "<<<\n  Reading Assay File:  Property " + c.written +
                                              " not found in PLEX list\n");
-    EXPECT_EQ(value(PC100F, SULFUR), NOT_STORED);
+    EXPECT_EQ(value(kPc100f, kSulfur), kNotStored);
   }
 }
 
@@ -88,9 +88,9 @@ TEST_F(TableReaderTest, UnreadableLines) {
   const std::string nul_line = std::string("  ** COMP PC100F") + '\0' + "  3";
   read_table(lines({nul_line, header("SULFUR)"), comp_line("PC100F", "1.5"), nul_line,
                     comp_line("PC200F", "2.5"), header("VISC)"), comp_line("PC200F", "3.5")}));
-  EXPECT_EQ(value(PC100F, SULFUR), 1.5);
-  EXPECT_EQ(value(PC200F, SULFUR), NOT_STORED);
-  EXPECT_EQ(value(PC200F, VISC), 3.5);
+  EXPECT_EQ(value(kPc100f, kSulfur), 1.5);
+  EXPECT_EQ(value(kPc200f, kSulfur), kNotStored);
+  EXPECT_EQ(value(kPc200f, kVisc), 3.5);
 }
 
 // After every lookup: the name in 20 characters and the index the reader
@@ -122,9 +122,9 @@ TEST_F(TableReaderTest, TableEndsAfterOneMillionLines) {
   text +=
       comp_line("PC100F", "2") + "\n" + header("VISC)") + "\n" + comp_line("PC100F", "3") + "\n";
   read_table(text);
-  EXPECT_EQ(value(H2O, SULFUR), 1.0);
-  EXPECT_EQ(value(PC100F, SULFUR), NOT_STORED);
-  EXPECT_EQ(value(PC100F, VISC), 3.0);
+  EXPECT_EQ(value(kH2o, kSulfur), 1.0);
+  EXPECT_EQ(value(kPc100f, kSulfur), kNotStored);
+  EXPECT_EQ(value(kPc100f, kVisc), 3.0);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(AssayIniTest, WithoutFilesOnlyDefaultsAreSet) {
   IniStorage s;
   run(s, std::nullopt, std::nullopt);
   EXPECT_EQ(s.ierror, 0);
-  EXPECT_EQ(s.info, INFO_BEFORE);
+  EXPECT_EQ(s.info, kInfoBefore);
   EXPECT_EQ(s.assayfmt.str(), padded<20>("HIS1"));
   EXPECT_EQ(s.block.str(), padded<80>(""));
   EXPECT_EQ(s.stream.str(), padded<80>(""));
@@ -62,6 +62,11 @@ TEST_F(AssayIniTest, EveryKeywordRowTakesEffect) {
        }},
       {"TITLE =   Crude  blend, run 2/3  \n",
        [](const IniStorage& s) { EXPECT_EQ(s.title.str(), padded<80>("Crude  blend, run 2/3")); }},
+      // A value reaching the last column of an 80-character line is taken whole.
+      {"TITLE = " + std::string(71, 'a') + "Z\n",
+       [](const IniStorage& s) {
+         EXPECT_EQ(s.title.str(), std::string(71, 'a') + "Z" + std::string(8, ' '));
+       }},
       {"TITL = short\n",
        [](const IniStorage& s) { EXPECT_EQ(s.title.str(), padded<80>("short")); }},
       {"TITLES = longer word\n",
@@ -123,7 +128,7 @@ TEST_F(AssayIniTest, EveryKeywordRowTakesEffect) {
     run(s, c.cfg);
     c.check(s);
     EXPECT_EQ(s.ierror, 0);
-    EXPECT_EQ(s.info, INFO_BEFORE);
+    EXPECT_EQ(s.info, kInfoBefore);
     EXPECT_EQ(unit6(), "");
     EXPECT_EQ(listing(), "");
   }
@@ -133,7 +138,7 @@ std::string keyword_box(int line, const std::string& field) {
   char number[16];
   std::snprintf(number, sizeof number, "%6d", line);
   return reader_box(
-      {"", READING, "", std::string("       Invalid keywords identified on line ") + number,
+      {"", kReading, "", std::string("       Invalid keywords identified on line ") + number,
        "       in field \"" + field + "\"", "       Check the ORX manual for valid keywords.", ""});
 }
 
@@ -160,7 +165,7 @@ TEST_F(AssayIniTest, UnknownKeywordsGiveBoxB6AndReadingGoesOn) {
   EXPECT_EQ(unit6(), want);
   EXPECT_EQ(listing(), want);
   EXPECT_EQ(s.ierror, 2);
-  EXPECT_EQ(s.info, INFO_BEFORE);
+  EXPECT_EQ(s.info, kInfoBefore);
   EXPECT_EQ(s.title.str(), padded<80>("still read"));
 }
 
@@ -190,31 +195,31 @@ TEST_F(AssayIniTest, IndexBoxesAndWhatTheyMove) {
     Int info;
   } cases[] = {
       {"CRUDE FILE 201 = far.tbl",
-       reader_box({"", READING, "",
+       reader_box({"", kReading, "",
                    "       Too many crude files included in assaycfg.ini" + std::string(48, ' '),
                    "", "       MAX = 200", ""}),
-       INFO_BEFORE},
+       kInfoBefore},
       {"CRUDE FILE 0 = far.tbl",
-       reader_box({"", READING, "",
+       reader_box({"", kReading, "",
                    "       Too many crude files included in assaycfg.ini" + std::string(48, ' '),
                    "", "       MAX = 200", ""}),
-       INFO_BEFORE},
+       kInfoBefore},
       {"CRUDE NAME 0 = NOBODY",
-       reader_box({"", READING, "", "       Line:  CRUDE NAME (0   )", ""}), INFO_BEFORE},
+       reader_box({"", kReading, "", "       Line:  CRUDE NAME (0   )", ""}), kInfoBefore},
       {"CRUDE NAME 201 = NOBODY",
-       reader_box({"", READING, "", "       Line:  CRUDE NAME (201 )", ""}), INFO_BEFORE},
+       reader_box({"", kReading, "", "       Line:  CRUDE NAME (201 )", ""}), kInfoBefore},
       {"CRUDE NAME X1 = NOBODY",
-       reader_box({"", READING, "", "       Line:  CRUDE NAME (X1  )", ""}), INFO_BEFORE},
+       reader_box({"", kReading, "", "       Line:  CRUDE NAME (X1  )", ""}), kInfoBefore},
       {"FLOW VARIABLE 51 = F51",
-       reader_box({"", READING, "", b5, "", "           INDEX =  51", max_blend, ""}), -1},
+       reader_box({"", kReading, "", b5, "", "           INDEX =  51", max_blend, ""}), -1},
       {"CRUDE 0 IN BLEND = ARAB",
-       reader_box({"", READING, "", b5, "", "           INDEX =   0", max_blend, ""}), -1},
+       reader_box({"", kReading, "", b5, "", "           INDEX =   0", max_blend, ""}), -1},
       {"CRUDE 1000 FLOW RATE = 5",
-       reader_box({"", READING, "", b5, "", "           INDEX = ***", max_blend, ""}), -1},
+       reader_box({"", kReading, "", b5, "", "           INDEX = ***", max_blend, ""}), -1},
       {"CRUD -100 FLOW RATE = 1",
-       reader_box({"", READING, "", b5, "", "           INDEX = ***", max_blend, ""}), -1},
+       reader_box({"", kReading, "", b5, "", "           INDEX = ***", max_blend, ""}), -1},
       {"CRUD -99 FLOW RATE = 1",
-       reader_box({"", READING, "", b5, "", "           INDEX = -99", max_blend, ""}), -1},
+       reader_box({"", kReading, "", b5, "", "           INDEX = -99", max_blend, ""}), -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -252,7 +257,7 @@ TEST_F(AssayIniTest, OpenFailureGivesBoxB1AndEndsTheCall) {
   EXPECT_EQ(unit6(), want);
   EXPECT_EQ(listing(), want);
   EXPECT_EQ(s.ierror, 1);
-  EXPECT_EQ(s.info, INFO_BEFORE);
+  EXPECT_EQ(s.info, kInfoBefore);
   EXPECT_EQ(s.title.str(), padded<80>(""));
 }
 
@@ -270,7 +275,7 @@ TEST_F(AssayIniTest, CrudeNameOfTwentyCharactersIsAccepted) {
   IniStorage s;
   run(s, "CRUDE NAME 1 =   ABCDEFGHIJKLMNOPQRST\nCRUDE 2 IN BLEND = abcdefghijklmnopqrst\n");
   EXPECT_EQ(s.ierror, 0);
-  EXPECT_EQ(s.info, INFO_BEFORE);
+  EXPECT_EQ(s.info, kInfoBefore);
   EXPECT_EQ(s.crname[0].str(), "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(s.crindx[1], 1);
   EXPECT_EQ(s.crindx[0], 2);  // the first crude never named
@@ -347,14 +352,14 @@ TEST_F(AssayIniTest, InvalidNumbersAreCountedAndKeepTheSetting) {
             "TOTAL CRUDE FLOW = " +
             bad + "\n");
     auto box = [&](const char* line) {
-      return reader_box({"", READING, "", std::string("       Invalid number on line ") + line,
+      return reader_box({"", kReading, "", std::string("       Invalid number on line ") + line,
                          "       Expected a finite number in \"" + bad + "\"", ""});
     };
     const std::string want = box("     3") + box("     4");
     EXPECT_EQ(unit6(), want);
     EXPECT_EQ(listing(), want);
     EXPECT_EQ(s.ierror, 2);
-    EXPECT_EQ(s.info, INFO_BEFORE);
+    EXPECT_EQ(s.info, kInfoBefore);
     EXPECT_EQ(s.crflow[0], 2.0);
     EXPECT_EQ(s.blend_flow, 5.0);
   }
@@ -375,7 +380,7 @@ TEST_F(AssayIniTest, MoreThanHundredErrorsStopReading) {
   EXPECT_EQ(count_of(unit6(), "Keyword reader: line 103 is longer"), 1);
   EXPECT_EQ(count_of(unit6(), "Keyword reader: line 105"), 0);
   EXPECT_EQ(s.ierror, 102);
-  EXPECT_EQ(s.info, INFO_BEFORE);
+  EXPECT_EQ(s.info, kInfoBefore);
   EXPECT_EQ(s.title.str(), padded<80>(""));
 }
 

@@ -13,7 +13,7 @@
 namespace rtx {
 namespace {
 
-constexpr std::string_view FILLER = "12345678901234567890";
+constexpr std::string_view kFiller = "12345678901234567890";
 
 std::string unit6() {
   return hostsim::captured(hostsim::Channel::unit6);
@@ -158,7 +158,7 @@ TEST_F(CrudListTest, BadEntryNumbersGiveTheIndexBox) {
     if (c.action[0] == 'P') {
       ierr = put(c.action, c.indx, "SOMEONE");
     } else {
-      EXPECT_EQ(get(c.action, c.indx, &ierr), FILLER);
+      EXPECT_EQ(get(c.action, c.indx, &ierr), kFiller);
     }
     EXPECT_EQ(ierr, c.ierr);
     EXPECT_EQ(unit6(), c.box);
@@ -234,13 +234,13 @@ TEST(CrudListAtLoad, EveryEntryHoldsTheFillerName) {
           FixedText<20> name;
           Int ierr = -1;
           RTX_CRUDLIST("GETLIST", n, name, ierr);
-          all = all && ierr == 0 && name.view() == FILLER;
+          all = all && ierr == 0 && name.view() == kFiller;
         }
         for (Int n : {1, 50}) {
           FixedText<20> name;
           Int ierr = -1;
           RTX_CRUDLIST("GETBLND", n, name, ierr);
-          all = all && ierr == 0 && name.view() == FILLER;
+          all = all && ierr == 0 && name.view() == kFiller;
         }
         std::exit(all ? 0 : 1);
       },

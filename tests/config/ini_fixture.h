@@ -19,8 +19,8 @@
 
 namespace rtx::testing_config {
 
-inline constexpr Int INFO_BEFORE = 10;
-inline constexpr Int HISTORY_UNIT = 7;
+inline constexpr Int kInfoBefore = 10;
+inline constexpr Int kHistoryUnit = 7;
 
 struct IniStorage {
   FixedText<60> cfgfile{"assaycfg.ini"};
@@ -39,7 +39,7 @@ struct IniStorage {
   FixedText<80> title{"stale"};
   FixedText<8> prnt{"stale"};
   Int lun_cfg = 0;
-  Int info = INFO_BEFORE;
+  Int info = kInfoBefore;
   Int ierror = -7;
 
   IniStorage() {
@@ -51,11 +51,36 @@ struct IniStorage {
   }
 
   AssayIniArgs args() {
-    return AssayIniArgs{cfgfile,    blendfile, assayfmt, block,     stream,  basis,  MAX_CRUDS,
-                        MAX_BLEND,  flowvar,   crname,   MAX_COMPS, 0,       {},     {},
-                        MAX_PROPS,  3,         {},       {},        crindx,  crflow, crfile,
-                        blend_flow, units,     title,    prnt,      lun_cfg, 6,      HISTORY_UNIT,
-                        info,       ierror};
+    return AssayIniArgs{.CFGFILE = cfgfile,
+                        .BLENDFILE = blendfile,
+                        .ASSAYFMT = assayfmt,
+                        .BLEND_BLOCK = block,
+                        .BLEND_STREAM = stream,
+                        .COMP_BASIS = basis,
+                        .MAX_CRUDS = kMaxCruds,
+                        .MAX_BLEND = kMaxBlend,
+                        .FLOWVAR = flowvar,
+                        .CRNAME = crname,
+                        .MAX_COMPS = kMaxComps,
+                        .NCOMP = 0,
+                        .COMP_ID = {},
+                        .COMPNAME = {},
+                        .MAX_PROPS = kMaxProps,
+                        .NPROP = 3,
+                        .PROP_ID = {},
+                        .PROPNAME = {},
+                        .CRINDX = crindx,
+                        .CRFLOW = crflow,
+                        .CRFILE = crfile,
+                        .BLEND_FLOW = blend_flow,
+                        .FLOW_UNITS = units,
+                        .RUN_TITLE = title,
+                        .PRNT = prnt,
+                        .LUN_CFG = lun_cfg,
+                        .LUN_OUT = 6,
+                        .LUN_HIS = kHistoryUnit,
+                        .INFO = info,
+                        .IERROR = ierror};
   }
 };
 
@@ -75,7 +100,7 @@ inline std::string reader_box(std::initializer_list<std::string> body) {
   return out;
 }
 
-inline const std::string READING = "       Reading \"ASSAYRTI\" configuration file.";
+inline const std::string kReading = "       Reading \"ASSAYRTI\" configuration file.";
 
 inline std::string unit6() {
   return hostsim::captured(hostsim::Channel::unit6);
@@ -91,7 +116,7 @@ class AssayIniTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hostsim::CaseModel m = testsupport::small_case({"SULFUR"}, {{"PC100F", true, 0.7, 100.0}});
-    m.history_unit = HISTORY_UNIT;
+    m.history_unit = kHistoryUnit;
     hostsim::load_case(m);
     old_dir_ = std::filesystem::current_path();
     dir_ = testsupport::make_temp_dir("config");
@@ -115,6 +140,8 @@ class AssayIniTest : public ::testing::Test {
     if (s.lun_cfg == 0) s.lun_cfg = lun_;
     AssayIniArgs a = s.args();
     RTX_ASSAYINI(a);
+    // Whatever its outcome, the reader leaves no file connected.
+    EXPECT_EQ(hostsim::connected_units(), 0);
   }
 
   static void place(const std::string& name, const std::optional<std::string>& text) {

@@ -1,8 +1,9 @@
-// The blend of all components in groups must give what the blend of one
-// component after another gives, bit for bit, and may be taken only when no
-// GET of the blend can fail.
+// The blend takes components in groups; each component's result must be
+// what a run of that component alone gives, bit for bit. A run whose GETs
+// may fail replays them for their messages.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -19,8 +20,8 @@
 namespace rtx::driver {
 namespace {
 
-constexpr Int NCOMP = 21;  // two whole groups and a part of one
-constexpr Int NPROP = 6;   // MOLW, SPGR, VPCT and three of basis VOL, ONE, WGT
+constexpr Int kComps = 21;  // two whole groups and a part of one
+constexpr Int kProps = 6;   // MOLW, SPGR, VPCT and three of basis VOL, ONE, WGT
 
 std::uint64_t bits_of(Real v) {
   std::uint64_t b = 0;
@@ -35,9 +36,9 @@ class BlendGroups : public ::testing::Test {
     hostsim::clear_captured();
     RunStorage& rs = run_storage();
     rs = RunStorage{};
-    rs.NCOMP = NCOMP;
-    rs.NPROP = NPROP;
-    for (Int c = 1; c <= NCOMP; ++c) rs.COMP_ID[c - 1] = c;
+    rs.NCOMP = kComps;
+    rs.NPROP = kProps;
+    for (Int c = 1; c <= kComps; ++c) rs.COMP_ID[c - 1] = c;
     // Entry 3 is not active; entries 5 and 7 come after gaps.
     rs.CRFLOW[0] = 12.5;
     rs.CRFLOW[1] = 3.0;
@@ -47,7 +48,7 @@ class BlendGroups : public ::testing::Test {
     Int index = 0, ierr = 0;
     RTX_CUSTPINF(index, "setup", std::string_view(""), ierr);
     const char* bases[] = {"VOL", "ONE", "WGT"};
-    for (Int p = 4; p <= NPROP; ++p) {
+    for (Int p = 4; p <= kProps; ++p) {
       RTX_CUSTPINF(p, "setprop", std::string_view("PROP" + std::to_string(p)), ierr);
       RTX_CUSTPINF(p, "setbasis", std::string_view(bases[p - 4]), ierr);
     }
@@ -60,9 +61,9 @@ class BlendGroups : public ::testing::Test {
     RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<Real> u(0.1, 5.0);
-    for (Int k = 1; k <= MAX_BLEND; ++k) {
-      for (Int c = 1; c <= NCOMP; ++c) {
-        for (Int p = 1; p <= NPROP; ++p) {
+    for (Int k = 1; k <= kMaxBlend; ++k) {
+      for (Int c = 1; c <= kComps; ++c) {
+        for (Int p = 1; p <= kProps; ++p) {
           Real x = u(rng);
           if (p == 3 && (c == 9 || (c == 16 && k != 5))) x = 0.0;
           if (rng() % 11 == 0) x = rng() % 2 ? -9999.0 : -990.0;
@@ -76,10 +77,10 @@ class BlendGroups : public ::testing::Test {
   static std::vector<std::uint64_t> results() {
     std::vector<std::uint64_t> out;
     Int info = 0;
-    for (Int c = 1; c <= NCOMP; ++c) {
-      for (Int p = 1; p <= NPROP; ++p) {
+    for (Int c = 1; c <= kComps; ++c) {
+      for (Int p = 1; p <= kProps; ++p) {
         Real x = 0.0;
-        RTX_CUSTPVAL("GET", BLEND_SLOT, c, p, x, info);
+        RTX_CUSTPVAL("GET", kBlendSlot, c, p, x, info);
         out.push_back(bits_of(x));
       }
       out.push_back(bits_of(run_storage().SGNEW[c - 1]));
@@ -89,21 +90,71 @@ class BlendGroups : public ::testing::Test {
   }
 };
 
-TEST_F(BlendGroups, SameValuesAsOneComponentAfterAnother) {
+TEST_F(BlendGroups, SameValuesAsEachComponentAlone) {
   RunStorage& rs = run_storage();
   Int info = 0;
   fill_store(info);
-  for (Int c = 1; c <= NCOMP; ++c) blend_component(rs, c, info);
-  const std::vector<std::uint64_t> one_by_one = results();
-
-  rs.SGNEW.fill(0.0);
-  rs.MWNEW.fill(0.0);
-  fill_store(info);
   ASSERT_TRUE(blend_is_order_free(rs, info));
-  blend_all_components(rs, info);
-  EXPECT_EQ(results(), one_by_one);
+  {
+    const store::Pin pin;
+    blend_all_components(rs, pin);
+  }
+  const std::vector<std::uint64_t> together = results();
+
+  std::vector<std::uint64_t> alone;
+  for (Int c = 1; c <= kComps; ++c) {
+    rs.SGNEW.fill(0.0);
+    rs.MWNEW.fill(0.0);
+    fill_store(info);
+    rs.NCOMP = 1;
+    rs.COMP_ID[0] = c;
+    {
+      const store::Pin pin;
+      blend_all_components(rs, pin);
+    }
+    rs.NCOMP = kComps;
+    rs.COMP_ID[0] = 1;
+    const std::vector<std::uint64_t> all = results();
+    const std::size_t per = static_cast<std::size_t>(kProps + 2);
+    const std::size_t at = static_cast<std::size_t>(c - 1) * per;
+    // The component's own values; its SGNEW and MWNEW went to position 1.
+    alone.insert(alone.end(), all.begin() + static_cast<std::ptrdiff_t>(at),
+                 all.begin() + static_cast<std::ptrdiff_t>(at + per - 2));
+    alone.push_back(bits_of(rs.SGNEW[0]));
+    alone.push_back(bits_of(rs.MWNEW[0]));
+  }
+  EXPECT_EQ(alone, together);
   EXPECT_EQ(info, 0);
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
+}
+
+// The replay makes the blend's GETs in their order and stops after the
+// first component at whose end the status is negative.
+TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
+  RunStorage& rs = run_storage();
+  Int info = 0;
+  Real v = 1.0;
+  RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+  // Properties 1..5 stored; 6 never. Component 1 has volume in every active
+  // entry, the others in none.
+  for (Int p = 1; p < kProps; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
+  for (const Int k : {2, 5, 7}) RTX_CUSTPVAL("PUT", k, 1, 3, v, info);
+  EXPECT_FALSE(replay_blend_gets(rs, 0));
+  const std::string block = "  " + std::string(77, '=') +
+                            "\n  RTX_CUSTPVAL:  Attempting to retrieve a custom assay property\n"
+                            "                 which has not been initialized.\n"
+                            "                 PROPIDX =  6\n  " +
+                            std::string(77, '=') + "\n";
+  std::string four;
+  for (int k = 0; k < 4; ++k) four += block;  // entries 1, 2, 5 and 7
+  EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), four);
+
+  hostsim::clear_captured();
+  RTX_CUSTPVAL("PUT", 2, 5, kProps, v, info);
+  EXPECT_TRUE(replay_blend_gets(rs, 0));
+  EXPECT_FALSE(replay_blend_gets(rs, -1));  // stops after component 1 all the same
+  EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
+  RTX_CUSTPVAL("FIN", 1, 1, 1, v, info);
 }
 
 TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
@@ -119,9 +170,9 @@ TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
   // A property no PUT has stored.
   Real v = 0.0;
   RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
-  for (Int p = 1; p < NPROP; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
+  for (Int p = 1; p < kProps; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
   EXPECT_FALSE(blend_is_order_free(rs, 0));
-  RTX_CUSTPVAL("PUT", 2, 5, NPROP, v, info);
+  RTX_CUSTPVAL("PUT", 2, 5, kProps, v, info);
   EXPECT_TRUE(blend_is_order_free(rs, 0));
 
   // No block held.

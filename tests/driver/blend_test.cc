@@ -122,6 +122,19 @@ TEST_F(Blend, MissingValuesKeepTheirEntrysWeight) {
   }
 }
 
+// The mole sum takes an entry's term only once the volume so far is
+// positive: ARAB's negative volume percent brings none.
+TEST_F(Blend, MoleTermWaitsForPositiveVolume) {
+  file("assaycfg.ini",
+       "REPORT FORMAT = DEBUG\n" + crude_list({{"ARAB", "arab.tbl"}, {"BRENT", "brent.tbl"}}));
+  file("blendcfg.ini", blend_list({{"ARAB", "1"}, {"BRENT", "3"}}));
+  file("arab.tbl", pc1_assay("-10.0", "0.8", "200.0", "5.0"));
+  file("brent.tbl", pc1_assay("30.0", "0.9", "300.0", "7.0"));
+  ASSERT_EQ(run(three_components()), 0) << unit6();
+  // MOLW on the mole basis: (200 * -8 / 200 + 300 * 81 / 300) / (81 / 300).
+  EXPECT_NEAR(hostsim::save_case().components[1].mw, 73.0 / 0.27, 1e-9);
+}
+
 TEST_F(Blend, DebugRunListsTheConfigurationAndTheEntrySummaries) {
   ASSERT_EQ(run_two_entries("5.0", "7.0"), 0);
   const std::string& nh = listing();

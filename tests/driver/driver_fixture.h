@@ -107,10 +107,12 @@ class DriverRun : public ::testing::Test {
     return testsupport::file_exists(dir_ + "/" + name);
   }
 
-  // Loads the host, runs the module once and gives the run's INFO.
+  // Loads the host, runs the module once and gives the run's INFO. A run
+  // leaves no file connected to a unit.
   rtx::Int run(const hostsim::CaseModel& model) {
     hostsim::load_case(model);
     EXPECT_EQ(rtx_assay(), 0);
+    EXPECT_EQ(hostsim::connected_units(), 0);
     return rtx::driver::last_run_info();
   }
 

@@ -9,7 +9,7 @@ namespace {
 
 using testsupport::small_case;
 
-const std::string BLEND_FAILURE_BOX = lines({
+const std::string kBlendFailureBox = lines({
     "  ************************************",
     "  RTX_ASSAYRTI: Error blending assays.",
     "         INFO =  -1",
@@ -156,8 +156,8 @@ TEST_F(RunSequence, AnyFailedAssayReaderEndsTheRunAtTheBlend) {
     std::filesystem::remove("brent.tbl");
     file(present, pc1_assay("10.0", "0.8", "200.0", "5.0"));
     EXPECT_EQ(run(water_and_pc1()), -1) << present;
-    EXPECT_TRUE(ends_with(unit6(), BLEND_FAILURE_BOX)) << unit6();
-    EXPECT_TRUE(ends_with(listing(), BLEND_FAILURE_BOX)) << listing();
+    EXPECT_TRUE(ends_with(unit6(), kBlendFailureBox)) << unit6();
+    EXPECT_TRUE(ends_with(listing(), kBlendFailureBox)) << listing();
     EXPECT_NE(unit6().find("Assay file not found"), std::string::npos);
     EXPECT_EQ(history().size(), 7u * 133u);  // head, both rows, foot
     EXPECT_FALSE(has_file("newcrude.ebs"));
@@ -179,6 +179,41 @@ TEST_F(RunSequence, ReaderFailureDoesNotOutliveItsRun) {
   EXPECT_EQ(unit6(), "");
   EXPECT_TRUE(has_file("newcrude.ebs"));
   EXPECT_NEAR(hostsim::save_case().components[1].sg, 0.89, 1e-12);
+}
+
+// Two runs in one process, the second configuration without one line of the
+// first. The configuration reader does not touch the crude list's files, so
+// they carry over from the run before; the blend list starts afresh, and an
+// entry is resolved against the names of this run's configuration only.
+TEST_F(RunSequence, SecondRunWithALineDroppedKeepsTheCrudeListOfTheFirst) {
+  struct Case {
+    std::string dropped;
+    rtx::Int info;  // of the second run
+    double sg;      // PC1's SG after the second run
+  };
+  const Case cases[] = {
+      {"CRUDE FILE 2 = brent.tbl\n", 0, 0.89},  // carried over: both entries blend
+      {"CRUDE 2 FLOW RATE = 3\n", 0, 0.8},      // not carried over: ARAB alone
+      // Entry 2 names no crude of this run: it reads a blank file name.
+      {"CRUDE NAME 2 = BRENT\n", -1, 0.7},
+  };
+  file("arab.tbl", pc1_assay("10.0", "0.8", "200.0", "5.0"));
+  file("brent.tbl", pc1_assay("30.0", "0.9", "300.0", "7.0"));
+  const std::string cfg = crude_list({{"ARAB", "arab.tbl"}, {"BRENT", "brent.tbl"}}) +
+                          blend_list({{"ARAB", "1"}, {"BRENT", "3"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    file("assaycfg.ini", cfg);
+    ASSERT_EQ(run(water_and_pc1()), 0) << unit6();
+    std::string second = cfg;
+    const std::size_t at = second.find(c.dropped);
+    ASSERT_NE(at, std::string::npos);
+    second.erase(at, c.dropped.size());
+    file("assaycfg.ini", second);
+    EXPECT_EQ(run(water_and_pc1()), c.info) << unit6();
+    EXPECT_EQ(unit6().empty(), c.info == 0) << unit6();
+    EXPECT_NEAR(hostsim::save_case().components[1].sg, c.sg, 1e-12);
+  }
 }
 
 // Report level FULL: the listing and the history table, no diagnostics.
@@ -207,7 +242,7 @@ TEST_F(RunSequence, EntryNamingNoCrudeOfTheListReadsABlankFileAndShowsABlankName
   const std::string row = history().substr(3 * 133, 133);
   EXPECT_EQ(row.substr(0, 1 + 8 + 12), "\n       1       2.000");
   EXPECT_EQ(row.substr(1 + 58, 8), std::string(8, ' '));
-  EXPECT_TRUE(ends_with(unit6(), BLEND_FAILURE_BOX));
+  EXPECT_TRUE(ends_with(unit6(), kBlendFailureBox));
 }
 
 TEST_F(RunSequence, PropertyNoAssaySuppliesEndsTheRunAfterTheStoresMessage) {
@@ -217,8 +252,8 @@ TEST_F(RunSequence, PropertyNoAssaySuppliesEndsTheRunAfterTheStoresMessage) {
   file("brent.tbl", pc1_assay("30.0", "0.9", "300.0"));
   EXPECT_EQ(run(water_and_pc1()), -1);
   EXPECT_NE(stdout_().find("which has not been initialized."), std::string::npos);
-  EXPECT_TRUE(ends_with(unit6(), BLEND_FAILURE_BOX)) << unit6();
-  EXPECT_TRUE(ends_with(listing(), BLEND_FAILURE_BOX));
+  EXPECT_TRUE(ends_with(unit6(), kBlendFailureBox)) << unit6();
+  EXPECT_TRUE(ends_with(listing(), kBlendFailureBox));
   EXPECT_FALSE(has_file("newcrude.ebs"));
   EXPECT_EQ(hostsim::save_case().components[1].sg, 0.7);
   EXPECT_EQ(hostsim::heap_words_in_use(), 0);

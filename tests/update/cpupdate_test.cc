@@ -44,6 +44,25 @@ TEST(CpUpdate, DebugShowsOldAndNewOfEachWord) {
   EXPECT_EQ(hostsim::save_case().liqdens_vlstd[1], 125.0);
 }
 
+// The last component of a full plex has its element like the first.
+TEST(CpUpdate, LastComponentOfAFullPlexIsUpdated) {
+  std::vector<std::tuple<std::string, bool, double, double>> comps;
+  for (int i = 1; i <= 650; ++i) comps.emplace_back("PC" + std::to_string(i), true, 0.7, 100.0);
+  hostsim::CaseModel m = testsupport::small_case({}, comps);
+  m.liqdens_sg.assign(650, 0.5);
+  m.liqdens_api.assign(650, 11.0);
+  m.liqdens_vlstd.assign(650, 210.0);
+  m.critprop_mw.assign(650, 90.0);
+  hostsim::load_case(m);
+  rtx::RTX_CPUPDATE(650, 0.8, 45.375, 100.0, 0.125, false);
+  const hostsim::CaseModel after = hostsim::save_case();
+  EXPECT_EQ(after.liqdens_sg[649], 0.8);
+  EXPECT_EQ(after.liqdens_api[649], 45.375);
+  EXPECT_EQ(after.critprop_mw[649], 100.0);
+  EXPECT_EQ(after.liqdens_vlstd[649], 125.0);
+  EXPECT_EQ(after.liqdens_sg[648], 0.5);
+}
+
 // Numbers outside 1..650 have no element: the words of neighbouring
 // components and arrays stay as they were.
 TEST(CpUpdate, ComponentWithoutElementChangesNothing) {

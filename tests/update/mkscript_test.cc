@@ -18,10 +18,10 @@ using rtx::FixedText;
 using rtx::Int;
 using rtx::Real;
 
-const std::string STARS = "  ******************************\n";
-const std::string TITLE = "  ERROR IN RTX_MKSCRIPT ROUTINE:\n";
-const std::string NO_TARGET = STARS + TITLE + "  CANNOT FIND SPECIFIED BLOCK   \n" +
-                              "  AND/OR STREAM IN FLOWSHEET    \n" + STARS;
+const std::string kStars = "  ******************************\n";
+const std::string kTitle = "  ERROR IN RTX_MKSCRIPT ROUTINE:\n";
+const std::string kNoTarget = kStars + kTitle + "  CANNOT FIND SPECIFIED BLOCK   \n" +
+                              "  AND/OR STREAM IN FLOWSHEET    \n" + kStars;
 
 // Four components: N2 has no volume; mass fractions 0.5, 0.25, 0, 0.25;
 // mole fractions 2/2.75, 0.25/2.75, 0, 0.5/2.75.
@@ -127,7 +127,7 @@ TEST_F(MkScript, StreamFlowsNeedBothNames) {
   EXPECT_EQ(run("NONE", "B1", ""), 1);
   ASSERT_TRUE(script_exists());
   EXPECT_EQ(script(), "");
-  EXPECT_EQ(listing(), NO_TARGET);
+  EXPECT_EQ(listing(), kNoTarget);
 }
 
 TEST_F(MkScript, FlowCountsOnlyForUnitsWrittenExactly) {
@@ -154,7 +154,7 @@ TEST_F(MkScript, NoGroupLeavesAnEmptyScript) {
     testsupport::write_file(path(), "previous\n");
     EXPECT_EQ(run(c.basis, c.block, c.stream), 1) << c.basis;
     EXPECT_EQ(script(), "") << c.basis;
-    EXPECT_EQ(listing(), NO_TARGET) << c.basis;
+    EXPECT_EQ(listing(), kNoTarget) << c.basis;
   }
 }
 
@@ -165,9 +165,10 @@ TEST_F(MkScript, SmallMolecularWeightStopsTheScript) {
   b.mw[3] = -1.0;
   EXPECT_EQ(run("WTFR", "B1", "", b), 2);
   EXPECT_EQ(script(), "previous\n");
-  EXPECT_EQ(listing(), STARS + TITLE + "      COMPONENT N2       HAS MW =   0.500000000000    \n" +
-                           STARS + STARS + TITLE +
-                           "      COMPONENT PC200F   HAS MW =   -1.00000000000    \n" + STARS);
+  EXPECT_EQ(listing(), kStars + kTitle +
+                           "      COMPONENT N2       HAS MW =   0.500000000000    \n" + kStars +
+                           kStars + kTitle +
+                           "      COMPONENT PC200F   HAS MW =   -1.00000000000    \n" + kStars);
 }
 
 TEST_F(MkScript, ZeroSumsStopTheScript) {
@@ -175,9 +176,9 @@ TEST_F(MkScript, ZeroSumsStopTheScript) {
   b.volfr = {0.0, 0.0, 0.0, 0.0};
   EXPECT_EQ(run("WTFR", "B1", "", b), 1);
   EXPECT_FALSE(script_exists());
-  const std::string sums = STARS + TITLE + "       ONE OF THE SUMS IS ZERO \n" +
+  const std::string sums = kStars + kTitle + "       ONE OF THE SUMS IS ZERO \n" +
                            "      sumvol =  0.0\n" + "      sumwgt =  0.0\n" +
-                           "      summol =  0.0\n" + STARS;
+                           "      summol =  0.0\n" + kStars;
   EXPECT_EQ(listing(), sums);
 
   hostsim::clear_captured();

@@ -23,23 +23,23 @@ using rtx::FixedText;
 using rtx::Int;
 using rtx::Real;
 
-constexpr Int SLOT = 51;
-constexpr Int MOLW = 1, SPGR = 2, SULFUR = 4, VISC = 5;
+constexpr Int kSlot = 51;
+constexpr Int kMolw = 1, kSpgr = 2, kSulfur = 4, kVisc = 5;
 
-const std::string RULE = "\n  ================================";
-const std::string END = "\n";
-const std::string BLOCK1 = RULE + "\n    SPGR, VLSTD and MOLW Updated  " + RULE + END;
-const std::string BLOCK4_HEAD = RULE + "\n  Petroleum Properties NOT Updated" + END;
-const std::string BLOCK4_TAIL =
+const std::string kRule = "\n  ================================";
+const std::string kEnd = "\n";
+const std::string kBlock1 = kRule + "\n    SPGR, VLSTD and MOLW Updated  " + kRule + kEnd;
+const std::string kBlock4Head = kRule + "\n  Petroleum Properties NOT Updated" + kEnd;
+const std::string kBlock4Tail =
     "\n    designated in the ASSAYCFG.INI"
     "\n    was not found in the current  "
     "\n    PDF file.                     " +
-    RULE + END;
-const std::string BLOCK3_HEAD = RULE + "\n    Petroleum Properties Updated ";
+    kRule + kEnd;
+const std::string kBlock3Head = kRule + "\n    Petroleum Properties Updated ";
 
 std::string not_found(const std::string& name_line) {
-  return RULE + "\n         UPDATE BLEND ERROR       " + "\n  Could not find specified Assay  " +
-         "\n" + name_line + RULE;
+  return kRule + "\n         UPDATE BLEND ERROR       " + "\n  Could not find specified Assay  " +
+         "\n" + name_line + kRule;
 }
 
 using testsupport::component;
@@ -62,7 +62,7 @@ hostsim::CaseModel flowsheet() {
 
 void put(Int comp, Int prop, Real value) {
   Int status = 0;
-  rtx::RTX_CUSTPVAL("PUT", SLOT, comp, prop, value, status);
+  rtx::RTX_CUSTPVAL("PUT", kSlot, comp, prop, value, status);
 }
 
 class PpUpdate : public ::testing::Test {
@@ -87,22 +87,22 @@ class PpUpdate : public ::testing::Test {
     hostsim::load_case(m);
     Int index = 0, ierr = 0;
     rtx::RTX_CUSTPINF(index, "setup", " ", ierr);
-    index = SULFUR;
+    index = kSulfur;
     rtx::RTX_CUSTPINF(index, "setprop", "SULFUR", ierr);
-    index = VISC;
+    index = kVisc;
     rtx::RTX_CUSTPINF(index, "setprop", "VISC", ierr);
     Real v = 0.0;
     Int status = 0;
     rtx::RTX_CUSTPVAL("INI", 1, 1, 1, v, status);
-    put(2, MOLW, 100.0);
-    put(3, MOLW, 100.0);
-    put(2, SPGR, 0.7);
-    put(3, SPGR, 0.8);
-    put(2, SULFUR, 1.25);
-    put(3, SULFUR, 2.5);
+    put(2, kMolw, 100.0);
+    put(3, kMolw, 100.0);
+    put(2, kSpgr, 0.7);
+    put(3, kSpgr, 0.8);
+    put(2, kSulfur, 1.25);
+    put(3, kSulfur, 2.5);
     if (store_visc) {
-      put(2, VISC, 7.0);
-      put(3, VISC, 8.0);
+      put(2, kVisc, 7.0);
+      put(3, kVisc, 8.0);
     }
     hostsim::clear_captured();
   }
@@ -110,7 +110,7 @@ class PpUpdate : public ::testing::Test {
   void run(const char* block, const char* stream, bool debug = false, bool full = true) {
     ids_ = {CompId::from_field("H2O"), CompId::from_field("PC135F"), CompId::from_field("PC200F")};
     names_ = {"MOLW", "SPGR", "VPCT", "SULFUR", "VISC"};
-    rtx::RTX_PPUPDATE(SLOT, 3, 5, ids_, names_, FixedText<80>(block), FixedText<80>(stream), debug,
+    rtx::RTX_PPUPDATE(kSlot, 3, 5, ids_, names_, FixedText<80>(block), FixedText<80>(stream), debug,
                       full);
   }
 
@@ -128,11 +128,11 @@ class PpUpdate : public ::testing::Test {
   std::vector<FixedText<20>> names_;
 };
 
-const std::string HEADER =
+const std::string kHeader =
     " ==============================================\n"
     "  In RTX_PPUPDATE:\n"
     "     (old,new) values for:  SG  API  MW  VLSTD\n";
-const std::string COMPARISON =
+const std::string kComparison =
     " PC135F      0.75000   0.70000          57.17     70.64         110.00    100.00        "
     "0.1470000   0.1431510\n"
     " PC200F      0.85000   0.80000          35.00     45.38         150.00    100.00        "
@@ -156,7 +156,7 @@ TEST_F(PpUpdate, BlendedValuesGoIntoThePlexAndTheParameterAreas) {
   EXPECT_EQ(after.liqdens_vlstd[2], after.components[2].vlstd * 1000.0);
   EXPECT_EQ(after.liqdens_sg[0], 0.0);
 
-  EXPECT_EQ(report(), HEADER + COMPARISON);
+  EXPECT_EQ(report(), kHeader + kComparison);
 }
 
 TEST_F(PpUpdate, BlockOutletReceivesTheCurves) {
@@ -164,7 +164,7 @@ TEST_F(PpUpdate, BlockOutletReceivesTheCurves) {
   EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{1.25, 2.5}));
   EXPECT_EQ(curve("CRUDE", 1), (std::vector<double>{7.0, 8.0}));
   EXPECT_EQ(curve("FEED", 0), (std::vector<double>{0.3, 0.4}));
-  EXPECT_EQ(history(), BLOCK1 + BLOCK3_HEAD + "\n    Block: MIXER" + RULE + END);
+  EXPECT_EQ(history(), kBlock1 + kBlock3Head + "\n    Block: MIXER" + kRule + kEnd);
 }
 
 TEST_F(PpUpdate, StreamTakesPrecedenceOverTheBlockOutlet) {
@@ -172,44 +172,44 @@ TEST_F(PpUpdate, StreamTakesPrecedenceOverTheBlockOutlet) {
   EXPECT_EQ(curve("FEED", 0), (std::vector<double>{1.25, 2.5}));
   EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{0.1, 0.2}));
   EXPECT_EQ(history(),
-            BLOCK1 + BLOCK3_HEAD + "\n    Block: MIXER" + "\n    Stream: FEED" + RULE + END);
+            kBlock1 + kBlock3Head + "\n    Block: MIXER" + "\n    Stream: FEED" + kRule + kEnd);
 }
 
 TEST_F(PpUpdate, StreamNotFoundLeavesTheBlockOutletAlone) {
   run("MIXER", "NOPE");
   EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{0.1, 0.2}));
-  EXPECT_EQ(history(), BLOCK1 + not_found("  Blend Stream = NOPE") + BLOCK4_HEAD +
+  EXPECT_EQ(history(), kBlock1 + not_found("  Blend Stream = NOPE") + kBlock4Head +
                            "\n    Block MIXER which is " + "\n    Stream NOPE which is " +
-                           BLOCK4_TAIL);
+                           kBlock4Tail);
 }
 
 TEST_F(PpUpdate, NeitherNameFoundGivesBothErrorsThenNotUpdated) {
   run("NOBLK", "NOSTR");
-  EXPECT_EQ(history(), BLOCK1 + not_found("  Blend Block = NOBLK") +
-                           not_found("  Blend Stream = NOSTR") + BLOCK4_HEAD +
+  EXPECT_EQ(history(), kBlock1 + not_found("  Blend Block = NOBLK") +
+                           not_found("  Blend Stream = NOSTR") + kBlock4Head +
                            "\n    Block NOBLK which is " + "\n    Stream NOSTR which is " +
-                           BLOCK4_TAIL);
+                           kBlock4Tail);
   EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{0.1, 0.2}));
   EXPECT_EQ(curve("FEED", 0), (std::vector<double>{0.3, 0.4}));
 }
 
 TEST_F(PpUpdate, StreamWithoutCurveSetIsNotUpdated) {
   run("", "BARE");
-  EXPECT_EQ(history(), BLOCK1 + BLOCK4_HEAD + "\n    Stream BARE which is " + BLOCK4_TAIL);
+  EXPECT_EQ(history(), kBlock1 + kBlock4Head + "\n    Stream BARE which is " + kBlock4Tail);
   hostsim::clear_captured();
   run("DEAD", "");
-  EXPECT_EQ(history(), BLOCK1 + BLOCK4_HEAD + "\n    Block DEAD which is " + BLOCK4_TAIL);
+  EXPECT_EQ(history(), kBlock1 + kBlock4Head + "\n    Block DEAD which is " + kBlock4Tail);
 }
 
 TEST_F(PpUpdate, OneCharacterNamesAreSearchedButNotNamed) {
   run("B", "");
   EXPECT_EQ(curve("FEED", 0), (std::vector<double>{1.25, 2.5}));
-  EXPECT_EQ(history(), BLOCK1 + BLOCK3_HEAD + RULE + END);
+  EXPECT_EQ(history(), kBlock1 + kBlock3Head + kRule + kEnd);
 }
 
 TEST_F(PpUpdate, NoNamesNoSearchAndNoNameLines) {
   run("", "");
-  EXPECT_EQ(history(), BLOCK1 + BLOCK4_HEAD + BLOCK4_TAIL);
+  EXPECT_EQ(history(), kBlock1 + kBlock4Head + kBlock4Tail);
   EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{0.1, 0.2}));
 }
 
@@ -274,7 +274,7 @@ TEST_F(PpUpdate, CurveValueTheStoreCannotGiveKeepsItsValue) {
 // A component that no entry gave volume has nothing in the blend slot: its
 // GET gives the missing mark, which is not a blended value for the curve.
 TEST_F(PpUpdate, CurveValueNeverBlendedForItsComponentKeepsItsValue) {
-  put(3, SULFUR, -9999.0);
+  put(3, kSulfur, -9999.0);
   run("MIXER", "");
   EXPECT_EQ(curve("CRUDE", 0), (std::vector<double>{1.25, 0.2}));
   const std::vector<std::string> lines = testsupport::split_lines(report());
@@ -287,7 +287,7 @@ TEST_F(PpUpdate, DebugWritesTheListingAndTheParameterLines) {
   const std::string counts =
       "  ... ncle  =  1\n  ... npcs  =  2\n  ... ncomp =  3\n  ... nprop =  2\n";
   EXPECT_EQ(hostsim::captured(Channel::listing),
-            counts + HEADER + COMPARISON + " ==============================================\n" +
+            counts + kHeader + kComparison + " ==============================================\n" +
                 " ===ppupdate- property 1SULFUR              \n" +
                 " ===ppupdate- property 2VISC                \n");
   const std::vector<std::string> out =
@@ -300,8 +300,8 @@ TEST_F(PpUpdate, DebugWritesTheListingAndTheParameterLines) {
 }
 
 TEST_F(PpUpdate, ZeroGravityFromTheStoreIsStoredAsTheArithmeticGivesIt) {
-  put(2, SPGR, 0.0);
-  put(3, MOLW, 0.0);
+  put(2, kSpgr, 0.0);
+  put(3, kMolw, 0.0);
   run("", "");
   const hostsim::CaseModel after = hostsim::save_case();
   EXPECT_TRUE(std::isinf(after.components[1].api));
@@ -319,8 +319,8 @@ TEST_F(PpUpdate, MolecularWeightNeverStoredIsWrittenAsTheMissingMark) {
   Int status = 0;
   rtx::RTX_CUSTPVAL("FIN", 1, 1, 1, v, status);
   rtx::RTX_CUSTPVAL("INI", 1, 1, 1, v, status);
-  put(2, SPGR, 0.7);
-  put(3, SPGR, 0.8);
+  put(2, kSpgr, 0.7);
+  put(3, kSpgr, 0.8);
   run("", "");
   const hostsim::CaseModel after = hostsim::save_case();
   EXPECT_EQ(after.components[1].mw, -9999.0);
@@ -340,10 +340,10 @@ TEST_F(PpUpdate, NoPseudocomponentsTouchesNoComponent) {
   // The header, then for each curve its stream line and no value lines.
   const std::vector<std::string> lines = testsupport::split_lines(report());
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(report().substr(0, HEADER.size()), HEADER);
+  EXPECT_EQ(report().substr(0, kHeader.size()), kHeader);
   EXPECT_EQ(lines[3].substr(0, 10), "  NBSOUT= ");
   EXPECT_EQ(lines[4], lines[3]);
-  EXPECT_EQ(history(), BLOCK1 + BLOCK3_HEAD + "\n    Block: MIXER" + RULE + END);
+  EXPECT_EQ(history(), kBlock1 + kBlock3Head + "\n    Block: MIXER" + kRule + kEnd);
 }
 
 }  // namespace
