@@ -242,9 +242,10 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   }
   rep << format("  entry  %-20s %12s %9s  %s\n", "crude", "flow", "share", "bound");
   for (std::size_t k = 0; k < flows.size(); ++k) {
-    rep << format("  %5d  %-20s %12.4f %9.5f  %s\n", data->crudes[k].entry,
-                  data->crudes[k].name.c_str(), flows[k], flows[k] / p.lp.total_flow,
-                  bound_note(spec, p, s, k).c_str());
+    std::string row =
+        format("  %5d  %-20s %12.4f %9.5f  %s", data->crudes[k].entry, data->crudes[k].name.c_str(),
+               flows[k], flows[k] / p.lp.total_flow, bound_note(spec, p, s, k).c_str());
+    rep << detail::trim_trailing_blanks(row) << "\n";
   }
   rep << format("  total  %-20s %12.4f\n", "", p.lp.total_flow);
   std::vector<RoundTripRow> rows;
