@@ -49,7 +49,7 @@ void check_one_field(int which, int w, int d, double v, std::string_view text) {
       item = rtx::fmt::Item(text);
   }
   if (direct.size() != static_cast<std::size_t>(w)) std::abort();
-  rtx::fmt::Layout layout = rtx::fmt::Layout::parse(layout_text);
+  rtx::fmt::Layout layout = rtx::fmt::Layout::parse_text(layout_text);
   // The layout parser refuses G with no significant digits; every other
   // descriptor made here is well formed.
   if (!layout.ok()) {
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view rest(reinterpret_cast<const char*>(p), n);
   std::size_t lf = rest.find('\n');
   if (lf == std::string_view::npos || lf > 200) return 0;
-  rtx::fmt::Layout layout = rtx::fmt::Layout::parse(rest.substr(0, lf));
+  rtx::fmt::Layout layout = rtx::fmt::Layout::parse_text(rest.substr(0, lf));
   std::vector<rtx::fmt::Item> items;
   const std::uint8_t* q = p + lf + 1;
   std::size_t m = n - lf - 1;

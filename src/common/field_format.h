@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/layout_parser.h"
+
 namespace rtx::fmt {
 
 // One item of an output list.
@@ -31,14 +33,35 @@ struct Item {
   Item(const std::string& v) : kind(Kind::text), s(v) {}  // NOLINT
 };
 
+// A layout written in the source, parsed when it is compiled: an invalid
+// one does not compile (the compiler reports a call of
+// this_layout_text_is_invalid in a constant expression).
+class LayoutText {
+ public:
+  template <std::size_t N>
+  consteval LayoutText(const char (&text)[N]) : text_(text, N - 1) {  // NOLINT
+    if (!layout_text_ok(text_)) this_layout_text_is_invalid();
+  }
+  constexpr std::string_view text() const { return text_; }
+
+ private:
+  static void this_layout_text_is_invalid();  // not constexpr, never defined
+  std::string_view text_;
+};
+
 class Layout {
  public:
-  // Parses a layout such as "I8 F12.3 F12.5 F12.5 F8.2 6X A8" (blanks or
-  // commas between descriptors). A layout that cannot be parsed gives a
-  // Layout whose ok() is false and whose writes produce nothing.
-  static Layout parse(std::string_view text);
+  // Parses a layout of the source such as "I8 F12.3 F12.5 F12.5 F8.2 6X A8"
+  // (blanks or commas between descriptors); it was checked when compiled.
+  static Layout parse(LayoutText text) { return parse_text(text.text()); }
+  // Parses a layout text known only at run time. One that cannot be parsed
+  // gives a Layout whose ok() is false, whose error() says where and why,
+  // and whose writes produce nothing.
+  static Layout parse_text(std::string_view text);
 
   bool ok() const { return ok_; }
+  // "" for a valid layout, else e.g. "layout \"I5 )\", column 4: ')' without '('".
+  const std::string& error() const { return error_; }
 
   // Appends the record(s) for the items to out, each line ended by '\n'.
   // Output stops at the first data descriptor met when no item is left,
@@ -56,27 +79,17 @@ class Layout {
     return lines(std::span<const Item>(items.begin(), items.size()));
   }
 
-  // One step of a parsed layout. Groups are held flat: an `open` node
-  // carries the group's repeat count and the index of its `close` node.
-  struct Node {
-    enum class Op : std::uint8_t { I, F, G, A, X, T, TL, TR, slash, open, close };
-    Op op = Op::X;
-    int w = 0;        // field width (A: 0 = the text's own length); X, T, TL, TR: n
-    int d = 0;        // decimals (F) or significant digits (G)
-    int repeat = 1;   // data descriptors, `/` and groups
-    int partner = 0;  // open: index of its close; close: index of its open
-    bool is_data() const { return op == Op::I || op == Op::F || op == Op::G || op == Op::A; }
-  };
+  using Node = LayoutNode;
 
  private:
   bool ok_ = false;
+  std::string error_;
   std::vector<Node> nodes_;
   // Where writing goes on when the layout is used up and items remain: the
   // `open` node of the last top-level group, or 0 when there is none.
   std::size_t reversion_ = 0;
   bool has_data_ = false;
   friend struct LayoutWriter;
-  friend struct LayoutParser;
 };
 
 // Single descriptors, each appending exactly w characters (none when

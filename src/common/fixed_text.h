@@ -21,7 +21,9 @@ inline std::size_t trimmed_length(std::string_view s) {
 }
 
 // The text without its trailing blanks.
-inline std::string_view trim_right(std::string_view s) { return s.substr(0, trimmed_length(s)); }
+inline std::string_view trim_right(std::string_view s) {
+  return s.substr(0, trimmed_length(s));
+}
 
 // The text without its leading blanks.
 inline std::string_view trim_left(std::string_view s) {
@@ -31,7 +33,9 @@ inline std::string_view trim_left(std::string_view s) {
 }
 
 // ASCII upper case of one byte; bytes of 128 and above are left alone.
-inline char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr char upper_ascii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // A writable view of a fixed-length text owned elsewhere: an output argument
 // of "any length". Assignment cuts or pads to the view's size.
@@ -83,7 +87,7 @@ class FixedText {
   // All N characters, trailing blanks included.
   std::string_view view() const { return {data_, N}; }
   operator std::string_view() const { return view(); }  // NOLINT
-  operator TextRef() { return TextRef(data_, N); }       // NOLINT
+  operator TextRef() { return TextRef(data_, N); }      // NOLINT
 
   // Length without trailing blanks.
   std::size_t len() const { return trimmed_length(view()); }
@@ -115,6 +119,8 @@ class FixedText {
 };
 
 // Texts are equal when they are equal with trailing blanks ignored.
-inline bool same_text(std::string_view a, std::string_view b) { return trim_right(a) == trim_right(b); }
+inline bool same_text(std::string_view a, std::string_view b) {
+  return trim_right(a) == trim_right(b);
+}
 
 }  // namespace rtx

@@ -50,7 +50,7 @@ std::string A(std::string_view v, int w) {
 }
 std::string write(std::string_view layout, std::initializer_list<Item> items) {
   std::string s;
-  Layout::parse(layout).write(items, s);
+  Layout::parse_text(layout).write(items, s);
   return s;
 }
 
@@ -345,7 +345,7 @@ TEST(LayoutParse, AcceptsCaseCommasAndNoSeparators) {
 TEST(LayoutParse, RefusesWhatIsNoLayout) {
   for (const char* bad : {"Q5", "F8", "F8.", "G12.0", "G12", "I", "I0", "A0", "(I5", "I5)", "2T5",
                           "T", "T0", "0X", "0(I2)", "I5 )", "F12.5.2", "I99999", "I2 'x'"}) {
-    Layout layout = Layout::parse(bad);
+    Layout layout = Layout::parse_text(bad);
     EXPECT_FALSE(layout.ok()) << bad;
     std::string out;
     layout.write({1, 2.0, "x"}, out);
@@ -355,9 +355,43 @@ TEST(LayoutParse, RefusesWhatIsNoLayout) {
   EXPECT_TRUE(Layout::parse("1X 2A4 / (9X 6G12.5)").ok());
 }
 
+// The message of a layout that cannot be parsed names the text, the column
+// of the first fault and what is wrong.
+TEST(LayoutParse, SaysWhereAndWhyALayoutIsInvalid) {
+  auto error = [](std::string_view text) { return Layout::parse_text(text).error(); };
+  EXPECT_EQ(error("I5 F8.2"), "");
+  EXPECT_EQ(error("I5 )"), "layout \"I5 )\", column 4: ')' without '('");
+  EXPECT_EQ(error("(I5"), "layout \"(I5\", column 4: ')' expected");
+  EXPECT_EQ(error("I5 Q5"), "layout \"I5 Q5\", column 4: not a descriptor");
+  EXPECT_EQ(error("F8"), "layout \"F8\", column 3: '.' and the number of digits expected");
+  EXPECT_EQ(error("F8."), "layout \"F8.\", column 4: the number of digits expected after '.'");
+  EXPECT_EQ(error("G12.0"), "layout \"G12.0\", column 5: G needs at least one significant digit");
+  EXPECT_EQ(error("I0"), "layout \"I0\", column 2: a field width of 1 to 9999 expected");
+  EXPECT_EQ(error("I99999"), "layout \"I99999\", column 2: a field width of 1 to 9999 expected");
+  EXPECT_EQ(error("0X"), "layout \"0X\", column 1: a repeat count of 1 to 9999 expected");
+  // A count past 9999 is refused, not read as no count at all ("X").
+  EXPECT_EQ(error("10000X"), "layout \"10000X\", column 1: a repeat count of 1 to 9999 expected");
+  EXPECT_EQ(error("2T5"), "layout \"2T5\", column 1: T, TL and TR take no repeat count");
+  EXPECT_EQ(error("T0"), "layout \"T0\", column 2: a column or count of 1 to 9999 expected");
+  EXPECT_EQ(error("I2 3"),
+            "layout \"I2 3\", column 5: a descriptor expected after the repeat count");
+  EXPECT_EQ(error("1000(1001I2)"),
+            "layout \"1000(1001I2)\", column 6: repeat counts multiply past 1000000");
+  const std::string deep = error(std::string(33, '(') + "I1" + std::string(33, ')'));
+  EXPECT_EQ(deep.substr(deep.find("column")), "column 33: groups nest more than 32 deep");
+}
+
+// Layouts written in the source are parsed when compiled, by the same
+// parser (tests/CMakeLists.txt also checks that an invalid one does not
+// compile).
+static_assert(rtx::fmt::layout_text_ok("1X 2A4 / (9X 6G12.5)"));
+static_assert(rtx::fmt::layout_text_ok("i3,f6.2,a"));
+static_assert(!rtx::fmt::layout_text_ok("I5 )"));
+static_assert(!rtx::fmt::layout_text_ok("10000X"));
+
 TEST(LayoutParse, RepeatsThatMultiplyPastAMillionAreRefusedAndLinesStayBounded) {
-  EXPECT_FALSE(Layout::parse("9999(9999(9999X)) A").ok());
-  EXPECT_FALSE(Layout::parse("1000(1001I2)").ok());
+  EXPECT_FALSE(Layout::parse_text("9999(9999(9999X)) A").ok());
+  EXPECT_FALSE(Layout::parse_text("1000(1001I2)").ok());
   EXPECT_TRUE(Layout::parse("1000(1000I2)").ok());
   std::string out;
   Layout::parse("100(9999X) A").write({"x"}, out);
@@ -372,7 +406,7 @@ TEST(LayoutParse, DeepNestingIsRefusedNotOverflowed) {
   std::string deep(100, '(');
   deep += "I1";
   deep += std::string(100, ')');
-  EXPECT_FALSE(Layout::parse(deep).ok());
+  EXPECT_FALSE(Layout::parse_text(deep).ok());
   std::string fine = "((((I1))))";
   EXPECT_EQ(write(fine, {7}), "7\n");
 }

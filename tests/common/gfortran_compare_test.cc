@@ -272,7 +272,8 @@ void write_table(const std::string& path, const std::vector<Case>& cases,
 
 TEST(GfortranCompare, EveryDescriptorWritesWhatGfortranWrites) {
   if (!run("command -v gfortran >/dev/null 2>&1")) GTEST_SKIP() << "gfortran is not on PATH";
-  std::string dir = testsupport::make_temp_dir("gfortran");
+  const testsupport::TempDir temp("gfortran");
+  const std::string& dir = temp.path();
   ASSERT_FALSE(dir.empty());
   testsupport::write_file(dir + "/fieldcmp.f90", kProgram);
   ASSERT_TRUE(run("cd " + dir + " && gfortran -O0 -o fieldcmp fieldcmp.f90"));
@@ -301,7 +302,6 @@ TEST(GfortranCompare, EveryDescriptorWritesWhatGfortranWrites) {
   }
   EXPECT_EQ(mismatches, 0);
   std::cout << "compared " << cases.size() << " values with gfortran\n";
-  std::filesystem::remove_all(dir);
 }
 
 // Layout features, written by gfortran and by Layout: the same format, the
@@ -341,7 +341,8 @@ TEST(GfortranCompare, LayoutsWriteWhatGfortranWrites) {
     program += "  write (*, '(" + std::string(c.layout) + ")') " + c.fortran_items +
                "\n  write (*, '(A)') '--'\n";
   program += "end program layouts\n";
-  std::string dir = testsupport::make_temp_dir("gfortran-layouts");
+  const testsupport::TempDir temp("gfortran-layouts");
+  const std::string& dir = temp.path();
   ASSERT_FALSE(dir.empty());
   testsupport::write_file(dir + "/layouts.f90", program);
   ASSERT_TRUE(run("cd " + dir + " && gfortran -ffree-line-length-none -o layouts layouts.f90"));
@@ -351,11 +352,10 @@ TEST(GfortranCompare, LayoutsWriteWhatGfortranWrites) {
   // A line "--" follows the records of each case.
   std::string ours;
   for (const LayoutCase& c : cases) {
-    rtx::fmt::Layout::parse(c.layout).write(c.items.empty() ? blend : c.items, ours);
+    rtx::fmt::Layout::parse_text(c.layout).write(c.items.empty() ? blend : c.items, ours);
     ours += "--\n";
   }
   EXPECT_EQ(ours, theirs);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

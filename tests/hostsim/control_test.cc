@@ -128,7 +128,8 @@ TEST(Control, ChannelsCaptureLinesAndHistoryBytes) {
 }
 
 TEST(Control, StreamedLogsAppearWhenFinished) {
-  std::string dir = testsupport::make_temp_dir("hostsim-logs");
+  const testsupport::TempDir temp("hostsim-logs");
+  const std::string& dir = temp.path();
   hostsim::CaseModel m = testsupport::small_case({}, {});
   m.history_unit = 9;
   hostsim::load_case(m);
@@ -148,7 +149,6 @@ TEST(Control, StreamedLogsAppearWhenFinished) {
   }
   EXPECT_EQ(testsupport::read_file(dir + "/history.log"), "\nhi");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 5);
-  std::filesystem::remove_all(dir);
 
   hostsim::stream_logs_to("/nonexistent-folder/for/logs");
   EXPECT_FALSE(hostsim::finish_logs(&error));

@@ -456,21 +456,21 @@ void PrintTo(const DamagedCase& c, std::ostream* os) {
 
 class DamagedInput : public ::testing::TestWithParam<DamagedCase> {};
 
-std::string build_case_folder(const DamagedCase& c) {
-  std::string dir = testsupport::make_temp_dir("damaged-" + c.name);
+void build_case_folder(const std::string& dir, const DamagedCase& c) {
   std::map<std::string, std::string> files = base_files();
   for (const auto& name : c.removed) files.erase(name);
   for (const auto& [name, bytes] : c.files) files[name] = bytes;
   for (const auto& [name, bytes] : files) write_file(dir + "/" + name, bytes);
   for (const auto& name : c.dirs) fs::create_directory(dir + "/" + name);
   for (const auto& name : c.fifos) mkfifo((dir + "/" + name).c_str(), 0644);
-  return dir;
 }
 
 TEST_P(DamagedInput, WritesExactMessagesAndLeavesAValidHost) {
   const DamagedCase& c = GetParam();
-  std::string dir = build_case_folder(c);
+  const testsupport::TempDir temp("damaged-" + c.name);
+  const std::string& dir = temp.path();
   ASSERT_FALSE(dir.empty());
+  build_case_folder(dir, c);
   ASSERT_EQ(robustness::run_assay_host(dir), 0) << read_file(dir + "/runner.err");
   for (const Expect& e : c.expect) {
     std::string got = read_file(dir + "/" + e.file);
@@ -484,7 +484,6 @@ TEST_P(DamagedInput, WritesExactMessagesAndLeavesAValidHost) {
   for (const auto& name : c.absent)
     EXPECT_FALSE(testsupport::file_exists(dir + "/" + name)) << name << " was written";
   EXPECT_EQ(robustness::after_json_refusal(dir), "");
-  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedInput, ::testing::ValuesIn(damaged_cases()),

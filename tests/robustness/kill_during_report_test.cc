@@ -49,7 +49,8 @@ bool kill_while_writing_report(pid_t child, const std::string& dir) {
 }
 
 TEST(NothingLost, KilledRunLeavesThePreviousReportAndScriptIntact) {
-  const std::string dir = testsupport::make_temp_dir("kill");
+  const testsupport::TempDir temp("kill");
+  const std::string& dir = temp.path();
   ASSERT_FALSE(dir.empty());
   const std::string make_case = std::string("python3 ") + RTX_SOURCE_DIR + "/bench/make_case " +
                                 dir + " --form table --prnt DEBUG --seed 3 >/dev/null";
@@ -76,7 +77,6 @@ TEST(NothingLost, KilledRunLeavesThePreviousReportAndScriptIntact) {
       << "update_blend.rpt was changed by the killed run";
   EXPECT_TRUE(read_file(dir + "/newcrude.ebs") == script)
       << "newcrude.ebs was changed by the killed run";
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ std::string make_temp_dir(const std::string& tag) {
   return made ? std::string(made) : std::string();
 }
 
+TempDir::~TempDir() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;

@@ -8,8 +8,24 @@
 
 namespace testsupport {
 
-// A fresh empty folder under the system's temporary folder.
+// A fresh empty folder under the system's temporary folder ("" when it
+// cannot be made). The caller removes it; TempDir does that itself.
 std::string make_temp_dir(const std::string& tag);
+
+// A fresh folder "rtx-TAG-XXXXXX" under the system's temporary folder,
+// removed with everything in it when the TempDir goes (also when a test
+// ends early on a failed assertion). path() is "" when it cannot be made.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& tag) : path_(make_temp_dir(tag)) {}
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 // Whole file as bytes ("" when it cannot be read).
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

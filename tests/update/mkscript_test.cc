@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,11 @@ class MkScript : public ::testing::Test {
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
     hostsim::load_case(testsupport::small_case({}, {}));
   }
-  void TearDown() override { ::chdir("/"); }
+  void TearDown() override {
+    ::chdir("/");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
 
   Int run(const char* basis, const char* block, const char* stream, const Blend& b = Blend()) {
     Int istat = -7;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ class PpUpdate : public ::testing::Test {
     Int status = 0;
     rtx::RTX_CUSTPVAL("FIN", 1, 1, 1, v, status);
     ::chdir("/");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
   }
 
   // Loads the case and registers the properties; the blend slot holds SG
