@@ -90,8 +90,18 @@ std::string assay_text(const Assay& a) {
 constexpr Assay kCrudeA = {{50.0, 50.0}, {0.8, 0.9}, {0.2, 1.0}};
 constexpr Assay kCrudeB = {{20.0, 80.0}, {0.85, 0.95}, {1.5, 3.5}};
 
-std::string make_two_crude_case(double flow_a = 60.0, double flow_b = 40.0) {
-  const std::string dir = testsupport::make_temp_dir("optimize-two");
+// The case in a temporary folder of its own, removed with it.
+class TwoCrudeCase {
+ public:
+  explicit TwoCrudeCase(double flow_a = 60.0, double flow_b = 40.0);
+  const std::string& dir() const { return tmp_.path(); }
+
+ private:
+  testsupport::TempDir tmp_{"optimize-two"};
+};
+
+TwoCrudeCase::TwoCrudeCase(double flow_a, double flow_b) {
+  const std::string& dir = tmp_.path();
   write_file(dir + "/host.json", R"({
   "properties": ["SULFUR"],
   "components": [
@@ -112,7 +122,6 @@ std::string make_two_crude_case(double flow_a = 60.0, double flow_b = 40.0) {
                  std::to_string(flow_b) + "\n");
   write_file(dir + "/a.tbl", assay_text(kCrudeA));
   write_file(dir + "/b.tbl", assay_text(kCrudeB));
-  return dir;
 }
 
 std::string write_spec(const std::string& dir, const std::string& text) {
@@ -130,7 +139,8 @@ double flow_of(const std::string& blendcfg, int n) {
 const char* kPrices = "CRUDE PRICE = 'Crude A' 70\nCRUDE PRICE = 'crude  b' 60\n";
 
 TEST(Optimize, SulfurLimitBindsAtTheHandShare) {
-  const std::string dir = make_two_crude_case();
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
   const std::string spec =
       write_spec(dir, std::string("TOTAL FLOW = 100\n") + kPrices + "LIMIT = SULFUR <= 1.5\n");
   const std::string out = dir + "/found.ini";
@@ -152,7 +162,8 @@ TEST(Optimize, SulfurLimitBindsAtTheHandShare) {
 }
 
 TEST(Optimize, ShadowPriceIsTheCostOfTighteningByOneUnit) {
-  const std::string dir = make_two_crude_case();
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
   auto cost = [&](double limit, std::string* report) {
     const ToolRun r = optimize(
         dir, write_spec(dir, std::string(kPrices) + "LIMIT = SULFUR <= " + std::to_string(limit)));
@@ -172,7 +183,8 @@ TEST(Optimize, ShadowPriceIsTheCostOfTighteningByOneUnit) {
 }
 
 TEST(Optimize, CutLimitBindsAtItsHandShare) {
-  const std::string dir = make_two_crude_case();
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
   const std::string spec =
       write_spec(dir, std::string(kPrices) + "CUT LIMIT = pc2 SULFUR <= 2.0\n");
   const ToolRun r = optimize(dir, spec, dir + "/found.ini");
@@ -187,7 +199,8 @@ TEST(Optimize, CutLimitBindsAtItsHandShare) {
 }
 
 TEST(Optimize, MostOfOneCrudeStopsAtItsLimit) {
-  const std::string dir = make_two_crude_case();
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
   const std::string spec = write_spec(
       dir, "OBJECTIVE = MOST 'Crude B'\nLIMIT = SULFUR <= 2\nCRUDE MAX FLOW = 'Crude B' 30\n");
   const ToolRun r = optimize(dir, spec, dir + "/found.ini");
@@ -197,7 +210,8 @@ TEST(Optimize, MostOfOneCrudeStopsAtItsLimit) {
 }
 
 TEST(Optimize, InfeasibleSpecNamesTheConflictingLimits) {
-  const std::string dir = make_two_crude_case();
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
   // Sulfur below the sweeter crude's: that limit alone is out of reach.
   ToolRun r = optimize(
       dir, write_spec(dir, std::string(kPrices) + "LIMIT = API >= 0\nLIMIT = SULFUR <= 0.5\n"));
@@ -257,7 +271,8 @@ const NameRejectRow kNameRejects[] = {
 };
 
 TEST(Optimize, NamesTheCaseDoesNotKnowAreBadInput) {
-  const std::string dir = make_two_crude_case();
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
   for (const NameRejectRow& row : kNameRejects) {
     const ToolRun r = optimize(dir, write_spec(dir, row.spec));
     EXPECT_EQ(r.status, 2) << row.spec;
@@ -267,7 +282,8 @@ TEST(Optimize, NamesTheCaseDoesNotKnowAreBadInput) {
 }
 
 TEST(Optimize, APropertyNoCrudeGivesCannotBeLimited) {
-  const std::string dir = make_two_crude_case();
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
   std::string host = read_file(dir + "/host.json");
   host.replace(host.find(R"(["SULFUR"])"), 10, R"(["SULFUR", "NITROGEN"])");
   write_file(dir + "/host.json", host);
@@ -285,7 +301,8 @@ TEST(Optimize, APropertyNoCrudeGivesCannotBeLimited) {
 }
 
 TEST(Optimize, BadSpecAndBadCaseAreExitTwo) {
-  const std::string dir = make_two_crude_case();
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
   ToolRun r = optimize(dir, write_spec(dir, "LIMIT = SULFUR < 1\n"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, dir +
@@ -308,7 +325,8 @@ std::map<std::string, fs::file_time_type> folder_state(const std::string& dir) {
 
 TEST(Optimize, ThreeCrudeExampleRoundTripsAndLeavesTheFolderAlone) {
   const std::string source = std::string(RTX_SOURCE_DIR) + "/examples/three-crudes";
-  const std::string dir = testsupport::make_temp_dir("optimize-three");
+  const testsupport::TempDir tmp("optimize-three");
+  const std::string dir = tmp.path();
   fs::copy(source, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   const auto before = folder_state(dir);
   const ToolRun r = optimize(dir, std::string(RTX_SOURCE_DIR) + "/examples/three-crudes.spec");
@@ -330,7 +348,8 @@ TEST(Optimize, ThreeCrudeExampleRoundTripsAndLeavesTheFolderAlone) {
 }
 
 TEST(Optimize, FailedRoundTripIsAFailure) {
-  const std::string dir = make_two_crude_case();
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
   const std::string spec = write_spec(dir, std::string(kPrices) + "LIMIT = SULFUR <= 1.5\n");
   Captured out, err;
   // A module that is no module: the round trip's run cannot load it.
@@ -343,7 +362,8 @@ TEST(Optimize, FailedRoundTripIsAFailure) {
 
 // The blend's whole-crude figures of a plain run of the case with these flows.
 nlohmann::json plain_run_blend(double flow_a, double flow_b) {
-  const std::string dir = make_two_crude_case(flow_a, flow_b);
+  const TwoCrudeCase two_crudes(flow_a, flow_b);
+  const std::string dir = two_crudes.dir();
   EXPECT_EQ(std::system((std::string(RTX_ASSAY_HOST) + " run " + dir + " >/dev/null").c_str()), 0);
   return nlohmann::json::parse(read_file(dir + "/blend_summary.json")).at("blend");
 }
@@ -365,7 +385,8 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
 }
 
 TEST(Sweep, EndPointsEqualPlainRunsOfTheTwoConfigurations) {
-  const std::string dir = make_two_crude_case(60.0, 40.0);
+  const TwoCrudeCase two_crudes(60.0, 40.0);
+  const std::string dir = two_crudes.dir();
   Captured out, err;
   SweepRequest req;
   req.case_dir = dir;
@@ -397,7 +418,8 @@ TEST(Sweep, EndPointsEqualPlainRunsOfTheTwoConfigurations) {
 }
 
 TEST(Sweep, BadOptionsAreExitTwo) {
-  const std::string dir = make_two_crude_case();
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
   SweepRequest req;
   req.case_dir = dir;
   req.crude = "Crude C";
