@@ -150,10 +150,11 @@ ValueStore& values() {
   return v;
 }
 
-Row::Row(ValueStore& store, Slot s, Prop p) : store_(store), generation_(store.generation_) {
+Row::Row(ValueStore& store, Slot s, Prop p) : store_(store) {
   if (store.pins_ == 0 || store.word(s, Comp(kMaxComps), p) == nullptr) return;
   row_first_ = store.first_ + ValueStore::offset(s, Comp(1), p);
   prop_index_ = static_cast<std::size_t>(p.n - 1);
+  generation_ = store.generation_;
 }
 
 Pin::Pin() {
@@ -163,7 +164,10 @@ Pin::Pin() {
 
 Pin::~Pin() {
   ValueStore& v = values();
-  if (--v.pins_ == 0) v.pinned_base_ = nullptr;
+  if (--v.pins_ == 0) {
+    v.pinned_base_ = nullptr;
+    ++v.generation_;
+  }
 }
 
 }  // namespace rtx::store

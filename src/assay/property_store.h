@@ -120,8 +120,8 @@ class ValueStore {
   bool held_ = false;
   Int first_ = 0;  // position of the block's first word in the host's store
   bool stored_[kMaxProps] = {};
-  // Changes with every create and release, so a row taken before either
-  // reaches nothing after it.
+  // Changes with every create and release and whenever the last pin ends,
+  // so a row taken before reaches nothing after it.
   Int generation_ = 0;
   int pins_ = 0;
   Int* pinned_base_ = nullptr;
@@ -156,22 +156,24 @@ class Row {
   }
   // Asks the processor for component c's word ahead of a get. A hint only.
   void prefetch(Comp c) const {
-    if (reaches() && c.valid()) __builtin_prefetch(store_.pinned_base_ + row_first_ + c.n - 1);
+    if (!reaches() || !c.valid()) return;
+    // GCC 12 drops a prefetch behind a condition of several tests (it has
+    // no effect the language sees); the empty asm keeps it.
+    asm volatile("");
+    __builtin_prefetch(store_.pinned_base_ + row_first_ + c.n - 1);
   }
 
  private:
   friend class Pin;
   Row(ValueStore& store, Slot s, Prop p);
-  // The row lies in the block taken when it was made, and some pin still
-  // holds the store's position.
-  bool reaches() const {
-    return row_first_ > 0 && generation_ == store_.generation_ && store_.pins_ > 0;
-  }
+  // The row lies in the block taken when it was made, and the pin it was
+  // made under (or one nested in it) still lives.
+  bool reaches() const { return generation_ == store_.generation_; }
 
   ValueStore& store_;
-  Int row_first_ = 0;  // position of the row's component 1; 0: no row
+  Int row_first_ = 0;  // position of the row's component 1
   std::size_t prop_index_ = 0;
-  Int generation_ = 0;
+  Int generation_ = -1;  // the store's generation when made; -1: no row
 };
 
 // While a pin lives, the value block is found through the position of the

@@ -39,15 +39,9 @@ SlotRows rows_of(const store::Pin& pin, Int prop) {
   (std::make_index_sequence<kTableSlots>{});
 }
 
-// The value a GET of (slot, comp, prop) gives; none after the failed GET's
-// block.
-std::optional<Real> table_value(const SlotRows& rows, Int slot, Int comp, Int prop) {
-  if (const std::optional<Real> v = rows[slot - 1].get(store::Comp(comp))) return *v;
-  return get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop));
-}
-
-// The record of one component: its identifier, then the 51 values; false
-// when some value was not given. The item list and the text are reused
+// The record of one component: its identifier, then the 51 values, each
+// read from its row or, where the row gives none, by a GET (which writes
+// its failure block); false when some value was not given. The item list and the text are reused
 // from record to record.
 bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRows& rows,
                             std::vector<fmt::Item>& items, std::string& out) {
@@ -59,7 +53,12 @@ bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRow
   items.emplace_back(id.half(1));
   bool complete = true;
   for (Int slot = 1; slot <= kTableSlots; ++slot) {
-    const std::optional<Real> v = table_value(rows, slot, comp, prop);
+    if (const std::optional<Real> v = rows[slot - 1].get(store::Comp(comp))) {
+      items.emplace_back(*v);
+      continue;
+    }
+    const std::optional<Real> v =
+        get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop));
     complete = complete && v.has_value();
     items.emplace_back(v.value_or(kMissingValue));
   }

@@ -398,6 +398,20 @@ TEST_F(StoreTest, RowMatchesGetAndReachesOnlyWhereGetSucceeds) {
   EXPECT_EQ(stdout_text(), "");
 }
 
+// A row that outlives the pin it was made under reaches nothing.
+TEST_F(StoreTest, RowReachesNothingOnceItsPinHasEnded) {
+  ini();
+  put(4, 1, 7, 1.25);
+  std::optional<store::Pin> pin;
+  pin.emplace();
+  const store::Row row = pin->row(store::Slot(4), store::Prop(7));
+  EXPECT_EQ(row.get(store::Comp(1)), 1.25);
+  pin.reset();
+  EXPECT_EQ(row.get(store::Comp(1)), std::nullopt);
+  const store::Pin again;
+  EXPECT_EQ(row.get(store::Comp(1)), std::nullopt);
+}
+
 // A row stores what PUT stores; a put that reaches no component leaves the
 // property unstored, so a later GET still fails.
 TEST_F(StoreTest, RowPutsAsPutDoes) {
