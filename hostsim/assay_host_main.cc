@@ -11,6 +11,7 @@
 #include <string>
 
 #include "blend_summary.h"
+#include "check_command.h"
 #include "optimize/optimize_command.h"
 #include "runner.h"
 
@@ -30,13 +31,15 @@ int main(int argc, char** argv) {
   run->add_option("--module", request.module_path, "the module's shared library")
       ->envname("RTX_MODULE");
   hostsim::casedata::add_summary_step(*run, request);
-  int tool_status = 0;
-  hostsim::optimize::add_optimize_commands(app, tool_status, RTX_MODULE_PATH);
+  hostsim::check::add_run_check(*run, request);
+  int exit_status = 0;
+  hostsim::check::add_check_command(app, exit_status);
+  hostsim::optimize::add_optimize_commands(app, exit_status, RTX_MODULE_PATH);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : hostsim::kRunNotStarted;
   }
-  if (!run->parsed()) return tool_status;
+  if (!run->parsed()) return exit_status;
   return hostsim::run_case_folder(request, stdout, stderr);
 }

@@ -96,6 +96,8 @@ void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
     CrudeData crude;
     crude.entry = static_cast<int>(k);
+    const Int index = rs.CRINDX[k - 1];
+    crude.list_entry = index >= 1 && index <= rtx::kMaxCruds ? static_cast<int>(index) : 0;
     crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
     crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
     crude.flow = rs.CRFLOW[k - 1];

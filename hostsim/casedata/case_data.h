@@ -28,7 +28,8 @@ struct PropertyInfo {
 
 struct CrudeData {       // one active blend entry, as the module's readers read it
   int entry = 0;         // blend entry number 1..50
-  std::string name;      // crude name from the crude list (blank when the entry names none)
+  int list_entry = 0;    // the crude-list entry it resolved to, 1..200; 0: none
+  std::string name;      // crude name from the crude list (blank when it has none)
   std::string file;      // assay file as configured
   double flow = 0.0;     // configured volume flow of the entry
   bool read_ok = false;  // its reader succeeded

@@ -33,6 +33,7 @@ bool open_assay_file(AssayReadArgs& a, Int& unit) {
     if (a.observer != nullptr) a.observer->assay_not_found(name, a.SLOT);
     return false;
   }
+  if (a.observer != nullptr) a.observer->assay_begun(name, a.SLOT);
   unit = host::lun_get();
   if (host::open(unit, name, "STATUS=OLD,READONLY") != 0) {
     host::lun_free(unit);

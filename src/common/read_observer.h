@@ -52,9 +52,9 @@ enum class ConfigProblem {
 
 // Why an assay reader passed over a line.
 enum class AssaySkip {
-  searching,  // not the header or section title the reader looks for
-  ended,      // it ended a table or block (not a data line by the column rules)
-  unreadable, // it holds a NUL: it cannot be read (and ends a table or block)
+  searching,   // not the header or section title the reader looks for
+  ended,       // it ended a table or block (not a data line by the column rules)
+  unreadable,  // it holds a NUL: it cannot be read (and ends a table or block)
 };
 
 class ReadObserver {
@@ -77,6 +77,9 @@ class ReadObserver {
   // The assay file of crude slot `slot` does not exist: the not-found block
   // is written and the run fails at the blend.
   virtual void assay_not_found(std::string_view /*file*/, Int /*slot*/) {}
+  // A reader call begins on the assay file of crude slot `slot` (the file
+  // exists); the calls that follow, up to the next, are about this file.
+  virtual void assay_begun(std::string_view /*file*/, Int /*slot*/) {}
   // A line the reader passed over; `text` is its 80 columns.
   virtual void assay_line_skipped(const ReadPlace&, AssaySkip, std::string_view /*text*/) {}
   // A header names a property the run does not know: its values are not
