@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nearest.h"
 #include "text_util.h"
 #include "tool_support.h"
 
@@ -20,6 +21,14 @@ std::string joined_names(const std::vector<std::string>& names, std::size_t most
   for (std::size_t i = 0; i < names.size() && i < most; ++i) s += (i ? ", " : "") + names[i];
   if (names.size() > most) s += ", ...";
   return s;
+}
+
+// What to say after "is not ...": the nearest valid name when one is a
+// likely misspelling, else the valid names.
+std::string suggestion(const std::string& name, const std::vector<std::string>& valid,
+                       const std::string& list_intro) {
+  if (const auto near = check::nearest_name(name, valid)) return "; did you mean '" + *near + "'?";
+  return " (" + list_intro + joined_names(valid) + ")";
 }
 
 class Builder {
@@ -53,7 +62,7 @@ std::optional<std::size_t> Builder::crude_of(const std::string& name, const Sour
   std::vector<std::string> names;
   for (const CrudeData& c : data_.crudes) names.push_back(c.name);
   error(pos, "spec-unknown-crude",
-        "'" + name + "' is not a crude of the blend (its crudes: " + joined_names(names) + ")");
+        "'" + name + "' is not a crude of the blend" + suggestion(name, names, "its crudes: "));
   return std::nullopt;
 }
 
@@ -64,8 +73,14 @@ bool Builder::quantity_of(const Limit& limit, LimitTerm& term) {
       if (detail::iequals_ascii(data_.comp_ids[i], limit.component)) found = i;
     }
     if (!found) {
+      std::vector<std::string> pseudo;
+      for (std::size_t i = 0; i < data_.comp_ids.size(); ++i) {
+        if (data_.pseudo[i]) pseudo.push_back(data_.comp_ids[i]);
+      }
+      const auto near = check::nearest_name(limit.component, pseudo);
       error(limit.quantity_pos, "spec-unknown-component",
-            "'" + limit.component + "' is not a component of the host");
+            "'" + limit.component + "' is not a component of the host" +
+                (near ? "; did you mean '" + *near + "'?" : std::string()));
       return false;
     }
     if (!data_.pseudo[*found]) {
@@ -97,8 +112,8 @@ bool Builder::quantity_of(const Limit& limit, LimitTerm& term) {
       pos.column += static_cast<int>(limit.text.find(limit.quantity, limit.component.size()));
     }
     error(pos, "spec-unknown-property",
-          "'" + limit.quantity + "' is not SG, API, MW or a petroleum property of the host (" +
-              joined_names(names) + ")");
+          "'" + limit.quantity + "' is not SG, API, MW or a petroleum property of the host" +
+              suggestion(limit.quantity, names, ""));
     return false;
   }
   return true;

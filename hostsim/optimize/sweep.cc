@@ -10,6 +10,7 @@
 #include "case_copy.h"
 #include "case_data.h"
 #include "module_runs.h"
+#include "nearest.h"
 #include "optimize_command.h"
 #include "text_util.h"
 #include "tool_support.h"
@@ -62,10 +63,16 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     }
   }
   if (chosen == data.crudes.size()) {
-    std::string names;
-    for (const auto& c : data.crudes) names += (names.empty() ? "" : ", ") + c.name;
-    report_failure(err, "--crude: '" + request.crude +
-                            "' is not a crude of the blend (its crudes: " + names + ")");
+    std::vector<std::string> names;
+    std::string listed;
+    for (const auto& c : data.crudes) {
+      names.push_back(c.name);
+      listed += (listed.empty() ? "" : ", ") + c.name;
+    }
+    const auto near = check::nearest_name(request.crude, names);
+    report_failure(
+        err, "--crude: '" + request.crude + "' is not a crude of the blend" +
+                 (near ? "; did you mean '" + *near + "'?" : " (its crudes: " + listed + ")"));
     return kToolBadInput;
   }
   if (others <= 0.0 && std::min(request.from, request.to) < 1.0) {

@@ -254,8 +254,14 @@ const NameRejectRow kNameRejects[] = {
      ":1:13: error: the lowest cost needs a CRUDE PRICE for every crude of the blend; none for "
      "'Crude B' [spec-no-price]"},
     {"OBJECTIVE = MOST 'Crude A'\nLIMIT = SULPHUR <= 1\n",
-     ":2:9: error: 'SULPHUR' is not SG, API, MW or a petroleum property of the host (SULFUR) "
-     "[spec-unknown-property]"},
+     ":2:9: error: 'SULPHUR' is not SG, API, MW or a petroleum property of the host; did you "
+     "mean 'SULFUR'? [spec-unknown-property]"},
+    {"OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = PC22 SG <= 1\n",
+     ":2:13: error: 'PC22' is not a component of the host; did you mean 'PC2'? "
+     "[spec-unknown-component]"},
+    {"OBJECTIVE = MOST 'Crude  a'\nCRUDE MIN FLOW = 'Crude Ax' 1\n",
+     ":2:18: error: 'Crude Ax' is not a crude of the blend; did you mean 'Crude A'? "
+     "[spec-unknown-crude]"},
     {"OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = PC3 SULFUR <= 1\n",
      ":2:13: error: 'PC3' is not a component of the host [spec-unknown-component]"},
     {"OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = H2O SG <= 1\n",
