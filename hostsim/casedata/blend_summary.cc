@@ -72,15 +72,7 @@ class JsonOut {
 };
 
 double share_on(const WholeCrude& c, Basis basis) {
-  switch (basis) {
-    case Basis::volume:
-      return c.volume_share;
-    case Basis::mole:
-      return c.mole_share;
-    case Basis::mass:
-      break;
-  }
-  return c.mass_share;
+  return by_basis(basis, c.volume_share, c.mass_share, c.mole_share);
 }
 
 std::string upper(std::string s) {

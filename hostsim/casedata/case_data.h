@@ -99,6 +99,12 @@ std::vector<double> configured_flows(const CaseData& data);
 double to_index(const std::string& index, double value);
 double from_index(const std::string& index, double value);
 
+// The one of three values that belongs to a basis.
+template <class T>
+const T& by_basis(Basis basis, const T& volume, const T& mass, const T& mole) {
+  return basis == Basis::volume ? volume : basis == Basis::mole ? mole : mass;
+}
+
 // The name of a basis as written in files: "volume", "mass", "mole".
 const char* basis_name(Basis basis);
 

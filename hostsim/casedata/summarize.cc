@@ -43,27 +43,11 @@ Weights weights_of(const CaseData& data, const CrudeData& crude, double flow) {
 }
 
 const std::vector<double>& weights_on(const Weights& w, Basis basis) {
-  switch (basis) {
-    case Basis::volume:
-      return w.volume;
-    case Basis::mole:
-      return w.mole;
-    case Basis::mass:
-      break;
-  }
-  return w.mass;
+  return by_basis(basis, w.volume, w.mass, w.mole);
 }
 
 double total_on(const Weights& w, Basis basis) {
-  switch (basis) {
-    case Basis::volume:
-      return w.total_volume;
-    case Basis::mole:
-      return w.total_mole;
-    case Basis::mass:
-      break;
-  }
-  return w.total_mass;
+  return by_basis(basis, w.total_volume, w.total_mass, w.total_mole);
 }
 
 // Sum over the components of weight times index value; `given` tells
