@@ -140,18 +140,6 @@ const Summary& Builder::single_crude_summary(std::size_t k) {
   return *single_[k];
 }
 
-double share_on(const WholeCrude& c, Basis basis) {
-  switch (basis) {
-    case Basis::volume:
-      return c.volume_share;
-    case Basis::mole:
-      return c.mole_share;
-    case Basis::mass:
-      break;
-  }
-  return c.mass_share;
-}
-
 Basis basis_of(const LimitTerm& term, const CaseData& data) {
   switch (term.quantity) {
     case Quantity::sg:
@@ -215,7 +203,8 @@ void Builder::add_limit(std::size_t index) {
     const Summary& s = unit_summary();
     for (std::size_t k = 0; k < n; ++k) {
       const WholeCrude& c = s.crudes[k];
-      const double w = or_zero(share_on(c, basis));
+      const double w =
+          or_zero(casedata::by_basis(basis, c.volume_share, c.mass_share, c.mole_share));
       double value = 0.0;
       switch (term.quantity) {
         case Quantity::sg:
@@ -243,8 +232,8 @@ void Builder::add_limit(std::size_t index) {
       const double volume = or_zero(s.blend_vpct[i]) / 100.0;
       if (volume == 0.0) continue;
       const double mass = volume * s.blend_sg[i];
-      const double weights[] = {volume, mass, mass / s.blend_mw[i]};
-      const double w = weights[static_cast<int>(basis)];
+      const double mole = mass / s.blend_mw[i];
+      const double w = casedata::by_basis(basis, volume, mass, mole);
       double value = 0.0;
       switch (term.quantity) {
         case Quantity::sg:
