@@ -2,6 +2,8 @@
 //
 //   assay-host run CASE [--runs N] [--module PATH]
 //   assay-host report CASE [--out FILE]
+//   assay-host optimize CASE --spec SPEC [--out FILE]
+//   assay-host sweep CASE --crude NAME --from A --to B --steps N [--csv FILE]
 //
 // The module is the library named by --module, else by the environment
 // variable RTX_MODULE, else the one this program was built with.
@@ -12,6 +14,7 @@
 #include "blend_summary.h"
 #include "check_command.h"
 #include "report/report_command.h"
+#include "optimize/optimize_command.h"
 #include "runner.h"
 
 #ifndef RTX_MODULE_PATH
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
   int exit_status = 0;
   hostsim::check::add_check_command(app, exit_status);
   hostsim::report::add_report_command(app, exit_status);
+  hostsim::optimize::add_optimize_commands(app, exit_status, RTX_MODULE_PATH);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
