@@ -29,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::array<CompId, kMaxComps> compname;
   static std::array<Int, kMaxProps> prop_id;
   static std::array<FixedText<20>, kMaxProps> propname;
+  // Two host properties after the three standard ones, so that blending
+  // rule lines can name them.
+  propname[3] = "SULFUR";
+  propname[4] = "VISC";
+  static BlendRules rules;
   Real blend_flow = 0.0;
   Int info = 10, ierror = 0;
   AssayIniArgs a{.CFGFILE = cfg,
@@ -60,8 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  .LUN_OUT = 6,
                  .LUN_HIS = 7,
                  .INFO = info,
-                 .IERROR = ierror};
+                 .IERROR = ierror,
+                 .RULES = &rules};
   RTX_ASSAYINI(a);
+  // Rules go to the host's properties only.
+  for (std::size_t j = 0; j < rules.of.size(); ++j) {
+    const bool host_property = j == 3 || j == 4;
+    if (!host_property && (rules.of[j].basis || rules.of[j].index)) __builtin_trap();
+  }
   for (Int n : crindx)
     if (n < 0 || n > kMaxCruds) __builtin_trap();
   return 0;

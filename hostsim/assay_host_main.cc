@@ -1,6 +1,9 @@
 // assay-host: the command-line runner of the emulated host.
 //
 //   assay-host run CASE [--runs N] [--module PATH]
+//   assay-host report CASE [--out FILE]
+//   assay-host optimize CASE --spec SPEC [--out FILE]
+//   assay-host sweep CASE --crude NAME --from A --to B --steps N [--csv FILE]
 //
 // The module is the library named by --module, else by the environment
 // variable RTX_MODULE, else the one this program was built with.
@@ -8,6 +11,10 @@
 #include <cstdio>
 #include <string>
 
+#include "blend_summary.h"
+#include "check_command.h"
+#include "optimize/optimize_command.h"
+#include "report/report_command.h"
 #include "runner.h"
 
 #ifndef RTX_MODULE_PATH
@@ -25,10 +32,17 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   run->add_option("--module", request.module_path, "the module's shared library")
       ->envname("RTX_MODULE");
+  hostsim::casedata::add_summary_step(*run, request);
+  hostsim::check::add_run_check(*run, request);
+  int exit_status = 0;
+  hostsim::check::add_check_command(app, exit_status);
+  hostsim::report::add_report_command(app, exit_status);
+  hostsim::optimize::add_optimize_commands(app, exit_status, RTX_MODULE_PATH);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : hostsim::kRunNotStarted;
   }
+  if (!run->parsed()) return exit_status;
   return hostsim::run_case_folder(request, stdout, stderr);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/host_api.h"
+#include "keyword_line.h"
 #include "text_util.h"
 #include "units.h"
 
@@ -96,6 +97,35 @@ void set(int64_t* p, std::int64_t v) {
 }
 
 }  // namespace
+
+namespace hostsim {
+
+bool is_keyword_comment(std::string_view line) {
+  std::size_t i = line.find_first_not_of(" \t");
+  return i == std::string_view::npos || line[i] == '!' || line[i] == '#';
+}
+
+KeywordFields split_keyword_fields(std::string_view line) {
+  const Delivered d = split_line(line);
+  KeywordFields f;
+  f.keyword = line.substr(0, static_cast<std::size_t>(d.keyword_len));
+  f.value_column = static_cast<std::size_t>(d.value_first);
+  if (d.value_last >= d.value_first) {
+    f.value = line.substr(static_cast<std::size_t>(d.value_first - 1),
+                          static_cast<std::size_t>(d.value_last - d.value_first + 1));
+  }
+  return f;
+}
+
+std::string keyword_word(std::string_view keyword, std::size_t n) {
+  char words[4 * 8];
+  if (n >= 8) return {};
+  fill_words(keyword, static_cast<std::int64_t>(n + 1), words);
+  std::string word(words + 4 * n, 4);
+  return std::string(detail::trim_trailing_blanks(word));
+}
+
+}  // namespace hostsim
 
 extern "C" void HOST_KEYWORD(const int64_t* unit, const int64_t* nwords, char* words,
                              int64_t* end_flag, char* line, int64_t* value_first,

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +73,15 @@ RunOutcome OutcomeWatch::outcome() const {
   if (box_ != RunOutcome::completed) return box_;
   if (from_head_ == 3 + nprop_) return RunOutcome::no_configuration;
   return RunOutcome::completed;
+}
+
+RunOutcome outcome_of_listing_file(const std::string& path, std::size_t nprop) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return RunOutcome::unknown;
+  OutcomeWatch watch(nprop);
+  std::string text;
+  while (std::getline(in, text)) watch.line(text);
+  return in.bad() ? RunOutcome::unknown : watch.outcome();
 }
 
 const char* outcome_text(RunOutcome outcome) {

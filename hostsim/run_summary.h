@@ -41,6 +41,11 @@ class OutcomeWatch {
   RunOutcome box_ = RunOutcome::completed;  // the box that ended the call, if any
 };
 
+// How the last call recorded in a listing file ended, for tools that look
+// at a run after the fact (the report): the file's lines are given to an
+// OutcomeWatch in order. unknown when the file cannot be read or is empty.
+RunOutcome outcome_of_listing_file(const std::string& path, std::size_t nprop);
+
 // The words the summary uses for an outcome, e.g. "blend failure".
 const char* outcome_text(RunOutcome outcome);
 

@@ -152,8 +152,13 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   }
   const RunOutcome outcome = watch.outcome();
   std::fputs(summary_text(outcome, request.runs, before, after).c_str(), out);
+  int status = output_failed ? kRunOutputFailed : exit_status_of(outcome);
+  if (request.after_run) {
+    const int added = request.after_run(folder, outcome, after, out, err);
+    if (status == kRunDone) status = added;
+  }
   std::fflush(out);
-  return output_failed ? kRunOutputFailed : exit_status_of(outcome);
+  return status;
 }
 
 }  // namespace
@@ -172,7 +177,15 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
     report(err, request.case_dir + "/host.json: out of memory while loading the case");
     return kRunNotStarted;
   }
+  if (request.before_calls) {
+    const int checked = request.before_calls(folder, out, err);
+    if (checked != 0) return checked;
+  }
   try {
+    if (request.before_calls) {
+      const int checked = request.before_calls(folder, out, err);
+      if (checked != kRunDone) return checked;
+    }
     return call_module(request, folder, before, module, out, err);
   } catch (const std::exception& e) {
     report(err, std::string("unexpected failure: ") + e.what());

@@ -9,7 +9,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+
+#include "case_model.h"
+#include "run_summary.h"
 
 namespace hostsim {
 
@@ -17,6 +21,15 @@ struct RunRequest {
   std::string case_dir;
   std::int64_t runs = 1;
   std::string module_path;  // the shared library that exports rtx_assay
+  // Steps a tool adds to the run (empty: none), each giving an exit status.
+  // before_calls: once host.json and the module are loaded, before anything
+  // is called or written; a status other than 0 ends the run with it.
+  // after_run: once the outputs are written; a status other than 0 becomes
+  // the run's when the run had none.
+  std::function<int(const std::string& folder, std::FILE* out, std::FILE* err)> before_calls;
+  std::function<int(const std::string& folder, RunOutcome outcome, const CaseModel& after,
+                    std::FILE* out, std::FILE* err)>
+      after_run;
 };
 
 // Exit statuses of a run: how the (last) call of the module ended, unless

@@ -29,6 +29,7 @@ class AssayLine {
     Int full = 0;
     const host::Read r = host::read_line(unit, buf_, static_cast<Int>(kWidth), full);
     if (r == host::Read::eof) return Read::eof;
+    ++number_;
     if (r == host::Read::failed) {
       failed_ = true;
       return Read::eof;
@@ -53,11 +54,14 @@ class AssayLine {
   }
   // Length of the line without trailing blanks.
   std::size_t length() const;
+  // The line's number in its file (from 1; 0 before the first read).
+  Int number() const { return number_; }
   // True once a read found that the file could not be read on.
   bool failed() const { return failed_; }
 
  private:
   char buf_[kWidth];
+  Int number_ = 0;
   bool failed_ = false;
 };
 

@@ -26,6 +26,7 @@ void fail_unreadable_assay(AssayReadArgs& a) {
   write_not_found_block(a.LUN_OUT, a.ASSAY_FILE);
   write_not_found_block(a.LUN_HIS, a.ASSAY_FILE);
   a.INFO = -1;
+  if (a.observer != nullptr) a.observer->assay_not_found(a.ASSAY_FILE.trimmed(), a.SLOT);
 }
 
 bool open_assay_file(AssayReadArgs& a, Int& unit) {
@@ -36,6 +37,7 @@ bool open_assay_file(AssayReadArgs& a, Int& unit) {
     fail_unreadable_assay(a);
     return false;
   }
+  if (a.observer != nullptr) a.observer->assay_begun(name, a.SLOT);
   unit = host::lun_get();
   if (host::open(unit, name, "STATUS=OLD,READONLY") != 0) {
     host::lun_free(unit);

@@ -7,6 +7,7 @@
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
+#include "common/read_observer.h"
 
 namespace rtx {
 
@@ -25,6 +26,9 @@ struct AssayReadArgs {
   Int NAME_WIDTH;  // 20
   Int& INFO;
   std::span<FixedText<20>, 5> NAMES;  // name work area
+  // Hears what the reader skips, drops or misreads; a run of the module
+  // passes none.
+  ReadObserver* observer = nullptr;
 };
 
 void RTX_ASSAYSEC(AssayReadArgs& a);  // sectioned form ("PRJ")

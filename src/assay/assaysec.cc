@@ -47,9 +47,10 @@ Int property_of(const FixedText<20>& name) {
 
 // Names and property indices of the header's fields; a field the header line
 // does not reach gives no name and index 0.
-template <std::size_t N>
+template <std::size_t N, bool kListening>
 void take_header(const AssayLine& line, const std::array<std::size_t, N>& starts,
-                 std::span<FixedText<20>, 5> names, std::array<Int, N>& props) {
+                 std::span<FixedText<20>, 5> names, std::array<Int, N>& props,
+                 const ReadListener<kListening>& heard) {
   const std::size_t len = line.length();
   for (std::size_t k = 0; k < N; ++k) {
     names[k] = "";
@@ -58,14 +59,18 @@ void take_header(const AssayLine& line, const std::array<std::size_t, N>& starts
     host::ltrim(names[k], line.cols(starts[k], starts[k] + kNameField - 1));
     rename_short_name(names[k]);
     props[k] = property_of(names[k]);
+    if (props[k] == 0 && heard.active() && names[k].len() > 0)
+      (*heard).assay_property_unknown(heard.at(line, starts[k]), names[k].trimmed());
   }
 }
 
 enum class BlockEnd { blank, limit, eof, error, end_line };
 
+template <bool kListening>
 class SectionReader {
  public:
-  SectionReader(AssayReadArgs& a, Int unit, const store::Pin& pin) : a_(a), unit_(unit), pin_(pin) {
+  SectionReader(AssayReadArgs& a, Int unit, const store::Pin& pin)
+      : a_(a), unit_(unit), pin_(pin), heard_(a) {
     index_.build(a.NCOMP, a.COMPNAME);
   }
 
@@ -80,19 +85,23 @@ class SectionReader {
 
  private:
   bool section1() {
-    if (!find_line(unit_, line_,
-                   [](const AssayLine& l) { return l.holds(2, "PSEUDOCOMPONENT BREAKDOWN"); }))
+    if (!find_line(
+            unit_, line_,
+            [](const AssayLine& l) { return l.holds(2, "PSEUDOCOMPONENT BREAKDOWN"); }, heard_))
       return false;
-    if (!find_line(unit_, line_, [](const AssayLine& l) {
-          return is_component_header(l) || l.holds(24, "PERCENT");
-        }))
+    if (!find_line(
+            unit_, line_,
+            [](const AssayLine& l) { return is_component_header(l) || l.holds(24, "PERCENT"); },
+            heard_))
       return false;
     const Int vpct = look_up_vpct();
     if (vpct == 0) return true;
     const store::Row row = pin_.row(store::Slot(a_.SLOT), store::Prop(vpct));
     return read_block([&](Int comp) {
              Real v = 0.0;
-             if (value_from(line_, 12, v) && below_threshold(v)) row.put(store::Comp(comp), v);
+             const bool read = value_from(line_, 12, v);
+             if (read && below_threshold(v)) row.put(store::Comp(comp), v);
+             if (heard_.active()) heard_.value(line_, 12, comp, vpct, read, v);
            }) != BlockEnd::eof;
   }
 
@@ -106,29 +115,32 @@ class SectionReader {
   }
 
   bool section2() {
-    if (!find_line(unit_, line_, [](const AssayLine& l) {
-          return l.holds(2, "PSEUDOCOMPONENT PHYSICAL PROPERTIES");
-        }))
+    if (!find_line(
+            unit_, line_,
+            [](const AssayLine& l) { return l.holds(2, "PSEUDOCOMPONENT PHYSICAL PROPERTIES"); },
+            heard_))
       return false;
-    if (!find_line(unit_, line_, is_component_header)) return false;
+    if (!find_line(unit_, line_, is_component_header, heard_)) return false;
     std::array<Int, 2> props{};
-    take_header(line_, kSection2Columns, a_.NAMES, props);
+    take_header(line_, kSection2Columns, a_.NAMES, props, heard_);
     const std::array<store::Row, 2> rows = rows_of(props);
     return read_block([&](Int comp) { store_columns(comp, kSection2Columns, props, rows); }) !=
            BlockEnd::eof;
   }
 
   void section3() {
-    if (!find_line(unit_, line_,
-                   [](const AssayLine& l) { return l.holds(2, "PETROLEUM PROPERTIES SUMMARY"); }))
+    if (!find_line(
+            unit_, line_,
+            [](const AssayLine& l) { return l.holds(2, "PETROLEUM PROPERTIES SUMMARY"); }, heard_))
       return;
     std::array<Int, 5> props{};
     for (;;) {
-      if (!find_line(unit_, line_,
-                     [](const AssayLine& l) { return is_end_line(l) || is_component_header(l); }))
+      if (!find_line(
+              unit_, line_,
+              [](const AssayLine& l) { return is_end_line(l) || is_component_header(l); }, heard_))
         return;
       if (is_end_line(line_)) return;
-      take_header(line_, kSection3Columns, a_.NAMES, props);
+      take_header(line_, kSection3Columns, a_.NAMES, props, heard_);
       const std::array<store::Row, 5> rows = rows_of(props);
       const BlockEnd end =
           read_block([&](Int comp) { store_columns(comp, kSection3Columns, props, rows); }, true);
@@ -154,7 +166,9 @@ class SectionReader {
     for (std::size_t k = 0; k < N; ++k) {
       if (len < starts[k]) break;
       Real v = 0.0;
-      if (!value_from(line_, starts[k], v)) continue;
+      const bool read = value_from(line_, starts[k], v);
+      if (heard_.active()) heard_.value(line_, starts[k], comp, props[k], read, v);
+      if (!read) continue;
       if (below_threshold(v) && props[k] != 0) rows[k].put(store::Comp(comp), v);
     }
   }
@@ -168,10 +182,16 @@ class SectionReader {
     for (Int n = 0; n < kMaxDataLines; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return BlockEnd::eof;
-      if (r == AssayLine::Read::error) return BlockEnd::error;
+      if (r == AssayLine::Read::error) {
+        if (heard_.active()) heard_.skipped(line_, r, AssaySkip::ended);
+        return BlockEnd::error;
+      }
       if (with_end_line && is_end_line(line_)) return BlockEnd::end_line;
-      if (line_.blank(1, 10)) return BlockEnd::blank;
-      take(component_at(line_, 2, index_, nerr_));
+      if (line_.blank(1, 10)) {
+        if (heard_.active()) heard_.skipped(line_, r, AssaySkip::ended);
+        return BlockEnd::blank;
+      }
+      take(component_at(line_, 2, index_, nerr_, heard_));
     }
     return BlockEnd::limit;
   }
@@ -179,6 +199,7 @@ class SectionReader {
   AssayReadArgs& a_;
   Int unit_;
   const store::Pin& pin_;
+  ReadListener<kListening> heard_;
   AssayLine line_;
   CompIndex index_;
   Int nerr_ = 0;  // components not found; not examined
@@ -187,7 +208,7 @@ class SectionReader {
 }  // namespace
 
 void RTX_ASSAYSEC(AssayReadArgs& a) {
-  read_assay_file<SectionReader>(a);
+  read_with_or_without_listener<SectionReader>(a);
 }
 
 }  // namespace rtx

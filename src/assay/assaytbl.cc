@@ -31,14 +31,17 @@ std::string_view header_name(const AssayLine& line) {
   return rest.substr(0, std::min(close, kNameWidth));
 }
 
+template <bool kListening>
 class TableReader {
  public:
-  TableReader(AssayReadArgs& a, Int unit, const store::Pin& pin) : a_(a), unit_(unit), pin_(pin) {
+  TableReader(AssayReadArgs& a, Int unit, const store::Pin& pin)
+      : a_(a), unit_(unit), pin_(pin), heard_(a) {
     index_.build(a.NCOMP, a.COMPNAME);
   }
 
   void run() {
-    while (find_line(unit_, line_, [](const AssayLine& l) { return l.holds(1, kHeaderMark); })) {
+    while (find_line(
+        unit_, line_, [](const AssayLine& l) { return l.holds(1, kHeaderMark); }, heard_)) {
       if (take_header() && !read_table()) return;
     }
   }
@@ -58,6 +61,7 @@ class TableReader {
     if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, prop);
     if (!found) {
       write_property_not_found(written);
+      if (heard_.active()) (*heard_).assay_property_unknown(heard_.at(line_, kNameColumn), written);
       return false;
     }
     return true;
@@ -70,10 +74,15 @@ class TableReader {
     for (Int n = 0; n < kMaxDataLines; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return false;
-      if (r == AssayLine::Read::error || !line_.holds(1, kComponentMark)) return true;
-      const Int comp = component_at(line_, 11, index_, nerr_);
+      if (r == AssayLine::Read::error || !line_.holds(1, kComponentMark)) {
+        if (heard_.active()) heard_.skipped(line_, r, AssaySkip::ended);
+        return true;
+      }
+      const Int comp = component_at(line_, 11, index_, nerr_, heard_);
       Real v = 0.0;
-      if (value_from(line_, 19, v)) row.put(store::Comp(comp), v);
+      const bool read = value_from(line_, 19, v);
+      if (read) row.put(store::Comp(comp), v);
+      if (heard_.active()) heard_.value(line_, 19, comp, current_property(), read, v);
     }
     return true;
   }
@@ -81,6 +90,7 @@ class TableReader {
   AssayReadArgs& a_;
   Int unit_;
   const store::Pin& pin_;
+  ReadListener<kListening> heard_;
   AssayLine line_;
   CompIndex index_;
   Int nerr_ = 0;  // components not found; not examined
@@ -89,7 +99,7 @@ class TableReader {
 }  // namespace
 
 void RTX_ASSAYTBL(AssayReadArgs& a) {
-  read_assay_file<TableReader>(a);
+  read_with_or_without_listener<TableReader>(a);
 }
 
 }  // namespace rtx

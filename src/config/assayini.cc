@@ -52,12 +52,22 @@ void reset_lists(IniReader& r) {
 
 enum class FileOutcome { done, stop };
 
+// The keyword reader refused lines (too long, a control character) on its
+// way to the line it delivered (or to the end of the file).
+void tell_refused(const IniReader& r, const host::KeywordLine& kw, Int counted, Int errors) {
+  const Int first = counted - r.file_first_line + 1;
+  const Int last = r.line_counter - r.file_first_line - (kw.end ? 0 : 1);
+  r.a.observer->config_lines_refused(r.place(0).file, first, last, r.a.IERROR - errors);
+}
+
 // Keyword lines until the end of the file or until the error count passes
 // its limit; the line that ends the loop is not handled.
 LineOutcome read_keyword_lines(IniReader& r) {
   host::KeywordLine kw;
   for (;;) {
+    const Int counted = r.line_counter, errors = r.a.IERROR;
     host::keyword(r.a.LUN_CFG, kw, r.line_counter, r.a.IERROR);
+    if (r.a.IERROR > errors && r.a.observer != nullptr) tell_refused(r, kw, counted, errors);
     if (kw.end || r.a.IERROR > kErrorLimit) return LineOutcome::go_on;
     if (handle_keyword_line(r, kw) == LineOutcome::fatal) return LineOutcome::fatal;
   }
@@ -73,6 +83,7 @@ FileOutcome read_file(IniReader& r, const FixedText<60>& file, Int& status) {
     return FileOutcome::stop;
   }
   r.file = &file;
+  r.file_first_line = r.line_counter;
   const LineOutcome lines = read_keyword_lines(r);
   r.file = nullptr;
   status = 0;
@@ -135,7 +146,8 @@ IniReader::IniReader(AssayIniArgs& args)
       model_name("ASSAYRTI"),
       name_buffer("xyxyxy"),
       blend_names(static_cast<std::size_t>(max_blend)),
-      crude_names(static_cast<std::size_t>(max_cruds)) {}
+      crude_names(static_cast<std::size_t>(max_cruds)),
+      rules(args.RULES != nullptr ? *args.RULES : own_rules) {}
 
 std::string IniReader::model() const {
   const std::size_t len = std::max<std::size_t>(model_name.len(), 1);
@@ -152,6 +164,7 @@ void IniReader::report(const std::vector<std::string>& box) const {
 void RTX_ASSAYINI(AssayIniArgs& a) {
   config::set_defaults(a);
   config::IniReader r(a);
+  r.rules.clear();
   config::reset_lists(r);
   Int status = 0;
   for (const FixedText<60>* file : {&a.CFGFILE, &a.BLENDFILE}) {

@@ -6,13 +6,15 @@
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
+#include "common/read_observer.h"
+#include "config/blend_rules.h"
 
 namespace rtx {
 
-// The thirty arguments of RTX_ASSAYINI, in their order. Arrays are 0-based:
-// entry n (numbered from 1) is [n - 1]. Built with designated initializers
-// only, so that a change of the order fails to compile instead of binding
-// one argument to its neighbour.
+// The thirty arguments of RTX_ASSAYINI, in their order, and where the
+// blending rules go. Arrays are 0-based: entry n (numbered from 1) is
+// [n - 1]. Built with designated initializers only, so that a change of the
+// order fails to compile instead of binding one argument to its neighbour.
 struct AssayIniArgs {
   const FixedText<60>& CFGFILE;
   const FixedText<60>& BLENDFILE;
@@ -44,6 +46,11 @@ struct AssayIniArgs {
   Int LUN_HIS;
   Int& INFO;
   Int& IERROR;
+  // Receives the BLEND BASIS and BLEND INDEX lines (cleared first); when
+  // null, the lines are checked and their rules dropped.
+  BlendRules* RULES = nullptr;
+  // Hears what the reader skips or refuses; a run of the module passes none.
+  ReadObserver* observer = nullptr;
 };
 
 void RTX_ASSAYINI(AssayIniArgs& a);

@@ -1,6 +1,8 @@
 #include "config/config_boxes.h"
 
 #include <initializer_list>
+#include <span>
+#include <utility>
 
 #include "common/field_format.h"
 #include "host/host.h"
@@ -25,7 +27,7 @@ std::string from_column_6(std::string_view text) {
 }
 
 BoxLines framed(std::string_view top, std::string_view bottom, bool leading_empty,
-                std::initializer_list<std::string> body) {
+                std::span<const std::string> body) {
   BoxLines box;
   if (leading_empty) box.emplace_back();
   box.push_back(from_column_6(top));
@@ -34,12 +36,17 @@ BoxLines framed(std::string_view top, std::string_view bottom, bool leading_empt
   return box;
 }
 
-BoxLines reader_box(std::initializer_list<std::string> body) {
+BoxLines reader_box(std::span<const std::string> body) {
   return framed(kReaderTop, kReaderBottom, true, body);
 }
 
+BoxLines reader_box(std::initializer_list<std::string> body) {
+  return reader_box(std::span<const std::string>(body.begin(), body.size()));
+}
+
 BoxLines list_box(std::initializer_list<std::string> body) {
-  return framed(kListTop, kListBottom, false, body);
+  return framed(kListTop, kListBottom, false,
+                std::span<const std::string>(body.begin(), body.size()));
 }
 
 // An integer right-justified in w columns (asterisks when it does not fit).
@@ -118,6 +125,41 @@ BoxLines invalid_number_box(std::string_view model, Int line_number, std::string
   return reader_box({"", reading_line(model), "",
                      "  Invalid number on line " + field_int(line_number, 6),
                      "  Expected a finite number in " + quoted(value), ""});
+}
+
+namespace {
+
+// What is wrong with a blending rule: one or two lines.
+std::vector<std::string> rule_problem(RuleKeyword keyword, RuleProblem problem,
+                                      std::string_view text) {
+  const bool basis = keyword == RuleKeyword::basis;
+  switch (problem) {
+    case RuleProblem::word_count:
+      return {std::string("  Expected a property name and ") + (basis ? "a basis" : "an index") +
+              " in " + quoted(text)};
+    case RuleProblem::unknown_property:
+      return {"  No host property is named " + quoted(text) + "."};
+    case RuleProblem::unknown_basis:
+      return {"  Unknown basis " + quoted(text) + ".", "  The bases are MASS, VOLUME and MOLE."};
+    case RuleProblem::unknown_index:
+      return {"  Unknown index " + quoted(text) + ".",
+              "  The indices are LINEAR, REFUTAS, POUR, FLASH and RVP."};
+    case RuleProblem::given_twice:
+      return {std::string("  The ") + (basis ? "basis" : "index") + " of " + quoted(text) +
+              " is given twice."};
+  }
+  return {};
+}
+
+}  // namespace
+
+BoxLines blend_rule_box(std::string_view model, Int line_number, RuleKeyword keyword,
+                        RuleProblem problem, std::string_view text) {
+  std::vector<std::string> body = {"", reading_line(model), "",
+                                   "  Invalid blend rule on line " + field_int(line_number, 6)};
+  for (std::string& line : rule_problem(keyword, problem, text)) body.push_back(std::move(line));
+  body.emplace_back();
+  return reader_box(body);
 }
 
 BoxLines list_index_box(std::string_view action, Int index, Int max_index) {

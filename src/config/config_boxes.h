@@ -31,6 +31,13 @@ BoxLines long_name_box(std::string_view model, std::string_view name, Int entry,
                        Int limit);
 BoxLines invalid_number_box(std::string_view model, Int line_number, std::string_view value);
 
+// A BLEND BASIS or BLEND INDEX line the reader cannot take; text is the
+// value (word_count) or the word that is wrong.
+enum class RuleKeyword { basis, index };
+enum class RuleProblem { word_count, unknown_property, unknown_basis, unknown_index, given_twice };
+BoxLines blend_rule_box(std::string_view model, Int line_number, RuleKeyword keyword,
+                        RuleProblem problem, std::string_view text);
+
 // ---- the crude list's boxes (action is the 7-character action word)
 BoxLines list_index_box(std::string_view action, Int index, Int max_index);
 BoxLines list_name_box(std::string_view action, Int index, std::string_view normal_form,

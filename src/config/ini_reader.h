@@ -23,6 +23,15 @@ struct IniReader {
   std::vector<FixedText<20>> crude_names;  // working names, one per crude-list entry
   Int line_counter = 0;
   const FixedText<60>* file = nullptr;  // the file being read
+  BlendRules own_rules;                 // where the rules go when the caller takes none
+  BlendRules& rules;
+  Int file_first_line = 0;  // line_counter before the file's first line
+
+  // The place of column `column` of the line just read, for the listener.
+  ReadPlace place(Int column) const {
+    return {file != nullptr ? file->trimmed() : std::string_view(), line_counter - file_first_line,
+            column};
+  }
 
   // The model name as the boxes show it: without trailing blanks, at least
   // one character.

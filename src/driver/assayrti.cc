@@ -10,6 +10,8 @@
 #include "driver/driver_reports.h"
 #include "driver/failure_boxes.h"
 #include "driver/history_table.h"
+#include "driver/rule_reports.h"
+#include "driver/run_steps.h"
 #include "driver/run_storage.h"
 #include "host/host.h"
 #include "host/plex_access.h"
@@ -24,6 +26,10 @@ using driver::RunStorage;
 constexpr Int kUnit6 = 6;
 // The status of a run that failed.
 constexpr Int kFailed = -1;
+
+}  // namespace
+
+namespace driver {
 
 // ---- the plex ----
 
@@ -75,7 +81,7 @@ bool a_config_file_exists(RunStorage& rs) {
 
 // The status the configuration reader leaves, from the status of the run
 // so far (which its boxes show).
-Int read_configuration(RunStorage& rs, Int info) {
+Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
   Int INFO = info;
   AssayIniArgs a{.CFGFILE = rs.CFGFILE,
                  .BLENDFILE = rs.BLENDFILE,
@@ -106,15 +112,45 @@ Int read_configuration(RunStorage& rs, Int info) {
                  .LUN_OUT = kUnit6,
                  .LUN_HIS = rs.NH,
                  .INFO = INFO,
-                 .IERROR = rs.IERROR};
+                 .IERROR = rs.IERROR,
+                 .RULES = &rs.RULES,
+                 .observer = observer};
   RTX_ASSAYINI(a);
   return INFO;
+}
+
+std::string_view registry_basis(RuleBasis basis) {
+  switch (basis) {
+    case RuleBasis::volume:
+      return "VOL";
+    case RuleBasis::mole:
+      return "MOL";
+    case RuleBasis::mass:
+      break;
+  }
+  return "WGT";
+}
+
+// The configured bases go into the property registry, where the blend
+// takes every basis; the indices stay in the run storage. A run without
+// rules lists none.
+void apply_blend_rules(RunStorage& rs) {
+  if (!rs.RULES.any()) return;
+  for (Int j = 4; j <= rs.NPROP; ++j) {
+    const PropertyRule& rule = rs.RULES.of[static_cast<std::size_t>(j - 1)];
+    if (rule.basis) store::registry().set_basis(store::Prop(j), registry_basis(*rule.basis));
+  }
+  driver::write_blend_rules(rs);
 }
 
 void set_report_switches(RunStorage& rs) {
   rs.DEBUG_ON = rs.PRNT.first(4) == "DEBU";
   rs.FULL = rs.DEBUG_ON || rs.PRNT.first(4) == "FULL";
 }
+
+}  // namespace driver
+
+namespace {
 
 // ---- the property store ----
 
@@ -155,9 +191,13 @@ void seed_store(RunStorage& rs) {
 
 // ---- the assays ----
 
+}  // namespace
+
+namespace driver {
+
 // The status the reader leaves (0, or -1 when it failed), from the status
 // of the run so far.
-Int read_assay(RunStorage& rs, Int k, Int info) {
+Int read_assay(RunStorage& rs, Int k, Int info, ReadObserver* observer) {
   std::array<FixedText<20>, 5> names;
   Int INFO = info;
   AssayReadArgs a{
@@ -171,7 +211,8 @@ Int read_assay(RunStorage& rs, Int k, Int info) {
       .LUN_HIS = rs.NH,
       .NAME_WIDTH = 20,
       .INFO = INFO,
-      .NAMES = names};
+      .NAMES = names,
+      .observer = observer};
   if (same_text(rs.ASSAYFMT, "PRJ")) {
     RTX_ASSAYSEC(a);
   } else {
@@ -183,6 +224,10 @@ Int read_assay(RunStorage& rs, Int k, Int info) {
   return INFO;
 }
 
+}  // namespace driver
+
+namespace {
+
 // The status after the readers and the summaries: that of the last reader,
 // or -1 when the summary of its entry missed a value; the status of the
 // run so far when no entry is active.
@@ -191,7 +236,7 @@ Int read_and_summarise_entries(RunStorage& rs, Int info) {
   for (Int k = 1; k <= kMaxBlend; ++k) {
     if (rs.DEBUG_ON) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
-    info = read_assay(rs, k, info);
+    info = driver::read_assay(rs, k, info, nullptr);
     const store::Pin pin;
     const driver::EntrySummary e = driver::summarise_entry(rs, k);
     if (!e.complete) info = kFailed;
@@ -210,6 +255,7 @@ Int read_and_summarise_entries(RunStorage& rs, Int info) {
 bool blend_all(RunStorage& rs, Int info) {
   const StageTimer timer(Stage::blend);
   const store::Pin pin;
+  rs.outside_domain.fill(0);
   if (!driver::blend_is_order_free(rs, info) && !driver::replay_blend_gets(rs, info)) {
     driver::write_blend_failure_box(rs.NH, kFailed);
     return false;
@@ -258,15 +304,16 @@ void update_host(RunStorage& rs) {
 Int run_from_configuration(RunStorage& rs, Int info) {
   {
     const StageTimer timer(Stage::configuration);
-    info = read_configuration(rs, info);
+    info = driver::read_configuration(rs, info, nullptr);
   }
   host::lun_free(rs.LUN_CFG);
-  set_report_switches(rs);
+  driver::set_report_switches(rs);
   if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
   if (rs.IERROR > 0 || info < 0) {
     driver::write_config_failure_box(rs.NH, rs.IERROR, kFailed);
     return kFailed;
   }
+  driver::apply_blend_rules(rs);
   store::values().create();
   seed_store(rs);
   if (rs.DEBUG_ON) driver::write_read_banner();
@@ -278,6 +325,7 @@ Int run_from_configuration(RunStorage& rs, Int info) {
     store::values().release();
     return kFailed;
   }
+  driver::write_outside_domain(rs);
   if (rs.DEBUG_ON) {
     const store::Pin pin;
     const StageTimer timer(Stage::blend_tables);
@@ -298,17 +346,17 @@ void RTX_ASSAYRTI(Int& INFO) {
   rs.NCOMP = RTX_PLEXPAR("NCC");
   rs.NH = RTX_PLEXPAR("NH");
   rs.NPROP = RTX_PLEXPAR("NPROP") + 3;
-  if (!counts_fit(rs)) {
+  if (!driver::counts_fit(rs)) {
     INFO = kFailed;
     return;
   }
-  read_component_list(rs);
-  read_property_list(rs);
+  driver::read_component_list(rs);
+  driver::read_property_list(rs);
   driver::write_property_listing(rs);
-  register_properties(rs);
+  driver::register_properties(rs);
 
   rs.LUN_CFG = host::lun_get();
-  if (!a_config_file_exists(rs)) {
+  if (!driver::a_config_file_exists(rs)) {
     host::lun_free(rs.LUN_CFG);
     return;
   }

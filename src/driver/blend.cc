@@ -6,6 +6,7 @@
 
 #include "assay/custpval.h"
 #include "assay/property_store.h"
+#include "common/blend_index.h"
 #include "driver/driver_reports.h"
 
 namespace rtx::driver {
@@ -67,8 +68,57 @@ void keep_new_sg_mw(RunStorage& rs, Int c, store::Prop prop, Real val) {
   if (name.first(4) == "MOLW") rs.MWNEW[c - 1] = val;
 }
 
+// The blend of one property of one component, summed entry by entry. The
+// linear sum adds the values' shares; the indexed sum adds the shares of
+// their indices (a value outside the index's domain counts as missing, and
+// is counted) and turns the sum back into a value.
+struct LinearSum {
+  Real sum = 0.0;
+  static constexpr Int outside = 0;
+
+  void add(Basis basis, Real x, const ComponentWeights& w, Int k) {
+    sum += blend_term(basis, x, w, k);
+  }
+  Real value() const { return sum; }
+};
+
+struct IndexedSum {
+  BlendIndex index = BlendIndex::linear;
+  Real sum = 0.0;
+  bool any_indexed = false;
+  Int outside = 0;
+
+  void add(Basis basis, Real x, const ComponentWeights& w, Int k) {
+    if (!(x > kMissingLimit)) return;
+    // Every index lies above kMissingLimit (Refutas gives no less than
+    // about -545), so blend_term takes each index as a present value.
+    const std::optional<Real> i = index_of(index, x);
+    if (!i) {
+      ++outside;
+      return;
+    }
+    sum += blend_term(basis, *i, w, k);
+    any_indexed = true;
+  }
+
+  // Without a value to index the blend holds 0.0, as the linear blend of
+  // no values does.
+  Real value() const { return any_indexed ? value_of_index(index, sum) : 0.0; }
+};
+
+void count_outside(RunStorage& rs, store::Prop prop, Int outside) {
+  if (outside > 0 && prop.n >= 1 && prop.n <= kMaxProps) rs.outside_domain[prop.n - 1] += outside;
+}
+
 // Components blended together: their values lie side by side in each row.
 constexpr Int kGroup = store::kRowNeighbours;
+
+// The components of a group, their weights, and which have volume.
+struct GroupWeights {
+  std::array<ComponentWeights, kGroup> w;
+  std::array<Int, kGroup> id{};
+  std::array<bool, kGroup> blended{};
+};
 
 // The words of property prop of the active entries for a group whose
 // components run from first to last: fetched while the property before is
@@ -83,36 +133,50 @@ void prefetch_property(const RunStorage& rs, const store::Pin& pin, store::Comp 
   }
 }
 
-// Components c0 .. c0 + n - 1 (positions in the run's component list)
-// together: per property and entry, the values of all of them in turn.
-// Each component's sum is formed in entry order.
-void blend_group(RunStorage& rs, const store::Pin& pin, Int c0, Int n) {
-  std::array<ComponentWeights, kGroup> w;
-  std::array<Int, kGroup> id{};
-  std::array<bool, kGroup> blended{};
+// Property prop of the group's components, each sum (given its start)
+// formed in entry order.
+template <typename Sum>
+void blend_group_property(RunStorage& rs, const store::Pin& pin, Int c0, Int n,
+                          const GroupWeights& g, store::Prop prop, const Sum& start) {
+  const Basis basis = store::registry().basis(prop);
+  std::array<Sum, kGroup> val;
+  val.fill(start);
+  for (Int k = 1; k <= kMaxBlend; ++k) {
+    if (!is_active(rs, k)) continue;
+    const store::Row row = pin.row(store::Slot(k), prop);
+    for (Int i = 0; i < n; ++i) {
+      if (g.blended[i]) val[i].add(basis, or_missing(row.get(store::Comp(g.id[i]))), g.w[i], k);
+    }
+  }
   for (Int i = 0; i < n; ++i) {
-    id[i] = rs.COMP_ID[c0 + i - 1];
-    w[i] = gather_weights(rs, store::Comp(id[i]), silent_fetch);
-    blended[i] = w[i].sum_vol > 0.0;
+    if (!g.blended[i]) continue;
+    const Real blended_value = val[i].value();
+    count_outside(rs, prop, val[i].outside);
+    store::values().put(store::kBlendSlot, store::Comp(g.id[i]), prop, blended_value);
+    keep_new_sg_mw(rs, c0 + i, prop, blended_value);
+  }
+}
+
+// Components c0 .. c0 + n - 1 (positions in the run's component list)
+// together: per property and entry, the values of all of them in turn,
+// each property by its blending index.
+void blend_group(RunStorage& rs, const store::Pin& pin, Int c0, Int n) {
+  GroupWeights g;
+  for (Int i = 0; i < n; ++i) {
+    g.id[i] = rs.COMP_ID[c0 + i - 1];
+    g.w[i] = gather_weights(rs, store::Comp(g.id[i]), silent_fetch);
+    g.blended[i] = g.w[i].sum_vol > 0.0;
   }
   for (Int p = 1; p <= rs.NPROP; ++p) {
     const store::Prop prop(p);
     if (p < rs.NPROP)
-      prefetch_property(rs, pin, store::Comp(id[0]), store::Comp(id[n - 1]), store::Prop(p + 1));
-    const Basis basis = store::registry().basis(prop);
-    std::array<Real, kGroup> val{};
-    for (Int k = 1; k <= kMaxBlend; ++k) {
-      if (!is_active(rs, k)) continue;
-      const store::Row row = pin.row(store::Slot(k), prop);
-      for (Int i = 0; i < n; ++i) {
-        if (blended[i])
-          val[i] += blend_term(basis, or_missing(row.get(store::Comp(id[i]))), w[i], k);
-      }
-    }
-    for (Int i = 0; i < n; ++i) {
-      if (!blended[i]) continue;
-      store::values().put(store::kBlendSlot, store::Comp(id[i]), prop, val[i]);
-      keep_new_sg_mw(rs, c0 + i, prop, val[i]);
+      prefetch_property(rs, pin, store::Comp(g.id[0]), store::Comp(g.id[n - 1]),
+                        store::Prop(p + 1));
+    const BlendIndex index = rs.RULES.index_of_property(p);
+    if (index == BlendIndex::linear) {
+      blend_group_property(rs, pin, c0, n, g, prop, LinearSum{});
+    } else {
+      blend_group_property(rs, pin, c0, n, g, prop, IndexedSum{.index = index});
     }
   }
 }

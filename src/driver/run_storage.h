@@ -11,6 +11,7 @@
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
+#include "config/blend_rules.h"
 
 namespace rtx::driver {
 
@@ -44,6 +45,11 @@ struct RunStorage {
   FixedText<20> FLOW_UNITS;
   FixedText<80> RUN_TITLE;
   FixedText<8> PRNT;
+  BlendRules RULES;  // blending rules by property
+
+  // Per property, the values of this run's blend that lay outside the
+  // domain of the property's index and counted as missing.
+  std::array<Int, kMaxProps> outside_domain{};
 
   // Report switches derived from PRNT.
   bool DEBUG_ON = false;

@@ -109,7 +109,8 @@ class AssayReaderTest : public ::testing::Test {
                     .LUN_HIS = 7,
                     .NAME_WIDTH = 20,
                     .INFO = info_,
-                    .NAMES = std::span<FixedText<20>, 5>(names_)};
+                    .NAMES = std::span<FixedText<20>, 5>(names_),
+                    .observer = observer_};
     reader(a);
   }
   void read_sectioned(const std::string& text, std::string_view prnt = "FULL") {
@@ -132,6 +133,7 @@ class AssayReaderTest : public ::testing::Test {
   Int info_ = 5;
   std::array<FixedText<20>, 5> names_;
   std::vector<CompId> compname_;
+  ReadObserver* observer_ = nullptr;  // the readers' listener, none by default
   std::string dir_;
   std::filesystem::path old_dir_;
 };

@@ -3,6 +3,7 @@
 // may fail replays them for their messages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,6 +74,37 @@ class BlendGroups : public ::testing::Test {
     }
   }
 
+  static void blend_together() {
+    const store::Pin pin;
+    blend_all_components(run_storage(), pin);
+  }
+
+  // What results() gives when each component is blended alone, from a
+  // fresh store each time.
+  static std::vector<std::uint64_t> blend_each_alone(Int& info) {
+    RunStorage& rs = run_storage();
+    std::vector<std::uint64_t> alone;
+    for (Int c = 1; c <= kComps; ++c) {
+      rs.SGNEW.fill(0.0);
+      rs.MWNEW.fill(0.0);
+      fill_store(info);
+      rs.NCOMP = 1;
+      rs.COMP_ID[0] = c;
+      blend_together();
+      rs.NCOMP = kComps;
+      rs.COMP_ID[0] = 1;
+      const std::vector<std::uint64_t> all = results();
+      const std::size_t per = static_cast<std::size_t>(kProps + 2);
+      const std::size_t at = static_cast<std::size_t>(c - 1) * per;
+      // The component's own values; its SGNEW and MWNEW went to position 1.
+      alone.insert(alone.end(), all.begin() + static_cast<std::ptrdiff_t>(at),
+                   all.begin() + static_cast<std::ptrdiff_t>(at + per - 2));
+      alone.push_back(bits_of(rs.SGNEW[0]));
+      alone.push_back(bits_of(rs.MWNEW[0]));
+    }
+    return alone;
+  }
+
   // Every value of the blend slot, then SGNEW and MWNEW.
   static std::vector<std::uint64_t> results() {
     std::vector<std::uint64_t> out;
@@ -95,37 +127,38 @@ TEST_F(BlendGroups, SameValuesAsEachComponentAlone) {
   Int info = 0;
   fill_store(info);
   ASSERT_TRUE(blend_is_order_free(rs, info));
-  {
-    const store::Pin pin;
-    blend_all_components(rs, pin);
-  }
+  blend_together();
   const std::vector<std::uint64_t> together = results();
-
-  std::vector<std::uint64_t> alone;
-  for (Int c = 1; c <= kComps; ++c) {
-    rs.SGNEW.fill(0.0);
-    rs.MWNEW.fill(0.0);
-    fill_store(info);
-    rs.NCOMP = 1;
-    rs.COMP_ID[0] = c;
-    {
-      const store::Pin pin;
-      blend_all_components(rs, pin);
-    }
-    rs.NCOMP = kComps;
-    rs.COMP_ID[0] = 1;
-    const std::vector<std::uint64_t> all = results();
-    const std::size_t per = static_cast<std::size_t>(kProps + 2);
-    const std::size_t at = static_cast<std::size_t>(c - 1) * per;
-    // The component's own values; its SGNEW and MWNEW went to position 1.
-    alone.insert(alone.end(), all.begin() + static_cast<std::ptrdiff_t>(at),
-                 all.begin() + static_cast<std::ptrdiff_t>(at + per - 2));
-    alone.push_back(bits_of(rs.SGNEW[0]));
-    alone.push_back(bits_of(rs.MWNEW[0]));
-  }
-  EXPECT_EQ(alone, together);
+  EXPECT_EQ(blend_each_alone(info), together);
   EXPECT_EQ(info, 0);
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
+}
+
+// Under blending indices too, with the same count of values outside the
+// indices' domains (Refutas takes values above 0.2 cSt only), and no NaN.
+TEST_F(BlendGroups, IndexedBlendSameValuesAsEachComponentAlone) {
+  RunStorage& rs = run_storage();
+  rs.RULES.of[3].index = BlendIndex::refutas;
+  rs.RULES.of[4].index = BlendIndex::flash;
+  rs.RULES.of[5].index = BlendIndex::rvp;
+  Int info = 0;
+  fill_store(info);
+  blend_together();
+  const std::vector<std::uint64_t> together = results();
+  const auto outside = rs.outside_domain;
+  EXPECT_GT(outside[3], 0);
+  EXPECT_EQ(outside[4], 0);
+  EXPECT_EQ(outside[5], 0);
+  for (Int c = 1; c <= kComps; ++c) {
+    for (Int p = 4; p <= kProps; ++p) {
+      Real x = 0.0;
+      RTX_CUSTPVAL("GET", kBlendSlot, c, p, x, info);
+      EXPECT_FALSE(std::isnan(x)) << c << " " << p;
+    }
+  }
+  rs.outside_domain.fill(0);
+  EXPECT_EQ(blend_each_alone(info), together);
+  EXPECT_EQ(rs.outside_domain, outside);
 }
 
 // The replay makes the blend's GETs in their order and stops after the

@@ -3,9 +3,7 @@
 // line and leaves its folder untouched; a case that runs leaves every log,
 // host.after.json and the summary. The outcome detection on the history
 // listing is checked in-process on listings made for it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,38 +22,8 @@ namespace fs = std::filesystem;
 using testsupport::read_file;
 using testsupport::write_file;
 
-struct Result {
-  int rc = -1;
-  std::string out, err;
-};
-
-// Runs assay-host with `args`; `env` entries ("NAME=value") are added to
-// the child's environment.
-Result run_host(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  std::string io = testsupport::make_temp_dir("runner-io");
-  std::string out_path = io + "/out", err_path = io + "/err";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(RTX_ASSAY_HOST)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(RTX_ASSAY_HOST, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  Result r;
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
-  fs::remove_all(io);
-  return r;
-}
+using Result = testsupport::HostRun;
+using testsupport::run_host;
 
 // Every file of a folder with its bytes.
 std::map<std::string, std::string> folder_contents(const std::string& dir) {
@@ -284,7 +252,14 @@ TEST_F(Runner, CompletedBlendShowsTheNewValuesAndSavesThem) {
             "runs: 2\n"
             "pseudocomponents: 1\n"
             "  id          sg before     sg after    mw before     mw after\n"
-            "  PC135F        0.70000      0.80000     100.0000     200.0000\n");
+            "  PC135F        0.70000      0.80000     100.0000     200.0000\n"
+            "whole crude:\n"
+            "  crude                  vol %  mass %   mol %"
+            "       sg     api       mw      SULFUR\n"
+            "  ARAB                  100.00  100.00  100.00"
+            "  0.80000   45.37   200.00      5.0000\n"
+            "  BLEND                 100.00  100.00  100.00"
+            "  0.80000   45.37   200.00      5.0000\n");
   std::string after = read_file(dir_ + "/host.after.json");
   EXPECT_NE(after.find(R"({"id": "PC135F", "pseudo": true, "sg": 0.8, "mw": 200.0,)"),
             std::string::npos)

@@ -21,9 +21,11 @@ namespace robustness {
 // runner.out and runner.err in the case folder. Returns the child's id, or
 // -1 when it could not be started.
 // `env` entries ("NAME=value") are added to the child's environment;
-// `io_dir`, when given, receives runner.out and runner.err instead.
+// `io_dir`, when given, receives runner.out and runner.err instead;
+// `options` go after `run` (e.g. --no-summary).
 inline pid_t start_assay_host(const std::string& case_dir, const std::vector<std::string>& env = {},
-                              const std::string& io_dir = "") {
+                              const std::string& io_dir = "",
+                              std::vector<std::string> options = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const std::string io = io_dir.empty() ? case_dir : io_dir;
@@ -34,7 +36,10 @@ inline pid_t start_assay_host(const std::string& case_dir, const std::vector<std
   std::string exe = RTX_ASSAY_HOST;
   std::string run = "run";
   std::string dir = case_dir;
-  std::vector<char*> argv = {exe.data(), run.data(), dir.data(), nullptr};
+  std::vector<char*> argv = {exe.data(), run.data()};
+  for (std::string& o : options) argv.push_back(o.data());
+  argv.push_back(dir.data());
+  argv.push_back(nullptr);
   std::vector<std::string> extra = env;
   std::vector<char*> envp;
   for (std::string& e : extra) envp.push_back(e.data());

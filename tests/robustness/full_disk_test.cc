@@ -87,7 +87,10 @@ TEST(FullDisk, EveryOutputIsWholeOrNamedAsFailed) {
       const std::uintmax_t room = free_bytes(disk);
       if (room > left) write_file(disk + "/filler", std::string(room - left, 'f'));
 
-      const int rc = robustness::wait_assay_host(robustness::start_assay_host(dir, {}, io));
+      // The module's outputs alone: the runner's whole-crude summary of a
+      // case at the limits (33 MB) would not fit the disk at any level.
+      const int rc =
+          robustness::wait_assay_host(robustness::start_assay_host(dir, {}, io, {"--no-summary"}));
       const std::string err = read_file(io + "/runner.err");
       bool any_named = false;
       for (const std::string& name : kOutputs) {

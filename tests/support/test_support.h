@@ -41,6 +41,16 @@ hostsim::CaseModel small_case(
     const std::vector<std::string>& properties,
     const std::vector<std::tuple<std::string, bool, double, double>>& components);
 
+// assay-host run in a child process: its exit status (-1 when it did not
+// exit) and what it wrote on its two streams.
+struct HostRun {
+  int rc = -1;
+  std::string out, err;
+};
+// Runs the built assay-host with `args`; `env` entries ("NAME=value") are
+// added to the child's environment.
+HostRun run_host(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
 // Lines of a text (split at LF, the last line's LF optional).
 std::vector<std::string> split_lines(const std::string& text);
 

@@ -1,0 +1,339 @@
+#include "blend_summary.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "file_writer.h"
+#include "runner.h"
+
+namespace hostsim::casedata {
+namespace {
+
+// blend_summary.json is written as it is built, one object or list a
+// line where that keeps it short: at the module's limits it holds some
+// three million numbers.
+class JsonOut {
+ public:
+  std::string& text() { return out_; }
+  // A number in the shortest form that reads back the same, or null when
+  // it is not finite (a value nothing gave).
+  JsonOut& num(double v) {
+    if (!std::isfinite(v)) {
+      out_ += "null";
+      return *this;
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, res.ptr);
+    if (std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)).find_first_of(".e") ==
+        std::string_view::npos)
+      out_ += ".0";
+    return *this;
+  }
+  JsonOut& integer(long long v) {
+    out_ += std::to_string(v);
+    return *this;
+  }
+  JsonOut& str(std::string_view s) {
+    out_ += nlohmann::json(std::string(s)).dump();
+    return *this;
+  }
+  // "key": (no value)
+  JsonOut& key(std::string_view k) {
+    str(k);
+    out_ += ": ";
+    return *this;
+  }
+  JsonOut& raw(std::string_view text) {
+    out_ += text;
+    return *this;
+  }
+  // [a, b, ...] of the values at the pseudocomponents, in host order.
+  JsonOut& pseudo_list(const std::vector<bool>& pseudo, const std::vector<double>& values) {
+    out_ += '[';
+    bool first = true;
+    for (std::size_t i = 0; i < pseudo.size(); ++i) {
+      if (!pseudo[i]) continue;
+      if (!first) out_ += ", ";
+      first = false;
+      num(i < values.size() ? values[i] : NAN);
+    }
+    out_ += ']';
+    return *this;
+  }
+
+ private:
+  std::string out_;
+};
+
+double share_on(const WholeCrude& c, Basis basis) {
+  return by_basis(basis, c.volume_share, c.mass_share, c.mole_share);
+}
+
+std::string upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// The stream the run wrote the blended curves into, as the update finds
+// it: the named stream, else outlet 1 of the named block. Null when
+// neither is there or has curves.
+const Stream* target_stream(const CaseData& data, const CaseModel& after) {
+  auto stream_named = [&](const std::string& name) -> const Stream* {
+    for (const Stream& s : after.streams)
+      if (upper(s.name) == upper(name) && s.has_curves) return &s;
+    return nullptr;
+  };
+  if (!data.blend_stream.empty()) return stream_named(data.blend_stream);
+  if (data.blend_block.empty()) return nullptr;
+  for (const Block& b : after.blocks)
+    if (upper(b.name) == upper(data.blend_block) && !b.outlets.empty())
+      return stream_named(b.outlets[0]);
+  return nullptr;
+}
+
+// What the run wrote for the blend, per host component (NaN where the
+// blend produced nothing, so the host kept its old value).
+struct Written {
+  std::vector<double> sg, mw;
+  std::vector<std::vector<double>> props;
+};
+
+Written written_by_run(const CaseData& data, const Summary& s, const CaseModel& after) {
+  const std::size_t n = data.comp_ids.size();
+  Written w;
+  w.sg.assign(n, NAN);
+  w.mw.assign(n, NAN);
+  w.props.assign(data.props.size(), std::vector<double>(n, NAN));
+  const Stream* stream = target_stream(data, after);
+  std::size_t pseudo = 0;
+  for (std::size_t i = 0; i < n && i < after.components.size(); ++i) {
+    if (!data.pseudo[i]) continue;
+    const std::size_t at = pseudo++;
+    if (std::isnan(s.blend_vpct[i])) continue;
+    w.sg[i] = after.components[i].sg;
+    w.mw[i] = after.components[i].mw;
+    if (stream == nullptr) continue;
+    for (std::size_t p = 0; p < data.props.size() && p < stream->curves.size(); ++p)
+      if (!std::isnan(s.blend_props[p][i]) && at < stream->curves[p].size())
+        w.props[p][i] = stream->curves[p][at];
+  }
+  return w;
+}
+
+// The whole-crude members of a crude or the blend, after its first
+// members: shares, sg, api, mw, properties.
+void whole_crude(JsonOut& j, const CaseData& data, const WholeCrude& c, const char* indent) {
+  j.raw(",\n").raw(indent).key("volume_share").num(c.volume_share);
+  j.raw(", ").key("mass_share").num(c.mass_share);
+  j.raw(", ").key("mole_share").num(c.mole_share);
+  j.raw(",\n").raw(indent).key("sg").num(c.sg).raw(", ").key("api").num(c.api);
+  j.raw(", ").key("mw").num(c.mw);
+  j.raw(",\n").raw(indent).key("properties").raw("{");
+  for (std::size_t p = 0; p < data.props.size(); ++p) {
+    if (p > 0) j.raw(", ");
+    j.key(data.props[p].name).num(c.props[p]);
+  }
+  j.raw("}");
+}
+
+// "per_component": {"vpct": [..], "sg": [..], "mw": [..], "PROP": [..]}
+void per_component(JsonOut& j, const CaseData& data, const std::vector<double>& vpct,
+                   const std::vector<double>& sg, const std::vector<double>& mw,
+                   const std::vector<std::vector<double>>& props, const char* indent) {
+  const std::string inner = std::string(indent) + "  ";
+  j.raw(",\n").raw(indent).key("per_component").raw("{\n");
+  j.raw(inner).key("vpct").pseudo_list(data.pseudo, vpct).raw(",\n");
+  j.raw(inner).key("sg").pseudo_list(data.pseudo, sg).raw(",\n");
+  j.raw(inner).key("mw").pseudo_list(data.pseudo, mw);
+  for (std::size_t p = 0; p < data.props.size(); ++p)
+    j.raw(",\n").raw(inner).key(data.props[p].name).pseudo_list(data.pseudo, props[p]);
+  j.raw("}");
+}
+
+// A number for the CSV file and the table: shortest form that reads back
+// the same; empty when nothing gave it.
+std::string csv_number(double v) {
+  if (!std::isfinite(v)) return "";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return out + "\"";
+}
+
+std::string fixed(double v, int width, int decimals) {
+  char buf[64];
+  if (!std::isfinite(v))
+    std::snprintf(buf, sizeof buf, "%*s", width, std::isnan(v) ? "-" : (v > 0 ? "inf" : "-inf"));
+  else
+    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+  return buf;
+}
+
+}  // namespace
+
+std::string blend_summary_json(const std::string& case_name, const CaseData& data, const Summary& s,
+                               const CaseModel& after) {
+  JsonOut j;
+  j.raw("{\n  ").key("case").str(case_name).raw(",\n  ").key("outcome").str("completed");
+  j.raw(",\n  ").key("total_flow").num(data.total_flow);
+  j.raw(",\n  ").key("flow_units").str(data.flow_units);
+  j.raw(",\n  ").key("properties").raw("[");
+  for (std::size_t p = 0; p < data.props.size(); ++p) {
+    const PropertyInfo& info = data.props[p];
+    j.raw(p > 0 ? ",\n    " : "\n    ").raw("{").key("name").str(info.name);
+    j.raw(", ").key("basis").str(basis_name(info.basis)).raw(", ").key("index").str(info.index);
+    j.raw(", ").key("unit").str("").raw("}");
+  }
+  j.raw(data.props.empty() ? "]" : "\n  ]");
+  j.raw(",\n  ").key("components").raw("[");
+  bool first = true;
+  for (std::size_t i = 0; i < data.comp_ids.size(); ++i) {
+    if (!data.pseudo[i]) continue;
+    if (!first) j.raw(", ");
+    first = false;
+    j.str(data.comp_ids[i]);
+  }
+  j.raw("]");
+
+  j.raw(",\n  ").key("crudes").raw("[");
+  for (std::size_t k = 0; k < data.crudes.size(); ++k) {
+    const CrudeData& c = data.crudes[k];
+    const WholeCrude& w = s.crudes[k];
+    j.raw(k > 0 ? ",\n    {" : "\n    {").key("entry").integer(c.entry);
+    j.raw(", ").key("name").str(c.name).raw(", ").key("file").str(c.file);
+    j.raw(", ").key("flow").num(c.flow);
+    whole_crude(j, data, w, "     ");
+    j.raw(",\n     ").key("contribution").raw("{").key("mass").num(w.mass_share);
+    for (std::size_t p = 0; p < data.props.size(); ++p) {
+      // A crude that gives no value of the property adds nothing to it.
+      const double part = std::isnan(w.props[p])
+                              ? 0.0
+                              : share_on(w, data.props[p].basis) * w.props[p] / s.blend.props[p];
+      j.raw(", ").key(data.props[p].name).num(part);
+    }
+    j.raw("}");
+    per_component(j, data, c.vpct, c.spgr, c.molw, c.props, "     ");
+    j.raw("}");
+  }
+  j.raw(data.crudes.empty() ? "]" : "\n  ]");
+
+  const Written wr = written_by_run(data, s, after);
+  j.raw(",\n  ").key("blend").raw("{").key("name").str(s.blend.name);
+  whole_crude(j, data, s.blend, "   ");
+  per_component(j, data, s.blend_vpct, wr.sg, wr.mw, wr.props, "   ");
+  j.raw("}\n}\n");
+  return std::move(j.text());
+}
+
+std::string blend_summary_csv(const CaseData& data, const Summary& s) {
+  std::string out = "name,entry,file,flow,volume_share,mass_share,mole_share,sg,api,mw";
+  for (const PropertyInfo& p : data.props) out += "," + csv_field(p.name);
+  out += "\n";
+  auto row = [&](const WholeCrude& w, const std::string& entry, const std::string& file,
+                 double flow) {
+    out += csv_field(w.name) + "," + entry + "," + csv_field(file) + "," + csv_number(flow);
+    for (double v : {w.volume_share, w.mass_share, w.mole_share, w.sg, w.api, w.mw})
+      out += "," + csv_number(v);
+    for (double v : w.props) out += "," + csv_number(v);
+    out += "\n";
+  };
+  double flow = 0.0;
+  for (std::size_t k = 0; k < data.crudes.size(); ++k) {
+    row(s.crudes[k], std::to_string(data.crudes[k].entry), data.crudes[k].file,
+        data.crudes[k].flow);
+    flow += data.crudes[k].flow;
+  }
+  row(s.blend, "", "", flow);
+  return out;
+}
+
+std::string blend_summary_table(const CaseData& data, const Summary& s) {
+  std::string out = "whole crude:\n";
+  char head[160];
+  std::snprintf(head, sizeof head, "  %-20s%8s%8s%8s%9s%8s%9s", "crude", "vol %", "mass %", "mol %",
+                "sg", "api", "mw");
+  out += head;
+  for (const PropertyInfo& p : data.props) {
+    char name[32];
+    std::snprintf(name, sizeof name, " %11.11s", p.name.c_str());
+    out += name;
+  }
+  out += "\n";
+  auto row = [&](const WholeCrude& w) {
+    char name[32];
+    std::snprintf(name, sizeof name, "  %-20.20s", w.name.c_str());
+    out += name + fixed(100.0 * w.volume_share, 8, 2) + fixed(100.0 * w.mass_share, 8, 2) +
+           fixed(100.0 * w.mole_share, 8, 2) + fixed(w.sg, 9, 5) + fixed(w.api, 8, 2) +
+           fixed(w.mw, 9, 2);
+    for (double v : w.props) out += " " + fixed(v, 11, 4);
+    out += "\n";
+  };
+  for (const WholeCrude& w : s.crudes) row(w);
+  row(s.blend);
+  return out;
+}
+
+bool write_blend_summary(const std::string& folder, const CaseModel& after, std::string& table,
+                         std::string& error) {
+  const LoadResult r = load_case_data(folder, nullptr);
+  if (!r.data) {
+    error = r.error;
+    return false;
+  }
+  const CaseData& data = *r.data;
+  const Summary s = summarize(data, configured_flows(data));
+  const std::string name = std::filesystem::path(folder).filename().string();
+  for (const auto& [file, text] :
+       {std::pair<std::string, std::string>{"blend_summary.json",
+                                            blend_summary_json(name, data, s, after)},
+        {"blend_summary.csv", blend_summary_csv(data, s)}}) {
+    detail::FileWriter w;
+    const std::string path = folder + "/" + file;
+    int e = w.open(path);
+    if (e == 0) {
+      w.write(text);
+      e = w.commit();
+    }
+    if (e != 0) {
+      error = path + ": cannot be written: " + std::strerror(e);
+      return false;
+    }
+  }
+  table = blend_summary_table(data, s);
+  return true;
+}
+
+int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const CaseModel& after,
+                            std::FILE* out, std::FILE* err) {
+  if (outcome != RunOutcome::completed) return kRunDone;
+  std::string table, error;
+  if (!write_blend_summary(folder, after, table, error)) {
+    std::fprintf(err, "assay-host: %s\n", error.substr(0, error.find('\n')).c_str());
+    return kRunOutputFailed;
+  }
+  std::fputs(table.c_str(), out);
+  return kRunDone;
+}
+
+void add_summary_step(CLI::App& run, RunRequest& request) {
+  auto skip = std::make_shared<bool>(false);
+  run.add_flag("--no-summary", *skip, "write no blend_summary.json/.csv and print no table");
+  request.after_run = [skip](const std::string& folder, RunOutcome outcome, const CaseModel& after,
+                             std::FILE* out, std::FILE* err) {
+    return *skip ? kRunDone : blend_summary_after_run(folder, outcome, after, out, err);
+  };
+}
+
+}  // namespace hostsim::casedata

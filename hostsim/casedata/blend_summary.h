@@ -1,0 +1,42 @@
+// The whole-crude summary a completed run leaves in its case folder:
+// blend_summary.json (every figure, the crudes' and the blend's values per
+// pseudocomponent), blend_summary.csv (one row per crude and the blend) and
+// a short table for the runner's output.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#include "case_data.h"
+#include "case_model.h"
+#include "run_summary.h"
+#include "runner.h"
+
+namespace hostsim::casedata {
+
+// The three texts. `after` is the host as the run left it: the blend's
+// values per pseudocomponent are the ones the run wrote into it.
+std::string blend_summary_json(const std::string& case_name, const CaseData& data,
+                               const Summary& summary, const CaseModel& after);
+std::string blend_summary_csv(const CaseData& data, const Summary& summary);
+std::string blend_summary_table(const CaseData& data, const Summary& summary);
+
+// Reads the case's crudes again (as the run read them), writes
+// blend_summary.json and blend_summary.csv into `folder` and gives the
+// table. False with a one-line `error` when the case cannot be read or a
+// file cannot be written.
+bool write_blend_summary(const std::string& folder, const CaseModel& after, std::string& table,
+                         std::string& error);
+
+// The runner's step after a run (RunRequest::after_run): after a completed
+// run, writes both files and prints the table; 0, or the status of an
+// output that could not be written (after one line on `err`).
+int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const CaseModel& after,
+                            std::FILE* out, std::FILE* err);
+
+// Adds the summary to `assay-host run`, with the option --no-summary that
+// leaves it out (the benchmarks time the module's run alone).
+void add_summary_step(CLI::App& run, RunRequest& request);
+
+}  // namespace hostsim::casedata

@@ -1,0 +1,1238 @@
+// The findings of `assay-host check`. The case is read by the case-data
+// library, which runs the module's own readers with a listener; the
+// listener here turns what the readers report (a line passed over, a name
+// not found, a value not read) into findings with their places, and the
+// rules at the end look at what the readers stored.
+#include "check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "case_data.h"
+#include "host_json.h"
+#include "nearest.h"
+
+namespace hostsim::check {
+namespace {
+
+namespace fs = std::filesystem;
+using casedata::CaseData;
+using casedata::CrudeData;
+using rtx::AssaySkip;
+using rtx::ConfigProblem;
+using rtx::ConfigSetting;
+using rtx::Int;
+using rtx::ReadPlace;
+
+// Property slots of the standard properties; the host's follow from 4.
+constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
+// Volume percents of a crude that sum this far from 100 are reported.
+constexpr double kVpctSumTolerance = 0.5;
+// Plausible specific gravity of a pseudocomponent.
+constexpr double kLeastSg = 0.5, kMostSg = 1.3;
+// Values at or above this mark missing data in the sectioned form.
+constexpr double kMissingMark = static_cast<double>(1.0E35f);
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string trim(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = s.find_last_not_of(" \t");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// A crude name as the crude list compares names: left-trimmed, upper-cased,
+// runs of blanks as one.
+std::string normal_name(std::string_view s) {
+  std::string out;
+  for (char c : trim(s)) {
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+std::string tabs_as_blanks(std::string_view s) {
+  std::string out(s);
+  std::replace(out.begin(), out.end(), '\t', ' ');
+  return out;
+}
+
+// The first word of a text, words ending at blanks and tabs. It runs for
+// every value read, so it is a plain scan.
+std::string first_token(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t first = 0;
+  while (first < s.size() && blank(s[first])) ++first;
+  std::size_t end = first;
+  while (end < s.size() && !blank(s[end])) ++end;
+  return std::string(s.substr(first, end - first));
+}
+
+std::string number_text(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+// A digit, a comma and a digit: a decimal comma, which ends the number.
+bool comma_decimal(const std::string& t) {
+  for (std::size_t i = 1; i + 1 < t.size(); ++i)
+    if (t[i] == ',' && std::isdigit(static_cast<unsigned char>(t[i - 1])) &&
+        std::isdigit(static_cast<unsigned char>(t[i + 1])))
+      return true;
+  return false;
+}
+
+// The lines of a file, without their LF.
+std::vector<std::string> file_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return lines;
+  std::string line;
+  for (int c; (c = std::fgetc(f)) != EOF;) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  std::fclose(f);
+  return lines;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A crude in a message: its name, or its blend entry when it has none.
+std::string crude_label(const CrudeData& c) {
+  return c.name.empty() ? "of blend entry " + std::to_string(c.entry) + " (no name)"
+                        : "'" + c.name + "'";
+}
+
+// "did you mean 'X'?" when a name is near.
+std::string suggestion(std::string_view name, const std::vector<std::string>& candidates) {
+  const std::optional<std::string> near = nearest_name(name, candidates);
+  return near ? "did you mean '" + *near + "'?" : std::string();
+}
+
+struct Place {
+  std::string file;
+  int line = 0;
+  int column = 0;
+};
+
+// The files of a case folder by name without regard to case, as the
+// emulated host finds them.
+class CaseFiles {
+ public:
+  // Lookups go through the absolute folder, as the readers change the
+  // working folder while they run; paths are shown as `dir` names them.
+  explicit CaseFiles(const fs::path& dir) : dir_(dir), absolute_(fs::absolute(dir)) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(absolute_, ec))
+      names_.push_back(e.path().filename());
+  }
+  // The path of `name` in the folder as the user would open it: each part
+  // as it is on disk when one entry matches it without regard to case.
+  std::string path(std::string_view name) const {
+    fs::path shown = dir_, at = absolute_;
+    std::string rest(name);
+    for (std::size_t slash; !rest.empty();
+         rest = slash == std::string::npos ? "" : rest.substr(slash + 1)) {
+      slash = rest.find('/');
+      const std::string part = on_disk(at, rest.substr(0, slash));
+      shown /= part;
+      at /= part;
+    }
+    return shown.string();
+  }
+  // The same path for opening.
+  std::string absolute(const std::string& shown) const {
+    const fs::path rel = fs::path(shown).lexically_relative(dir_);
+    return (absolute_ / rel).string();
+  }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  static std::string on_disk(const fs::path& folder, const std::string& part) {
+    std::error_code ec;
+    if (fs::exists(folder / part, ec)) return part;
+    std::string found;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+      const std::string n = e.path().filename().string();
+      if (upper(n) != upper(part)) continue;
+      if (!found.empty()) return part;  // two match: neither is the file
+      found = n;
+    }
+    return found.empty() ? part : found;
+  }
+
+  fs::path dir_, absolute_;
+  std::vector<std::string> names_;
+};
+
+// The place in host.json of a quoted name in the list that follows `key`.
+Place host_json_place(const std::string& path, const std::string& text, const std::string& key,
+                      const std::string& name) {
+  std::size_t at = text.find("\"" + key + "\"");
+  at = at == std::string::npos ? std::string::npos : text.find("\"" + name + "\"", at);
+  if (at == std::string::npos) return {path, 0, 0};
+  const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+  const std::size_t lf = text.rfind('\n', at);
+  const int column = static_cast<int>(lf == std::string::npos ? at + 1 : at - lf);
+  return {path, line, column};
+}
+
+// What a keyword line may say, for suggestions: "n" stands for an entry
+// number.
+const std::vector<std::string>& keyword_phrases() {
+  static const std::vector<std::string> phrases = {"TITLE",
+                                                   "ASSAY DATA FORMAT",
+                                                   "ASSAY BLEND BLOCK",
+                                                   "ASSAY BLEND STREAM",
+                                                   "ASSAY BLEND COMP",
+                                                   "REPORT FORMAT",
+                                                   "TOTAL CRUDE FLOW",
+                                                   "TOTAL CRUDE FLOW UNITS",
+                                                   "MODEL TYPE",
+                                                   "STREAM COMP",
+                                                   "CRUDE NAME n",
+                                                   "CRUDE FILE n",
+                                                   "CRUDE n IN BLEND",
+                                                   "CRUDE n FLOW RATE",
+                                                   "FLOW VARIABLE n",
+                                                   "CUSTOM PROPERTY"};
+  return phrases;
+}
+
+// The nearest keyword phrase to a keyword field, with its entry number put
+// back: "CRUDE 2 FLOWRATE" -> "CRUDE 2 FLOW RATE".
+std::string keyword_suggestion(std::string_view field) {
+  std::string pattern, number;
+  for (const std::string& word : [&] {
+         std::vector<std::string> words;
+         std::string w;
+         for (char c : upper(field) + " ") {
+           if (c == ' ' || c == '\t') {
+             if (!w.empty()) words.push_back(w);
+             w.clear();
+           } else {
+             w += c;
+           }
+         }
+         return words;
+       }()) {
+    const bool digits = std::all_of(word.begin(), word.end(), [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c));
+    });
+    if (!pattern.empty()) pattern += ' ';
+    if (digits && number.empty()) {
+      number = word;
+      pattern += 'n';
+    } else {
+      pattern += word;
+    }
+  }
+  const std::optional<std::string> near = nearest_name(pattern, keyword_phrases());
+  if (!near) return {};
+  std::string phrase = *near;
+  const std::size_t n = phrase.find(" n");
+  if (n != std::string::npos && !number.empty()) phrase.replace(n + 1, 1, number);
+  return "did you mean '" + phrase + "'?";
+}
+
+// ---- what the readers report -----------------------------------------------
+
+class Listener : public rtx::ReadObserver {
+ public:
+  struct Setting {
+    Place at;
+    std::string value, taken;
+  };
+  // Where the kept value of a (property, component) stands in its file.
+  struct ValueAt {
+    int line = 0, column = 0;
+  };
+  // One assay file as the reader went through it.
+  struct AssayFile {
+    std::string path;  // as shown
+    // Per property slot and component (1-based), the kept value's place;
+    // line 0: none.
+    std::vector<ValueAt> values;
+    std::size_t ncomp = 0;
+    ValueAt* value(Int prop, Int comp) {
+      const std::size_t at =
+          static_cast<std::size_t>(prop) * (ncomp + 1) + static_cast<std::size_t>(comp);
+      return prop >= 1 && comp >= 1 && static_cast<std::size_t>(comp) <= ncomp && at < values.size()
+                 ? &values[at]
+                 : nullptr;
+    }
+    const ValueAt* value(Int prop, Int comp) const {
+      return const_cast<AssayFile*>(this)->value(prop, comp);
+    }
+    bool any_line = false;
+    std::map<std::string, Place> unknown_properties;  // name as written -> header
+  };
+
+  Listener(const CaseFiles& files, const CaseModel& host, std::vector<Finding>& findings)
+      : files_(files), findings_(findings) {
+    for (const Component& c : host.components) comp_ids_.push_back(c.id);
+    prop_names_ = {"MOLW", "SPGR", "VPCT"};
+    for (const std::string& p : host.properties) prop_names_.push_back(upper(p));
+  }
+
+  std::map<std::pair<ConfigSetting, Int>, Setting> settings;  // the last line of each
+  std::vector<std::pair<Int, Setting>> crude_names;           // every CRUDE NAME line
+  std::map<std::string, AssayFile> assays;                    // by file as configured
+  std::set<std::string> missing_assays;                       // as configured
+
+  const Setting* setting(ConfigSetting s, Int index = 0) const {
+    auto it = settings.find({s, index});
+    return it == settings.end() ? nullptr : &it->second;
+  }
+
+  // Ends a pending finding about lost lines.
+  void finish() { flush(); }
+
+  // ---- configuration ----
+  void config_setting(const ReadPlace& at, ConfigSetting s, Int index, std::string_view value,
+                      std::string_view taken) override {
+    Setting set{place(at), std::string(value), std::string(taken)};
+    if (s == ConfigSetting::crude_name) crude_names.emplace_back(index, set);
+    if (s == ConfigSetting::assay_format) sectioned_ = upper(trim(taken)) == "PRJ";
+    settings[{s, index}] = std::move(set);
+  }
+
+  void config_problem(const ReadPlace& at, ConfigProblem problem, std::string_view text) override {
+    const Place p = place(at);
+    const std::string t(text);
+    switch (problem) {
+      case ConfigProblem::unknown_keywords:
+        add(p, Severity::error, "C001",
+            "keyword line '" + t + "' matches no keyword: the configuration fails",
+            keyword_suggestion(t));
+        break;
+      case ConfigProblem::crude_index_range:
+        add(p, Severity::error, "C002",
+            "crude-list entry '" + t + "' is outside 1.." + std::to_string(rtx::kMaxCruds) +
+                ": the line is not taken",
+            "number the crude list from 1");
+        break;
+      case ConfigProblem::blend_index_range:
+        add(p, Severity::error, "C003",
+            "blend entry " + t + " is outside 1.." + std::to_string(rtx::kMaxBlend) +
+                ": the configuration fails",
+            "number the blend entries from 1 to " + std::to_string(rtx::kMaxBlend));
+        break;
+      case ConfigProblem::not_a_number:
+        add(p, Severity::error, "C004", "flow '" + t + "' is not a number: the configuration fails",
+            t.find(',') != std::string::npos ? "write the number with a decimal point, not a comma"
+                                             : "write a number, e.g. 25.0");
+        break;
+      case ConfigProblem::name_too_long:
+        add(p, Severity::error, "C005",
+            "crude name '" + t + "' has " + std::to_string(t.size()) +
+                " characters, more than 20: the configuration stops here",
+            "shorten the name to 20 characters");
+        break;
+      case ConfigProblem::name_refused:
+        add(p, Severity::error, "C015", "the name list refused crude name '" + t + "'",
+            "shorten the name to 20 characters");
+        break;
+      case ConfigProblem::rule_words:
+      case ConfigProblem::rule_property:
+      case ConfigProblem::rule_basis:
+      case ConfigProblem::rule_index:
+      case ConfigProblem::rule_twice:
+        blending_rule_problem(p, problem, t);
+        break;
+    }
+  }
+
+  // A BLEND BASIS or BLEND INDEX line the reader refused (C021).
+  void blending_rule_problem(const Place& p, ConfigProblem problem, const std::string& t) {
+    const char* fails = ": the configuration fails";
+    switch (problem) {
+      case ConfigProblem::rule_property: {
+        const std::vector<std::string> host_props(prop_names_.begin() + 3, prop_names_.end());
+        const std::optional<std::string> near = nearest_name(upper(t), host_props);
+        add(p, Severity::error, "C021",
+            "blending rule for '" + t + "', which is not a host petroleum property" + fails,
+            near ? "write '" + *near + "'" : "name a property of host.json");
+        break;
+      }
+      case ConfigProblem::rule_basis:
+        add(p, Severity::error, "C021",
+            "blend basis '" + t + "' is not MASS, VOLUME or MOLE" + fails,
+            "write MASS, VOLUME or MOLE");
+        break;
+      case ConfigProblem::rule_index: {
+        const std::optional<std::string> near =
+            nearest_name(upper(t), {"LINEAR", "REFUTAS", "POUR", "FLASH", "RVP"});
+        add(p, Severity::error, "C021", "blending index '" + t + "' is not known" + fails,
+            near ? "write '" + *near + "'" : "write LINEAR, REFUTAS, POUR, FLASH or RVP");
+        break;
+      }
+      case ConfigProblem::rule_twice:
+        add(p, Severity::error, "C021",
+            "property '" + t + "' is given this kind of rule a second time" + fails,
+            "keep one BLEND BASIS and one BLEND INDEX line for each property");
+        break;
+      default:
+        add(p, Severity::error, "C021",
+            "blending rule '" + t + "' is not a property name and one word" + fails,
+            "write e.g. 'BLEND INDEX = VISC REFUTAS'");
+        break;
+    }
+  }
+
+  // The keyword reader refuses a line longer than 80 characters or holding
+  // a control character other than a tab; which lines of the range those
+  // are is read from the file.
+  void config_lines_refused(std::string_view file, Int first, Int last, Int count) override {
+    const std::string path = files_.path(file);
+    std::vector<std::string> lines = file_lines(files_.absolute(path));
+    std::size_t found = 0;
+    for (Int n = first; n <= last && n >= 1 && static_cast<std::size_t>(n) <= lines.size(); ++n) {
+      std::string line = lines[static_cast<std::size_t>(n - 1)];
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::string why;
+      std::size_t column = 0;
+      for (std::size_t i = 0; i < line.size() && why.empty(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c < 32 && c != '\t') || c == 127) {
+          why = c == 0 ? "holds a NUL byte" : "holds a control character";
+          column = i + 1;
+        }
+      }
+      if (why.empty() && line.size() > 80) {
+        why = "is " + std::to_string(line.size()) + " characters long, more than 80";
+        column = 81;
+      }
+      if (why.empty()) continue;
+      ++found;
+      add({path, static_cast<int>(n), static_cast<int>(column)}, Severity::error, "C006",
+          "line " + why + ": the keyword reader skips it and the configuration fails",
+          "keep configuration lines within 80 characters of printable text");
+    }
+    if (found == 0 && count > 0)
+      add({path, static_cast<int>(first), 0}, Severity::error, "C006",
+          plural(static_cast<std::size_t>(count), "line", "lines") + " from line " +
+              std::to_string(first) + " on cannot be read: the configuration fails",
+          "keep configuration lines within 80 characters of printable text");
+  }
+
+  // ---- assay files ----
+  void assay_not_found(std::string_view file, Int /*slot*/) override {
+    missing_assays.insert(std::string(file));
+  }
+
+  // A file read again for a second blend entry tells nothing new.
+  void assay_begun(std::string_view file, Int /*slot*/) override {
+    flush();
+    quiet_ = false;
+    repeat_ = !read_files_.insert(std::string(file)).second;
+  }
+
+  void assay_line_skipped(const ReadPlace& at, AssaySkip why, std::string_view text) override {
+    if (repeat_) return;
+    AssayFile& f = file_of(at);
+    f.any_line = true;
+    const Place p = place(at);
+    if (why == AssaySkip::unreadable) {
+      flush();
+      add(p, Severity::error, "A016",
+          "line holds a NUL byte and cannot be read (inside a table it ends the table)",
+          "remove the NUL byte (a binary or damaged file?)");
+      return;
+    }
+    const std::string t = trim_right_copy(text);
+    if (why == AssaySkip::ended) {
+      flush();
+      if (t.empty()) return;  // the blank line that ends a table or block
+      if (!sectioned_ && t.rfind("**** PROPERTY (", 0) == 0) {
+        pending_ = Pending{{p.file, p.line, p.column, Severity::error, "A018",
+                            "table header directly after the last line of a table: the reader "
+                            "takes it as the end of that table and skips this table",
+                            "put a blank line before the header"},
+                           0,
+                           "data lines"};
+        return;
+      }
+      if (looks_like_data(t)) {
+        pending_ = Pending{misaligned(p, t, "the table ends here"), 0, "following data lines"};
+        if (sectioned_) {
+          pending_->finding.message = misaligned_sectioned(t) + ": the block ends here";
+          pending_->finding.hint = "start the id in column 2";
+        }
+      }
+      return;
+    }
+    // Passed over while looking for a header or a title.
+    // The loss of a line off its columns runs on over blank and other
+    // lines until the reader takes a line again.
+    const bool data = looks_like_data(t) || looks_like_header(t);
+    if (!data) {
+      quiet_ = false;
+      return;
+    }
+    if (pending_ && !looks_like_header(t)) {
+      ++pending_->lost;
+      return;
+    }
+    flush();
+    if (quiet_) return;  // the data lines of a table already reported
+    if (looks_like_header(t)) {
+      pending_ = Pending{{p.file, p.line, p.column, Severity::error, "A001",
+                          sectioned_ ? "header line is not at its columns ('COMPONENT' must start "
+                                       "in column 2): the header and its block are skipped"
+                                     : "table header does not match '**** PROPERTY (' in columns "
+                                       "1-15: the header and its table are skipped",
+                          sectioned_ ? "start 'COMPONENT' in column 2"
+                                     : "write the header as '**** PROPERTY (NAME)' from column 1"},
+                         0,
+                         "data lines"};
+      return;
+    }
+    pending_ =
+        Pending{misaligned(p, t, "the reader is not in a table here"), 0, "following data lines"};
+    if (sectioned_) {
+      Finding& f = pending_->finding;
+      f.column = static_cast<int>(t.find_first_not_of(' ')) + 1;
+      const bool aligned =
+          t.size() > 1 && t[0] == ' ' && t[1] != ' ' && t.find('\t') == std::string::npos;
+      f.message = aligned ? "data line outside any block the reader reads (a section given twice, "
+                            "or its header or title not found): it is not read"
+                          : misaligned_sectioned(t) + ": the reader is not in a block here";
+      f.hint = aligned ? "give each section once, in order, with its title and header"
+                       : "start the id in column 2";
+    }
+  }
+
+  void assay_property_unknown(const ReadPlace& at, std::string_view name) override {
+    if (repeat_) return;
+    flush();
+    quiet_ = true;
+    AssayFile& f = file_of(at);
+    f.any_line = true;
+    const Place p = place(at);
+    const std::string n(name);
+    f.unknown_properties.emplace(upper(trim(n)), p);
+    if (trim(n).empty()) {
+      add(p, Severity::warning, "A003",
+          "property header without a closing ')': its table is not read",
+          "write the header as '**** PROPERTY (NAME)'");
+      return;
+    }
+    add(p, Severity::warning, "A003",
+        "property '" + trim(n) + "' is not a property of the host: its values are not read",
+        suggestion(trim(n), prop_names_));
+  }
+
+  void assay_component_unknown(const ReadPlace& at, std::string_view field) override {
+    if (repeat_) return;
+    flush();
+    AssayFile& f = file_of(at);
+    f.any_line = true;
+    const Place p = place(at);
+    const std::string raw(field);
+    const std::string id = trim(raw);
+    if (raw.find('\t') != std::string::npos) {
+      add(p, Severity::error, "A001",
+          "component field '" + tabs_as_blanks(raw) +
+              "' holds a tab: the reader counts columns, a tab is one; the line's values are "
+              "dropped",
+          "replace each tab with blanks so the columns line up");
+      return;
+    }
+    if (std::find(comp_ids_.begin(), comp_ids_.end(), first_token(raw)) != comp_ids_.end()) {
+      add(p, Severity::error, "A001",
+          "component id '" + first_token(raw) + "' is not at its columns (" +
+              (sectioned_ ? "2-9" : "11-18") + "): the line's values are dropped",
+          "move the id to start in column " + std::string(sectioned_ ? "2" : "11"));
+      return;
+    }
+    add(p, Severity::error, "A002",
+        "component '" + id + "' is not a component of the host: the line's values are dropped",
+        suggestion(id, comp_ids_));
+  }
+
+  void assay_value_unread(const ReadPlace& at, std::string_view field) override {
+    if (repeat_) return;
+    flush();
+    file_of(at).any_line = true;
+    Place p = place(at);
+    p.column += static_cast<int>(leading_blanks(field));
+    const std::string t = first_token(field);
+    add(p, Severity::error, "A004", "value '" + t + "' is not a number: nothing is stored for it",
+        comma_decimal(t) ? "write the number with a decimal point, not a comma"
+                         : "write a number, e.g. 0.500");
+  }
+
+  void assay_value(const ReadPlace& at, Int comp, Int prop, double value,
+                   std::string_view field) override {
+    if (repeat_) return;
+    flush();
+    quiet_ = false;
+    AssayFile& f = file_of(at);
+    f.any_line = true;
+    Place p = place(at);
+    p.column += static_cast<int>(leading_blanks(field));
+    const std::string t = first_token(field);
+    if (comp == 0 || prop == 0) return;
+    if (comma_decimal(t)) {
+      add(p, Severity::error, "A005",
+          "value '" + t + "' is read as " + number_text(value) + ": a comma ends a number",
+          "write the number with a decimal point: " + dotted(t));
+    }
+    if (sectioned_ && value >= kMissingMark) return;  // missing data, not stored
+    ValueAt* kept = f.value(prop, comp);
+    if (kept == nullptr) return;
+    if (kept->line != 0) {
+      add(p, Severity::warning, "A006",
+          "component " + comp_ids_[static_cast<std::size_t>(comp - 1)] + " is given twice for " +
+              prop_names_[static_cast<std::size_t>(prop - 1)] +
+              (kept->line == p.line ? " (also in column " + std::to_string(kept->column) + ")"
+                                    : " (also on line " + std::to_string(kept->line) + ")") +
+              ": the run keeps this value, " + number_text(value),
+          "remove one of the two lines");
+    }
+    *kept = ValueAt{p.line, p.column};
+  }
+
+ private:
+  struct Pending {
+    Finding finding;
+    std::size_t lost = 0;
+    const char* what = "";
+  };
+
+  // Both run for every value the readers read: the file's path is looked
+  // up once per file name.
+  Place place(const ReadPlace& at) {
+    if (last_path_ == nullptr || last_name_ != at.file) {
+      auto it = paths_.find(at.file);
+      if (it == paths_.end()) it = paths_.emplace(std::string(at.file), files_.path(at.file)).first;
+      last_name_ = it->first;
+      last_path_ = &it->second;
+    }
+    return {*last_path_, static_cast<int>(at.line), static_cast<int>(at.column)};
+  }
+
+  AssayFile& file_of(const ReadPlace& at) {
+    if (current_ == nullptr || current_name_ != at.file) {
+      current_name_ = std::string(at.file);
+      current_ = &assays[current_name_];
+      if (current_->path.empty()) {
+        current_->path = place(at).file;
+        current_->ncomp = comp_ids_.size();
+        current_->values.assign((prop_names_.size() + 1) * (comp_ids_.size() + 1), ValueAt{});
+      }
+    }
+    return *current_;
+  }
+
+  static std::size_t leading_blanks(std::string_view s) {
+    const std::size_t n = s.find_first_not_of(' ');
+    return n == std::string_view::npos ? 0 : n;
+  }
+
+  static std::string trim_right_copy(std::string_view s) {
+    const std::size_t last = s.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string() : std::string(s.substr(0, last + 1));
+  }
+
+  static std::string dotted(std::string t) {
+    std::replace(t.begin(), t.end(), ',', '.');
+    return t;
+  }
+
+  bool looks_like_data(const std::string& t) const {
+    const std::string blanks = trim(tabs_as_blanks(t));
+    if (!sectioned_) return blanks.rfind("** COMP", 0) == 0 || blanks.rfind("**COMP", 0) == 0;
+    return std::find(comp_ids_.begin(), comp_ids_.end(), first_token(t)) != comp_ids_.end();
+  }
+
+  bool looks_like_header(const std::string& t) const {
+    const std::string blanks = trim(tabs_as_blanks(t));
+    if (!sectioned_)
+      return blanks.rfind("*", 0) == 0 && blanks.find("PROPERTY") != std::string::npos;
+    return blanks.rfind("COMPONENT", 0) == 0 && t.rfind(" COMPONENT", 0) != 0;
+  }
+
+  Finding misaligned(const Place& p, const std::string& t, const std::string& consequence) const {
+    const std::size_t tab = t.find('\t');
+    Place at = p;
+    if (tab != std::string::npos) {
+      at.column = static_cast<int>(tab) + 1;
+      return {at.file,
+              at.line,
+              at.column,
+              Severity::error,
+              "A001",
+              "data line holds a tab: the reader counts columns and a tab is one, so the line "
+              "fails the column rules; " +
+                  consequence,
+              "replace each tab with blanks so the columns line up"};
+    }
+    at.column = static_cast<int>(t.find_first_not_of(' ')) + 1;
+    return {at.file,
+            at.line,
+            at.column,
+            Severity::error,
+            "A001",
+            "data line is off its columns ('  ** COMP ' in columns 1-10, the id in 11-18, the "
+            "value from 19): " +
+                consequence,
+            "start '** COMP' in column 3"};
+  }
+
+  std::string misaligned_sectioned(const std::string& t) const {
+    if (t.find('\t') != std::string::npos)
+      return "data line holds a tab: the reader counts columns and a tab is one, so the line "
+             "fails the column rules";
+    return "data line is off its columns (the id in columns 2-9, nothing in column 1)";
+  }
+
+  void flush() {
+    if (!pending_) return;
+    Finding f = pending_->finding;
+    if (pending_->lost > 0)
+      f.message += "; " +
+                   plural(pending_->lost, "following data line is", "following data lines are") +
+                   " lost with it";
+    findings_.push_back(std::move(f));
+    pending_.reset();
+    quiet_ = false;
+  }
+
+  void add(const Place& p, Severity s, const char* code, std::string message, std::string hint) {
+    findings_.push_back({p.file, p.line, p.column, s, code, std::move(message), std::move(hint)});
+  }
+
+  const CaseFiles& files_;
+  std::vector<Finding>& findings_;
+  std::vector<std::string> comp_ids_, prop_names_;
+  std::map<std::string, std::string, std::less<>> paths_;  // file as named -> as shown
+  std::string_view last_name_;                             // in paths_
+  const std::string* last_path_ = nullptr;
+  AssayFile* current_ = nullptr;  // the file of the last call
+  std::string current_name_;
+  bool sectioned_ = false;
+  bool repeat_ = false;  // the file is read for a second entry
+  std::set<std::string> read_files_;
+  bool quiet_ = false;  // inside a table whose property is unknown (already reported)
+  std::optional<Pending> pending_;
+};
+
+// ---- the rules over what was read ------------------------------------------
+
+class Rules {
+ public:
+  Rules(const fs::path& dir, const CaseFiles& files, const CaseModel& host, const CaseData& data,
+        const Listener& heard, std::vector<Finding>& findings)
+      : dir_(dir), files_(files), host_(host), data_(data), heard_(heard), findings_(findings) {
+    host_path_ = (dir / "host.json").string();
+    host_text_ = read_text(host_path_);
+  }
+
+  void run() {
+    host_order();
+    if (!data_.config_found) {
+      add({dir_.string(), 0, 0}, Severity::warning, "C017",
+          "no configuration file (assaycfg.ini or blendcfg.ini): a run only lists the "
+          "properties",
+          "write the crude list and the blend into assaycfg.ini and blendcfg.ini");
+      return;
+    }
+    crude_list();
+    flows();
+    blend_entries();
+    script_settings();
+    blending_rules();
+    for (const CrudeData& c : data_.crudes)
+      if (c.read_ok) crude_values(c);
+    across_crudes();
+  }
+
+ private:
+  static std::string read_text(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return {};
+    std::string text;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return text;
+  }
+
+  Place config_file_place() const {
+    for (const char* name : {"blendcfg.ini", "assaycfg.ini"}) {
+      const std::string p = files_.path(name);
+      std::error_code ec;
+      if (fs::is_regular_file(files_.absolute(p), ec)) return {p, 0, 0};
+    }
+    return {files_.path("assaycfg.ini"), 0, 0};
+  }
+
+  void add(const Place& p, Severity s, const char* code, std::string message, std::string hint) {
+    findings_.push_back({p.file, p.line, p.column, s, code, std::move(message), std::move(hint)});
+  }
+
+  // The update writes the blend into the components after the conventional
+  // ones, counted from the end of the conventional count.
+  void host_order() {
+    std::size_t conventional = 0;
+    for (const Component& c : host_.components) conventional += c.pseudo ? 0 : 1;
+    for (std::size_t i = conventional; i < host_.components.size(); ++i) {
+      if (host_.components[i].pseudo) continue;
+      const Component& c = host_.components[i];
+      add(host_json_place(host_path_, host_text_, "components", c.id), Severity::error, "H001",
+          "conventional component '" + c.id +
+              "' comes after a pseudocomponent: the update writes the blended pseudocomponent "
+              "values into components " +
+              std::to_string(conventional + 1) + ".." + std::to_string(host_.components.size()) +
+              ", over '" + c.id + "'",
+          "list every conventional component before the pseudocomponents");
+      return;
+    }
+  }
+
+  Int crude_index(const std::string& name) const {
+    for (const auto& [index, set] : heard_.crude_names)
+      if (normal_name(set.taken) == normal_name(name)) return index;
+    return 0;
+  }
+
+  void crude_list() {
+    std::map<std::string, std::pair<Int, const Listener::Setting*>> first;
+    std::set<Int> seen_index;
+    // The last line of each entry is the entry's name.
+    std::map<Int, const Listener::Setting*> last;
+    for (const auto& [index, set] : heard_.crude_names) last[index] = &set;
+    for (const auto& [index, set] : last) {
+      const std::string key = normal_name(set->taken);
+      if (key.empty()) continue;
+      auto [it, fresh] = first.emplace(key, std::make_pair(index, set));
+      if (fresh) continue;
+      const Listener::Setting* file = heard_.setting(ConfigSetting::crude_file, it->second.first);
+      add(set->at, Severity::warning, "C009",
+          "crude '" + set->taken + "' is listed twice (entries " +
+              std::to_string(it->second.first) + " and " + std::to_string(index) +
+              "): a blend entry naming it takes entry " + std::to_string(it->second.first) +
+              (file ? " (file " + file->taken + ")" : ""),
+          "give each crude of the list a name of its own");
+    }
+  }
+
+  // A flow with a decimal comma is read up to the comma.
+  void flows() {
+    for (const auto& [key, set] : heard_.settings) {
+      if (key.first != ConfigSetting::crude_flow_rate && key.first != ConfigSetting::total_flow)
+        continue;
+      const std::string t = first_token(set.value);
+      if (!comma_decimal(t)) continue;
+      const std::string read = t.substr(0, t.find(','));
+      std::string dotted = t;
+      std::replace(dotted.begin(), dotted.end(), ',', '.');
+      add(set.at, Severity::error, "C018",
+          "flow '" + t + "' is read as " + number_text(std::strtod(read.c_str(), nullptr)) +
+              ": a comma ends a number",
+          "write the number with a decimal point: " + dotted);
+    }
+  }
+
+  std::vector<std::string> crude_list_names() const {
+    std::vector<std::string> names;
+    for (const auto& [index, set] : heard_.crude_names) names.push_back(set.taken);
+    return names;
+  }
+
+  void blend_entries() {
+    if (data_.crudes.empty()) {
+      add(config_file_place(), Severity::error, "C016",
+          "no blend entry has a flow above 0: nothing is blended",
+          "give the blend entries flows, e.g. CRUDE 1 FLOW RATE = 50");
+      return;
+    }
+    for (const CrudeData& c : data_.crudes) {
+      const Int k = c.entry;
+      const Listener::Setting* named = heard_.setting(ConfigSetting::crude_in_blend, k);
+      if (named == nullptr) {
+        const Listener::Setting* flow = heard_.setting(ConfigSetting::crude_flow_rate, k);
+        const Place at = flow ? flow->at : config_file_place();
+        const std::string line = "CRUDE " + std::to_string(k) + " IN BLEND";
+        if (c.read_ok) {
+          // Both lists start with the same filler name, so an entry without
+          // a name takes the first crude-list entry without one.
+          add(at, Severity::warning, "C019",
+              "blend entry " + std::to_string(k) + " has no " + line +
+                  " line: it takes crude-list entry " + std::to_string(c.list_entry) +
+                  ", which has no CRUDE NAME line either",
+              "name the entry's crude: " + line + " = name");
+        } else {
+          add(at, Severity::error, "C007",
+              "blend entry " + std::to_string(k) + " has a flow but no " + line +
+                  " line: the blend fails",
+              "name the entry's crude: " + line + " = name");
+        }
+        continue;
+      }
+      if (c.list_entry == 0) {
+        std::string hint = "add the crude to the crude list (CRUDE NAME n, CRUDE FILE n)";
+        if (const std::optional<std::string> near =
+                nearest_name(normal_name(named->taken), crude_list_names())) {
+          hint = "did you mean '" + *near + "' (crude " + std::to_string(crude_index(*near)) +
+                 " of the list)?";
+        }
+        add(named->at, Severity::error, "C007",
+            "blend entry " + std::to_string(k) + " names crude '" + named->taken +
+                "', which is not in the crude list: the blend fails",
+            hint);
+        continue;
+      }
+      if (heard_.missing_assays.count(c.file) == 0 && c.read_ok) continue;
+      const Int index = c.list_entry;
+      const Listener::Setting* file = heard_.setting(ConfigSetting::crude_file, index);
+      if (file == nullptr || c.file.empty()) {
+        const Listener::Setting* name = heard_.setting(ConfigSetting::crude_name, index);
+        add(name ? name->at : config_file_place(), Severity::error, "C008",
+            "crude " + crude_label(c) + " (blend entry " + std::to_string(k) +
+                ") has no assay file: the blend fails",
+            "add CRUDE FILE " + std::to_string(index) + " = file");
+        continue;
+      }
+      add(file->at, Severity::error, "C008",
+          "assay file '" + c.file + "' of crude " + crude_label(c) + " (blend entry " +
+              std::to_string(k) +
+              ") does not exist, is not a file or cannot be read: the blend fails",
+          suggestion(c.file, files_.names()));
+    }
+  }
+
+  void script_settings() {
+    const Listener::Setting* basis_line = heard_.setting(ConfigSetting::comp_basis);
+    const std::string basis = upper(data_.comp_basis).substr(0, 4);
+    const bool writes = basis == "NONE" || basis == "WTFR" || basis == "VOLF" || basis == "MOLF";
+    if (!writes) {
+      const std::string what = basis_line ? "composition basis '" + data_.comp_basis + "'"
+                                          : "no ASSAY BLEND COMP line: the default basis WTPCT";
+      add(basis_line ? basis_line->at : config_file_place(), Severity::error, "C012",
+          what + " writes no script lines: an empty newcrude.ebs replaces the previous one",
+          "write ASSAY BLEND COMP = WTFR, VOLF, MOLF or NONE");
+    } else {
+      const std::size_t block = data_.blend_block.size(), stream = data_.blend_stream.size();
+      std::string missing;
+      if (basis == "NONE" && (block == 0 || stream == 0))
+        missing = "both ASSAY BLEND BLOCK and ASSAY BLEND STREAM";
+      if ((basis == "WTFR" || basis == "VOLF") && block == 0 && stream == 0)
+        missing = "ASSAY BLEND BLOCK or ASSAY BLEND STREAM";
+      if (basis == "MOLF" && block <= 1 && stream <= 1)
+        missing = "ASSAY BLEND BLOCK or ASSAY BLEND STREAM (longer than one character)";
+      if (!missing.empty())
+        add(basis_line ? basis_line->at : config_file_place(), Severity::error, "C013",
+            "composition basis " + basis + " needs " + missing +
+                ": an empty newcrude.ebs replaces the previous one",
+            "name the block or stream the script sets");
+    }
+    flow_units(basis == "NONE");
+    update_target();
+  }
+
+  void flow_units(bool flows_written) {
+    const Listener::Setting* line = heard_.setting(ConfigSetting::flow_units);
+    // The script takes the flow only with units written exactly so.
+    if (line == nullptr || line->taken == "KMOL/HR") return;
+    const bool cut =
+        line->value.find('/') != std::string::npos && line->taken.find('/') == std::string::npos;
+    const std::string message = cut ? "flow units '" + line->value + "' are read as '" +
+                                          line->taken + "': an unquoted slash ends the value"
+                                    : "flow units '" + line->taken + "' are not exactly KMOL/HR";
+    if (flows_written) {
+      add(line->at, Severity::error, "C010", message + ": the script sets every flow to 0",
+          "write TOTAL CRUDE FLOW UNITS = 'KMOL/HR'");
+    } else {
+      add(line->at, Severity::warning, "C011",
+          message + ": a script of basis NONE would set every flow to 0",
+          "write TOTAL CRUDE FLOW UNITS = 'KMOL/HR'");
+    }
+  }
+
+  void update_target() {
+    auto names_of = [](const auto& list) {
+      std::vector<std::string> names;
+      for (const auto& item : list) names.push_back(item.name);
+      return names;
+    };
+    auto has = [](const std::vector<std::string>& names, const std::string& n) {
+      return std::any_of(names.begin(), names.end(),
+                         [&](const std::string& x) { return upper(x) == upper(n); });
+    };
+    if (!data_.blend_stream.empty()) {
+      const std::vector<std::string> streams = names_of(host_.streams);
+      if (!has(streams, data_.blend_stream)) {
+        const Listener::Setting* line = heard_.setting(ConfigSetting::blend_stream);
+        add(line ? line->at : config_file_place(), Severity::warning, "C014",
+            "stream '" + data_.blend_stream + "' is not in the host: no curves are updated",
+            suggestion(data_.blend_stream, streams));
+      }
+    } else if (!data_.blend_block.empty()) {
+      const std::vector<std::string> blocks = names_of(host_.blocks);
+      if (!has(blocks, data_.blend_block)) {
+        const Listener::Setting* line = heard_.setting(ConfigSetting::blend_block);
+        add(line ? line->at : config_file_place(), Severity::warning, "C014",
+            "block '" + data_.blend_block + "' is not in the host: no curves are updated",
+            suggestion(data_.blend_block, blocks));
+      }
+    }
+  }
+
+  // The place of a stored value, or the file when the reader left none.
+  Place value_place(const CrudeData& c, Int prop, std::size_t i) const {
+    auto f = heard_.assays.find(c.file);
+    if (f != heard_.assays.end()) {
+      const Listener::ValueAt* v = f->second.value(prop, static_cast<Int>(i + 1));
+      if (v != nullptr && v->line != 0) return {f->second.path, v->line, v->column};
+    }
+    return {files_.path(c.file), 0, 0};
+  }
+
+  Place file_place(const CrudeData& c) const { return {files_.path(c.file), 0, 0}; }
+
+  void crude_values(const CrudeData& c) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < c.vpct.size(); ++i) {
+      const double v = c.vpct[i];
+      if (std::isnan(v)) continue;
+      sum += v;
+      if (v < 0.0 || v > 100.0)
+        add(value_place(c, kVpctSlot, i), Severity::error, "A007",
+            "volume percent " + number_text(v) + " of " + data_.comp_ids[i] + " is outside 0..100",
+            "give the component's share of the crude's volume in percent");
+    }
+    if (!(sum > 0.0) && !(sum < 0.0)) {
+      add(file_place(c), Severity::error, "A009",
+          "crude " + crude_label(c) + " gives no volume: it contributes nothing to the blend",
+          "check the VPCT table (its header and the columns of its lines)");
+    } else if (std::fabs(sum - 100.0) > kVpctSumTolerance) {
+      add(first_value_place(c, kVpctSlot), Severity::warning, "A008",
+          "volume percents of crude " + crude_label(c) + " sum to " + number_text(sum) +
+              ", not 100: each component is weighed by flow times its percent as given",
+          "check the VPCT table for a missing or mistyped line");
+    }
+    for (std::size_t i = 0; i < c.spgr.size(); ++i) {
+      const double s = c.spgr[i];
+      if (std::isnan(s)) continue;
+      const double least = data_.pseudo[i] ? kLeastSg : 0.0;
+      if (s > least && s <= kMostSg && !(data_.pseudo[i] && s < kLeastSg)) continue;
+      std::string hint = "SPGR is the specific gravity (water = 1)";
+      if (s > 5.0 && s < 100.0)
+        hint = "this looks like an API gravity; as a specific gravity it is " +
+               number_text(141.5 / (s + 131.5));
+      add(value_place(c, kSpgrSlot, i), Severity::error, "A010",
+          "SG " + number_text(s) + " of " + data_.comp_ids[i] + " is outside " +
+              (data_.pseudo[i] ? "0.5" : "0") + ".." + number_text(kMostSg),
+          hint);
+    }
+    for (std::size_t i = 0; i < c.molw.size(); ++i) {
+      if (!(c.molw[i] <= 0.0)) continue;
+      add(value_place(c, kMolwSlot, i), Severity::error, "A011",
+          "MW " + number_text(c.molw[i]) + " of " + data_.comp_ids[i] + " is not above 0",
+          "give the molecular weight in g/mol");
+    }
+    physical_missing(c, c.spgr, "SPGR", "SG", "A013");
+    physical_missing(c, c.molw, "MOLW", "MW", "A014");
+  }
+
+  Place first_value_place(const CrudeData& c, Int prop) const {
+    auto f = heard_.assays.find(c.file);
+    Place best = file_place(c);
+    if (f == heard_.assays.end()) return best;
+    for (std::size_t i = 1; i <= f->second.ncomp; ++i) {
+      const Listener::ValueAt* at = f->second.value(prop, static_cast<Int>(i));
+      if (at != nullptr && at->line != 0 && (best.line == 0 || at->line < best.line))
+        best = {f->second.path, at->line, at->column};
+    }
+    return best;
+  }
+
+  void physical_missing(const CrudeData& c, const std::vector<double>& values, const char* table,
+                        const char* host_name, const char* code) {
+    std::size_t missing = 0, given = 0;
+    std::string example;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (!std::isnan(values[i])) ++given;
+      if (!(c.vpct[i] > 0.0) || !std::isnan(values[i])) continue;
+      if (missing++ == 0) example = data_.comp_ids[i];
+    }
+    if (missing == 0) return;
+    const std::string what =
+        given == 0 ? "crude " + crude_label(c) + " gives no " + table + " table"
+                   : "crude " + crude_label(c) + " gives no " + table + " for " +
+                         plural(missing, "component", "components") + " it gives volume (" +
+                         example + (missing > 1 ? ", ..." : "") + ")";
+    add(file_place(c), Severity::warning, code,
+        what + ": the host's " + host_name + " is used for " +
+            (given == 0 ? "every component" : "each of them"),
+        std::string("add the ") + table + " values to the assay");
+  }
+
+  // Properties whose names suggest a blending index (refinery practice:
+  // viscosity by Refutas on mass, pour point, flash point and vapour
+  // pressure by their indices on volume) but that the run blends linearly.
+  void blending_rules() {
+    for (const std::size_t p : casedata::linear_but_suggested(data_)) {
+      const casedata::PropertyInfo& info = data_.props[p];
+      const rtx::BlendIndex index =
+          casedata::suggested_index(info.name).value_or(rtx::BlendIndex::linear);
+      const std::string index_word(rtx::index_name(index));
+      std::string hint = "add 'BLEND INDEX = " + info.name + " " + index_word + "'";
+      if (index != rtx::BlendIndex::refutas && info.basis != casedata::Basis::volume)
+        hint += " and 'BLEND BASIS = " + info.name + " VOLUME'";
+      add(host_json_place(host_path_, host_text_, "properties", info.name), Severity::note, "C020",
+          "host property '" + info.name + "' is blended linearly by " +
+              casedata::basis_name(info.basis) + "; its name suggests the " + index_word + " index",
+          hint + " to the configuration");
+    }
+  }
+
+  void across_crudes() {
+    const casedata::Summary s = casedata::summarize(data_, casedata::configured_flows(data_));
+    for (std::size_t p = 0; p < data_.props.size(); ++p) {
+      std::vector<std::size_t> lacking;
+      std::size_t giving = 0;
+      for (std::size_t k = 0; k < data_.crudes.size(); ++k) {
+        const CrudeData& c = data_.crudes[k];
+        if (!c.read_ok) continue;
+        const bool gives = std::any_of(c.props[p].begin(), c.props[p].end(),
+                                       [](double v) { return !std::isnan(v); });
+        if (!gives && !(s.crudes[k].volume_share > 0.0)) continue;  // it adds nothing (A009)
+        if (gives) {
+          ++giving;
+        } else {
+          lacking.push_back(k);
+        }
+      }
+      const std::string& name = data_.props[p].name;
+      if (giving == 0) {
+        if (lacking.empty()) continue;
+        add(host_json_place(host_path_, host_text_, "properties", name), Severity::error, "A017",
+            "no crude of the blend gives host property '" + name + "': the blend fails",
+            "add a (" + name + ") table to the assays");
+        continue;
+      }
+      for (std::size_t k : lacking) {
+        const CrudeData& c = data_.crudes[k];
+        std::string hint = "add a (" + name + ") table to the assay";
+        auto f = heard_.assays.find(c.file);
+        if (f != heard_.assays.end()) {
+          std::vector<std::string> unknown;
+          for (const auto& [u, at] : f->second.unknown_properties) unknown.push_back(u);
+          if (const std::optional<std::string> near = nearest_name(name, unknown))
+            hint = "its table is spelt '" + *near + "' (line " +
+                   std::to_string(f->second.unknown_properties.at(*near).line) + "); write (" +
+                   name + ")";
+        }
+        char share[32];
+        std::snprintf(share, sizeof share, "%.1f%%", 100.0 * s.crudes[k].mass_share);
+        add(file_place(c), Severity::error, "A012",
+            "crude " + crude_label(c) + " gives no " + name +
+                ": the blend counts it as 0 while its " + share +
+                " of the blend's mass stays in the average",
+            hint);
+      }
+    }
+    for (std::size_t i = 0; i < data_.comp_ids.size(); ++i) {
+      if (!data_.pseudo[i]) continue;
+      const bool volume = std::any_of(data_.crudes.begin(), data_.crudes.end(),
+                                      [&](const CrudeData& c) { return c.vpct[i] > 0.0; });
+      if (volume) continue;
+      add(host_json_place(host_path_, host_text_, "components", data_.comp_ids[i]),
+          Severity::warning, "A015",
+          "pseudocomponent " + data_.comp_ids[i] +
+              " gets volume from no crude of the blend: its curves keep their old values",
+          "check the crudes' VPCT tables, or leave the component out of the host");
+    }
+  }
+
+  fs::path dir_;
+  const CaseFiles& files_;
+  const CaseModel& host_;
+  const CaseData& data_;
+  const Listener& heard_;
+  std::vector<Finding>& findings_;
+  std::string host_path_, host_text_;
+};
+
+// Files in the order a run reads them (configuration, assays, host), then
+// by line and column.
+void sort_findings(std::vector<Finding>& findings) {
+  std::map<std::string, std::size_t> order;
+  for (const Finding& f : findings) order.emplace(f.file, order.size());
+  auto rank = [&](const Finding& f) {
+    const std::string name = fs::path(f.file).filename().string();
+    const int group = upper(name) == "HOST.JSON" ? 2 : (upper(name).ends_with(".INI") ? 0 : 1);
+    return std::make_tuple(group, order[f.file], f.line, f.column);
+  };
+  std::stable_sort(findings.begin(), findings.end(),
+                   [&](const Finding& a, const Finding& b) { return rank(a) < rank(b); });
+}
+
+}  // namespace
+
+CheckResult check_case(const fs::path& case_dir) {
+  CheckResult result;
+  CaseModel host;
+  if (!load_host_json((case_dir / "host.json").string(), host, result.error)) {
+    result.loaded = false;
+    return result;
+  }
+  const CaseFiles files(case_dir);
+  Listener heard(files, host, result.findings);
+  const casedata::LoadResult read = casedata::load_case_data(case_dir, &heard);
+  heard.finish();
+  if (!read.data) {
+    result.loaded = false;
+    result.error = read.error;
+    return result;
+  }
+  Rules(case_dir, files, host, *read.data, heard, result.findings).run();
+  sort_findings(result.findings);
+  return result;
+}
+
+const char* severity_name(Severity s) {
+  switch (s) {
+    case Severity::error:
+      return "error";
+    case Severity::warning:
+      return "warning";
+    case Severity::note:
+      break;
+  }
+  return "note";
+}
+
+std::size_t error_count(const CheckResult& result) {
+  return static_cast<std::size_t>(
+      std::count_if(result.findings.begin(), result.findings.end(),
+                    [](const Finding& f) { return f.severity == Severity::error; }));
+}
+
+}  // namespace hostsim::check

@@ -1,0 +1,46 @@
+// assay-host check: a case read as a run reads it (through the module's own
+// readers, see hostsim/casedata), and every place where a run would drop,
+// skip or misread the data, or where the data is implausible, as findings
+// with a stable code, the file, the line and the column.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace hostsim::check {
+
+enum class Severity { error, warning, note };
+
+struct Finding {
+  std::string file;  // path as the case folder was named, e.g. "examples/x/brent.tbl"
+  int line = 0;      // from 1; 0 when the finding is about the whole file
+  int column = 0;    // from 1; 0 when the whole line is meant
+  Severity severity = Severity::error;
+  std::string code;  // stable, e.g. "A002"; README lists every one
+  std::string message;
+  std::string hint;  // what to do; may be empty
+};
+
+struct CheckResult {
+  std::vector<Finding> findings;  // in file order, then by line and column
+  bool loaded = true;             // false: the case cannot be loaded (error says why)
+  std::string error;
+};
+
+CheckResult check_case(const std::filesystem::path& case_dir);
+
+// "error", "warning", "note".
+const char* severity_name(Severity s);
+
+// The findings in the compiler convention, one a line
+//   FILE:LINE:COLUMN: error: MESSAGE [CODE]
+// (a hint on the next line, indented), then the tally line.
+std::string format_text(const CheckResult& result);
+// The findings as a JSON array of objects with file, line, column,
+// severity, code, message and hint.
+std::string format_json(const CheckResult& result);
+// Errors among the findings.
+std::size_t error_count(const CheckResult& result);
+
+}  // namespace hostsim::check

@@ -1,0 +1,53 @@
+// The check's findings as text in the compiler convention and as JSON.
+#include <nlohmann/json.hpp>
+
+#include "check.h"
+
+namespace hostsim::check {
+namespace {
+
+std::string location(const Finding& f) {
+  if (f.line <= 0) return f.file;
+  return f.file + ":" + std::to_string(f.line) + ":" + std::to_string(f.column > 0 ? f.column : 1);
+}
+
+std::string count_of(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string format_text(const CheckResult& result) {
+  std::string out;
+  std::size_t warnings = 0;
+  for (const Finding& f : result.findings) {
+    warnings += f.severity == Severity::warning ? 1 : 0;
+    out +=
+        location(f) + ": " + severity_name(f.severity) + ": " + f.message + " [" + f.code + "]\n";
+    if (!f.hint.empty()) out += "    hint: " + f.hint + "\n";
+  }
+  const std::size_t errors = error_count(result);
+  if (errors == 0 && warnings == 0) {
+    out += "check: no problems found\n";
+  } else {
+    out += "check: " + count_of(errors, "error", "errors") + ", " +
+           count_of(warnings, "warning", "warnings") + "\n";
+  }
+  return out;
+}
+
+std::string format_json(const CheckResult& result) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const Finding& f : result.findings) {
+    list.push_back({{"file", f.file},
+                    {"line", f.line},
+                    {"column", f.column},
+                    {"severity", severity_name(f.severity)},
+                    {"code", f.code},
+                    {"message", f.message},
+                    {"hint", f.hint}});
+  }
+  return list.dump(2) + "\n";
+}
+
+}  // namespace hostsim::check

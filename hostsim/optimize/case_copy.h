@@ -1,0 +1,57 @@
+// Running the module on a case with other flows without touching the
+// user's folder: a temporary copy of the case with its blendcfg.ini
+// rewritten, and the run's whole-crude summary read back.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hostsim::optimize {
+
+// The case's blendcfg.ini (empty when it has none) with the flow line of
+// each of `entries` set to the matching flow: every `CRUDE n FLOW RATE`
+// line of such an entry is rewritten in place, and an entry without one
+// gets a line at the end. Every other line is kept byte for byte. A flow is
+// written so that it reads back to the same double.
+std::string blendcfg_with_flows(const std::string& original, const std::vector<int>& entries,
+                                const std::vector<double>& flows);
+
+// A temporary folder that holds a working copy of a case: host.json and the
+// configuration files copied, every other input (assay files, folders)
+// linked, the run's outputs left out so that nothing the run writes can
+// reach the user's folder. Removed with everything in it when this goes.
+class CaseCopy {
+ public:
+  CaseCopy() = default;
+  CaseCopy(const CaseCopy&) = delete;
+  CaseCopy& operator=(const CaseCopy&) = delete;
+  CaseCopy(CaseCopy&& other) noexcept : dir_(std::move(other.dir_)) { other.dir_.clear(); }
+  ~CaseCopy();
+
+  // Makes the copy with blendcfg.ini replaced by `blendcfg`; false with
+  // `error` set when the folder cannot be made.
+  bool make(const std::filesystem::path& case_dir, const std::string& blendcfg, std::string& error);
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// The blend's figures from a run's blend_summary.json.
+struct RunSummary {
+  double sg = 0.0, api = 0.0, mw = 0.0;
+  std::map<std::string, double> properties;                  // whole-crude, by name
+  std::vector<std::string> components;                       // pseudocomponent ids
+  std::map<std::string, std::vector<double>> per_component;  // "sg", "mw", property names
+  std::string json;                                          // the file's text
+};
+// Reads FOLDER/blend_summary.json; a value given as null reads as NaN.
+std::optional<RunSummary> read_run_summary(const std::filesystem::path& folder, std::string& error);
+
+// The files a run writes into its case folder.
+bool is_run_output(const std::string& name);
+
+}  // namespace hostsim::optimize

@@ -1,0 +1,332 @@
+// assay-host optimize: the cheapest blend (or the most of one crude) that
+// meets a SPEC, checked by a run of the module on a copy of the case.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <fstream>
+#include <sstream>
+
+#include "blend_lp.h"
+#include "blend_problem.h"
+#include "case_copy.h"
+#include "case_data.h"
+#include "module_runs.h"
+#include "optimize_command.h"
+#include "spec.h"
+#include "text_util.h"
+#include "tool_support.h"
+
+namespace hostsim::optimize {
+namespace {
+
+namespace fs = std::filesystem;
+using casedata::CaseData;
+
+// A limit is met by the run when it is within this much of max(1, |limit|).
+constexpr double kRoundTripTolerance = 1e-6;
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+
+std::string spec_line_ref(const Spec& spec, int line) {
+  return spec.file + ":" + std::to_string(line);
+}
+
+std::string limit_text(const Limit& l) {
+  return limit_name(l) + " " + relation_text(l.relation) + " " + format("%.6g", l.value);
+}
+
+// A ratio's internal value in the limit's own units.
+double user_value(const LimitTerm& term, const CaseData& data, double internal) {
+  if (term.quantity == Quantity::api) return 141.5 / internal - 131.5;
+  if (term.quantity == Quantity::property) {
+    return casedata::from_index(data.props[term.property].index, internal);
+  }
+  return internal;
+}
+
+// How far a value is from meeting a limit (0 when it meets it).
+double shortfall(Relation rel, double value, double limit) {
+  switch (rel) {
+    case Relation::at_most:
+      return std::max(0.0, value - limit);
+    case Relation::at_least:
+      return std::max(0.0, limit - value);
+    case Relation::equal:
+      return std::abs(value - limit);
+  }
+  return 0.0;
+}
+
+void report_conflict(const Spec& spec, const BlendProblem& p, const CaseData& data,
+                     std::FILE* out) {
+  const Conflict c = find_conflict(p.lp);
+  std::fprintf(out, "infeasible: no blend of the case meets %s\n", spec.file.c_str());
+  std::fprintf(out, "conflicting limits (%zu; with any one of them dropped the rest can be met):\n",
+               c.bounds.size() + c.limits.size());
+  for (std::size_t b : c.bounds) {
+    const CrudeBound& cb = spec.bounds[p.bound_source[b]];
+    std::fprintf(out, "  %s: %s = '%s' %.6g\n", spec_line_ref(spec, cb.pos.line).c_str(),
+                 bound_text(cb.kind), cb.crude.c_str(), cb.value);
+  }
+  double worst = -1.0;
+  std::string worst_text;
+  for (std::size_t i : c.limits) {
+    const LimitTerm& term = p.terms[i];
+    const Limit& l = spec.limits[term.spec_index];
+    std::string reach;
+    const Range r = reachable_range(p.lp, p.lp.limits[i]);
+    if (r.ok) {
+      double lo = user_value(term, data, r.low), hi = user_value(term, data, r.high);
+      if (lo > hi) std::swap(lo, hi);
+      reach = format("; the crude bounds alone allow %.6g to %.6g", lo, hi);
+      const double miss = l.value < lo ? lo - l.value : l.value > hi ? l.value - hi : 0.0;
+      const double gap = (l.relation == Relation::at_most && l.value < lo) ||
+                                 (l.relation == Relation::at_least && l.value > hi) ||
+                                 (l.relation == Relation::equal && miss > 0.0)
+                             ? miss / std::max(1.0, std::abs(l.value))
+                             : 0.0;
+      if (gap > worst && gap > 0.0) {
+        worst = gap;
+        worst_text = format(
+            "%s (line %d) is furthest from reach: %.6g %s the nearest value "
+            "the crude bounds allow",
+            limit_text(l).c_str(), l.pos.line, miss, l.value < lo ? "below" : "above");
+      }
+    }
+    std::fprintf(out, "  %s: %s %s%s\n", spec_line_ref(spec, l.pos.line).c_str(),
+                 l.component.empty() ? "LIMIT" : "CUT LIMIT", limit_text(l).c_str(), reach.c_str());
+  }
+  if (c.bounds.empty() && c.limits.empty()) {
+    std::fprintf(out, "  (none found: the solver could not tell which)\n");
+  }
+  std::fprintf(out, "  with the total flow %.6g\n", p.lp.total_flow);
+  if (!worst_text.empty()) std::fprintf(out, "%s\n", worst_text.c_str());
+}
+
+// What relaxing a limit by one unit of its value is worth: the cost saved
+// (lowest cost) or the crude's flow gained (most of a crude). For an
+// equality, what raising it by one unit is worth.
+double relax_worth(const BlendProblem& p, const LpSolution& s, std::size_t i, Relation rel) {
+  const double per_user = s.bound_derivative[i] * p.terms[i].internal_per_user;
+  const double direction = rel == Relation::at_least ? -1.0 : 1.0;
+  const double gain = p.lp.maximize ? 1.0 : -1.0;
+  const double worth = gain * per_user * direction;
+  return worth == 0.0 ? 0.0 : worth;  // no -0
+}
+
+std::string bound_note(const Spec& spec, const BlendProblem& p, const LpSolution& s,
+                       std::size_t k) {
+  if (s.at_bound[k] == AtBound::none) return "";
+  const bool upper = s.at_bound[k] == AtBound::upper;
+  // The SPEC line that sets the bound the flow stands at.
+  std::string line;
+  double best = upper ? INFINITY : 0.0;
+  for (std::size_t b = 0; b < p.lp.bounds.size(); ++b) {
+    const FlowBound& fb = p.lp.bounds[b];
+    if (fb.crude != k || fb.upper != upper) continue;
+    if (upper ? fb.flow <= best : fb.flow >= best) {
+      best = fb.flow;
+      const CrudeBound& cb = spec.bounds[p.bound_source[b]];
+      line = format("%s, line %d", bound_text(cb.kind), cb.pos.line);
+    }
+  }
+  if (line.empty()) return upper ? "at its maximum" : "not used";
+  return std::string(upper ? "at its maximum" : "at its minimum") + " (" + line + ")";
+}
+
+// A text for a comment line: control characters (a line end in a file
+// name) as '?'.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return text;
+}
+
+struct RoundTripRow {
+  std::size_t limit = 0;
+  double run_value = NAN;
+  double lp_value = NAN;
+  bool met = false;
+};
+
+// The limit's value in the run's summary.
+double run_value(const LimitTerm& term, const RunSummary& run, const CaseData& data) {
+  if (term.component) {
+    const std::string& id = data.comp_ids[*term.component];
+    const auto pos =
+        std::find_if(run.components.begin(), run.components.end(),
+                     [&](const std::string& c) { return detail::iequals_ascii(c, id); });
+    if (pos == run.components.end()) return NAN;
+    const std::size_t j = static_cast<std::size_t>(pos - run.components.begin());
+    const std::string key = term.quantity == Quantity::property ? data.props[term.property].name
+                            : term.quantity == Quantity::mw     ? "mw"
+                                                                : "sg";
+    const auto it = run.per_component.find(key);
+    if (it == run.per_component.end() || j >= it->second.size()) return NAN;
+    const double v = it->second[j];
+    return term.quantity == Quantity::api ? 141.5 / v - 131.5 : v;
+  }
+  switch (term.quantity) {
+    case Quantity::sg:
+      return run.sg;
+    case Quantity::api:
+      return run.api;
+    case Quantity::mw:
+      return run.mw;
+    case Quantity::property: {
+      const auto it = run.properties.find(data.props[term.property].name);
+      return it == run.properties.end() ? NAN : it->second;
+    }
+  }
+  return NAN;
+}
+
+}  // namespace
+
+int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err) {
+  // Every name is made absolute first: nothing below may depend on the
+  // working folder.
+  std::error_code ec;
+  const fs::path out_file =
+      request.out_file.empty() ? fs::path() : fs::absolute(request.out_file, ec);
+  const SpecRead read = read_spec(request.spec_file);
+  if (!read.spec) {
+    for (const Diagnostic& d : read.diagnostics)
+      std::fprintf(err, "%s\n", diagnostic_text(d).c_str());
+    return kToolBadInput;
+  }
+  const Spec& spec = *read.spec;
+  const std::optional<CaseData> data = load_blendable_case(request.case_dir, err);
+  if (!data) return kToolBadInput;
+  ProblemBuild built = build_problem(spec, *data);
+  if (!built.problem) {
+    for (const Diagnostic& d : built.diagnostics)
+      std::fprintf(err, "%s\n", diagnostic_text(d).c_str());
+    return kToolBadInput;
+  }
+  const BlendProblem& p = *built.problem;
+  const LpSolution s = solve_blend_lp(p.lp);
+  if (s.status == LpStatus::infeasible) {
+    report_conflict(spec, p, *data, out);
+    return kToolFailed;
+  }
+  if (s.status != LpStatus::optimal) {
+    report_failure(err, "the LP solver failed: " + s.message);
+    return kToolFailed;
+  }
+
+  // Flows: a solver's tiny residue is no flow.
+  std::vector<double> flows = s.flows;
+  for (double& f : flows) {
+    if (f < 1e-12 * p.lp.total_flow) f = 0.0;
+  }
+  std::vector<int> entries;
+  for (const casedata::CrudeData& c : data->crudes) entries.push_back(c.entry);
+  const casedata::Summary summary = casedata::summarize(*data, flows);
+
+  std::ostringstream rep;
+  if (p.lp.maximize) {
+    rep << format("optimal: the most of %s, flow %.10g\n", spec.objective_crude.c_str(),
+                  s.objective);
+  } else {
+    rep << format("optimal: lowest cost %.10g\n", s.objective);
+  }
+  rep << format("  entry  %-20s %12s %9s  %s\n", "crude", "flow", "share", "bound");
+  for (std::size_t k = 0; k < flows.size(); ++k) {
+    std::string row =
+        format("  %5d  %-20s %12.4f %9.5f  %s", data->crudes[k].entry, data->crudes[k].name.c_str(),
+               flows[k], flows[k] / p.lp.total_flow, bound_note(spec, p, s, k).c_str());
+    rep << detail::trim_trailing_blanks(row) << "\n";
+  }
+  rep << format("  total  %-20s %12.4f\n", "", p.lp.total_flow);
+  std::vector<RoundTripRow> rows;
+  if (!p.terms.empty()) {
+    rep << format("  line  %-28s %14s  %-7s  %s\n", "limit", "blend", "binding", "shadow price");
+  }
+  for (std::size_t i = 0; i < p.terms.size(); ++i) {
+    const LimitTerm& term = p.terms[i];
+    const Limit& l = spec.limits[term.spec_index];
+    const double value = limit_value(term, summary);
+    const bool binding =
+        s.active[i] || std::abs(value - l.value) <= 1e-9 * std::max(1.0, std::abs(l.value));
+    rep << format("  %4d  %-28s %14.6g  %-7s  %.6g\n", l.pos.line, limit_text(l).c_str(), value,
+                  binding ? "yes" : "no", relax_worth(p, s, i, l.relation));
+    rows.push_back({i, NAN, value, false});
+  }
+
+  // The round trip: the module's own run on a copy of the case with these flows.
+  const std::string blendcfg =
+      blendcfg_with_flows(read_case_blendcfg(request.case_dir), entries, flows);
+  CaseCopy copy;
+  std::string error;
+  if (!copy.make(request.case_dir, blendcfg, error)) {
+    report_failure(err, error);
+    return kToolFailed;
+  }
+  const std::vector<ModuleRunResult> runs = run_module_on(request.run, {copy.dir()}, 1);
+  bool round_trip_ok = runs[0].status == 0;
+  std::optional<RunSummary> run;
+  if (round_trip_ok) run = read_run_summary(copy.dir(), error);
+  if (!run) round_trip_ok = false;
+  rep << format(
+      "round trip: the module run on a copy of the case with these flows; each limit "
+      "met within %g of max(1, |limit|)\n",
+      kRoundTripTolerance);
+  if (run) {
+    rep << format("  line  %-28s %16s %16s  %s\n", "limit", "run", "optimiser", "met");
+    for (RoundTripRow& r : rows) {
+      const LimitTerm& term = p.terms[r.limit];
+      const Limit& l = spec.limits[term.spec_index];
+      r.run_value = run_value(term, *run, *data);
+      r.met =
+          std::isfinite(r.run_value) && shortfall(l.relation, r.run_value, l.value) <=
+                                            kRoundTripTolerance * std::max(1.0, std::abs(l.value));
+      round_trip_ok = round_trip_ok && r.met;
+      rep << format("  %4d  %-28s %16.10g %16.10g  %s\n", l.pos.line, limit_text(l).c_str(),
+                    r.run_value, r.lp_value, r.met ? "yes" : "NO");
+    }
+  } else {
+    const std::string why =
+        runs[0].status != 0 ? format("the run ended with status %d", runs[0].status) : error;
+    rep << "  failed: " << why << "\n";
+    if (!runs[0].output.empty())
+      rep << "  " << runs[0].output.substr(0, runs[0].output.find('\n')) << "\n";
+  }
+  rep << (round_trip_ok ? "round trip: passed\n" : "round trip: FAILED\n");
+
+  const std::string report = rep.str();
+  if (!round_trip_ok) {
+    std::fputs(report.c_str(), out);
+    return kToolFailed;
+  }
+  const std::string header =
+      "! Flows found by assay-host optimize for " + printable(spec.file) + "\n";
+  if (!out_file.empty()) {
+    if (!write_whole_file(out_file, header + blendcfg)) {
+      std::fputs(report.c_str(), out);
+      report_failure(err, out_file.string() + ": cannot be written");
+      return kToolFailed;
+    }
+    std::fputs(report.c_str(), out);
+    std::fprintf(out, "written: %s\n", out_file.string().c_str());
+    return kToolDone;
+  }
+  // Without --out the report goes out as comment lines above the file, so
+  // that the whole output is a ready blendcfg.ini.
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) std::fprintf(out, "! %s\n", line.c_str());
+  std::fputs(header.c_str(), out);
+  std::fputs(blendcfg.c_str(), out);
+  return kToolDone;
+}
+
+}  // namespace hostsim::optimize

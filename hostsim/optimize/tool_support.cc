@@ -1,0 +1,106 @@
+#include "tool_support.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "text_util.h"
+
+namespace hostsim::optimize {
+
+namespace fs = std::filesystem;
+
+void report_failure(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "assay-host: %s\n", text.c_str());
+}
+
+std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err) {
+  casedata::LoadResult loaded = casedata::load_case_data(case_dir, nullptr);
+  if (!loaded.data) {
+    report_failure(err, loaded.error);
+    return std::nullopt;
+  }
+  const casedata::CaseData& data = *loaded.data;
+  if (!data.config_found || !data.config_ok) {
+    report_failure(err, case_dir + ": the configuration " +
+                            (data.config_found ? std::string("has errors") : "is missing") +
+                            "; assay-host check lists what is wrong");
+    return std::nullopt;
+  }
+  if (data.crudes.empty()) {
+    report_failure(err, case_dir + ": the blend has no entry with a flow above 0");
+    return std::nullopt;
+  }
+  for (const casedata::CrudeData& c : data.crudes) {
+    if (!c.read_ok) {
+      report_failure(err, case_dir + ": the assay file '" + c.file + "' of blend entry " +
+                              std::to_string(c.entry) + " cannot be read");
+      return std::nullopt;
+    }
+  }
+  return std::move(loaded.data);
+}
+
+std::string read_case_blendcfg(const fs::path& case_dir) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(case_dir, ec)) {
+    if (!detail::iequals_ascii(e.path().filename().string(), "blendcfg.ini")) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  return {};
+}
+
+bool write_whole_file(const fs::path& path, const std::string& bytes) {
+  std::string temp =
+      (path.parent_path() / ("." + path.filename().string() + ".part-XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  // The mode a plain new file gets, not mkstemp's 0600.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool ok = ::close(fd) == 0 && done == bytes.size();
+  std::error_code ec;
+  if (ok) fs::rename(temp, path, ec);
+  if (!ok || ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::string shortest_number(double value) {
+  char buf[64];
+  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return ec == std::errc() ? std::string(buf, ptr) : std::string();
+}
+
+std::string normal_crude_name(std::string_view name) {
+  std::string out;
+  bool blank = false;
+  for (char c : detail::trim_blanks(name)) {
+    if (c == ' ' || c == '\t') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += detail::upper_ascii(c);
+  }
+  return out;
+}
+
+}  // namespace hostsim::optimize

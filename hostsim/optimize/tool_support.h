@@ -1,0 +1,39 @@
+// What the optimiser and the sweep share: loading a case they can work on,
+// the case's blendcfg.ini, crude names as the configuration compares them.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "case_data.h"
+
+namespace hostsim::optimize {
+
+// One line on the error stream: "assay-host: TEXT".
+void report_failure(std::FILE* err, const std::string& text);
+
+// The case as its crudes read, when it can be blended: the configuration
+// read without errors, at least one active entry, every assay read.
+// Otherwise one line on `err` and nullopt.
+std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err);
+
+// The case's blendcfg.ini as it stands ("" when it has none); its name is
+// found whatever its case, as a run finds it.
+std::string read_case_blendcfg(const std::filesystem::path& case_dir);
+
+// Writes a whole file through a temporary name in its folder, renamed into
+// place when complete, so that a failed write leaves no half file.
+bool write_whole_file(const std::filesystem::path& path, const std::string& bytes);
+
+// The shortest text that reads back to the same double ("inf", "nan" for
+// those).
+std::string shortest_number(double value);
+
+// A crude name as the configuration compares names: upper case, no blanks
+// at either end, runs of blanks as one.
+std::string normal_crude_name(std::string_view name);
+
+}  // namespace hostsim::optimize

@@ -1,0 +1,31 @@
+// The steps of a run up to the reading of the assays, for a tool that reads
+// a case as a run reads it, on a run storage of its own, with a listener
+// for what the readers skip or drop. The run itself passes no listener.
+#pragma once
+
+#include "common/read_observer.h"
+#include "driver/run_storage.h"
+
+namespace rtx::driver {
+
+// False (after the limit box) when the plex's counts do not fit the run
+// storage.
+bool counts_fit(const RunStorage& rs);
+// The component identifiers and the property names from the plex.
+void read_component_list(RunStorage& rs);
+void read_property_list(RunStorage& rs);
+// The property registry afresh: the three standard slots, then the host's
+// petroleum properties with their blend bases.
+void register_properties(RunStorage& rs);
+// Names the two configuration files; true when either exists.
+bool a_config_file_exists(RunStorage& rs);
+// Both configuration files through the configuration reader (LUN_CFG must
+// be reserved); the status it leaves, from the status of the run so far.
+Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer);
+// DEBUG and FULL from the report format.
+void set_report_switches(RunStorage& rs);
+// The assay of blend entry k into crude slot k, by the configured form; the
+// status the reader leaves (0, or -1 when it failed).
+Int read_assay(RunStorage& rs, Int k, Int info, ReadObserver* observer);
+
+}  // namespace rtx::driver

@@ -1,0 +1,119 @@
+// The whole-crude summary a completed run writes, through the runner on a
+// copy of the three-crude example: the blend's figures against what the
+// module wrote into the host, and the files a failed run does not get.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testsupport::read_file;
+
+class BlendSummary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = testsupport::make_temp_dir("blend-summary");
+    dir_ = root_ + "/three-crudes";
+    fs::copy(fs::path(RTX_SOURCE_DIR) / "examples/three-crudes", dir_, fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  std::string root_, dir_;
+};
+
+TEST_F(BlendSummary, CompletedRunWritesTheWholeCrudeFiguresOfCrudesAndBlend) {
+  const testsupport::HostRun r = testsupport::run_host({"run", dir_});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("\nwhole crude:\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  BLEND                 100.00  100.00  100.00  0.84920   35.13"),
+            std::string::npos)
+      << r.out;
+  const json s = json::parse(read_file(dir_ + "/blend_summary.json"));
+  const json after = json::parse(read_file(dir_ + "/host.after.json"));
+  EXPECT_EQ(s["case"], "three-crudes");
+  EXPECT_EQ(s["outcome"], "completed");
+  EXPECT_EQ(s["flow_units"], "KMOL/HR");
+  EXPECT_EQ(s["properties"][0]["name"], "SULFUR");
+  EXPECT_EQ(s["properties"][0]["basis"], "mass");
+  ASSERT_EQ(s["components"].size(), 30u);
+  EXPECT_EQ(s["components"][0], "PC100F");
+  ASSERT_EQ(s["crudes"].size(), 3u);
+  EXPECT_EQ(s["crudes"][2]["name"], "Maya");
+  EXPECT_EQ(s["crudes"][2]["file"], "MAYA.TBL");
+
+  // Per pseudocomponent, the blend's SG and sulfur are what the run wrote
+  // into the host, and equal the crudes' values weighted by volume and by
+  // mass (flow times volume percent times SG).
+  const json& blend = s["blend"]["per_component"];
+  const json& curve = after["streams"][0]["curves"]["SULFUR"];
+  for (std::size_t i = 0; i < 30; ++i) {
+    const json& comp = after["components"][11 + i];
+    EXPECT_EQ(blend["sg"][i].get<double>(), comp["sg"].get<double>()) << i;
+    EXPECT_EQ(blend["mw"][i].get<double>(), comp["mw"].get<double>()) << i;
+    EXPECT_EQ(blend["SULFUR"][i].get<double>(), curve[i].get<double>()) << i;
+    double vol = 0, mass = 0, sulfur = 0, flow = 0, vflow = 0;
+    for (const json& c : s["crudes"]) {
+      const double f = c["flow"], v = c["per_component"]["vpct"][i],
+                   sg = c["per_component"]["sg"][i];
+      vol += f * v;
+      mass += f * v * sg;
+      sulfur += f * v * sg * c["per_component"]["SULFUR"][i].get<double>();
+      flow += f;
+      vflow += f * v;
+    }
+    EXPECT_NEAR(blend["sg"][i].get<double>(), mass / vol, 1e-12) << i;
+    EXPECT_NEAR(blend["SULFUR"][i].get<double>(), sulfur / mass, 1e-12) << i;
+    EXPECT_NEAR(blend["vpct"][i].get<double>(), vflow / flow, 1e-12) << i;
+  }
+
+  // Whole crude: the blend's SG is the volume-weighted crudes' mass over
+  // volume, its sulfur the crudes' weighted by their mass shares, and each
+  // crude's contribution its part of the blend's mass and sulfur.
+  double sg = 0, sulfur = 0, mass_parts = 0, sulfur_parts = 0;
+  for (const json& c : s["crudes"]) {
+    sg += c["volume_share"].get<double>() * c["sg"].get<double>();
+    sulfur += c["mass_share"].get<double>() * c["properties"]["SULFUR"].get<double>();
+    mass_parts += c["contribution"]["mass"].get<double>();
+    sulfur_parts += c["contribution"]["SULFUR"].get<double>();
+  }
+  EXPECT_NEAR(s["blend"]["sg"].get<double>(), sg, 1e-12);
+  EXPECT_NEAR(s["blend"]["properties"]["SULFUR"].get<double>(), sulfur, 1e-12);
+  EXPECT_NEAR(mass_parts, 1.0, 1e-12);
+  EXPECT_NEAR(sulfur_parts, 1.0, 1e-12);
+  const double blend_sg = s["blend"]["sg"];
+  EXPECT_NEAR(s["blend"]["api"].get<double>(), 141.5 / blend_sg - 131.5, 1e-12);
+
+  const std::vector<std::string> csv =
+      testsupport::split_lines(read_file(dir_ + "/blend_summary.csv"));
+  ASSERT_EQ(csv.size(), 5u);
+  EXPECT_EQ(csv[0],
+            "name,entry,file,flow,volume_share,mass_share,mole_share,sg,api,mw,SULFUR,VISC,POUR,"
+            "NITROGEN");
+  EXPECT_EQ(csv[3].rfind("Maya,3,MAYA.TBL,20,", 0), 0u) << csv[3];
+  EXPECT_EQ(csv[4].rfind("BLEND,,,100,1,1,1,", 0), 0u) << csv[4];
+}
+
+TEST_F(BlendSummary, NoSummaryOptionLeavesItOut) {
+  const testsupport::HostRun r = testsupport::run_host({"run", "--no-summary", dir_});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("outcome: completed\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("whole crude"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));
+  EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.csv"));
+}
+
+TEST_F(BlendSummary, FailedRunWritesNoSummary) {
+  fs::remove(dir_ + "/maya.tbl");
+  const testsupport::HostRun r = testsupport::run_host({"run", dir_});
+  EXPECT_EQ(r.out.rfind("outcome: blend failure\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("whole crude"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));
+  EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.csv"));
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The case-data library on the shipped three-crude example: what the
+// module's readers read, and the whole-crude identities of the summary.
+#include "case_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <set>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hostsim::casedata;
+
+const fs::path kThreeCrudes = fs::path(RTX_SOURCE_DIR) / "examples/three-crudes";
+
+CaseData three_crudes() {
+  LoadResult r = load_case_data(kThreeCrudes, nullptr);
+  EXPECT_EQ(r.error, "");
+  EXPECT_TRUE(r.data.has_value());
+  return r.data ? *r.data : CaseData{};
+}
+
+std::size_t index_of(const std::vector<std::string>& ids, const std::string& id) {
+  return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+}
+
+TEST(CaseData, ReadsTheThreeCrudeExampleAsARunReadsIt) {
+  const CaseData d = three_crudes();
+  ASSERT_EQ(d.comp_ids.size(), 41u);
+  EXPECT_EQ(d.comp_ids[11], "PC100F");
+  EXPECT_FALSE(d.pseudo[10]);
+  EXPECT_TRUE(d.pseudo[11]);
+  EXPECT_DOUBLE_EQ(d.host_sg[11], 0.655);
+  ASSERT_EQ(d.props.size(), 4u);
+  EXPECT_EQ(d.props[0].name, "SULFUR");
+  EXPECT_EQ(d.props[0].basis, Basis::mass);
+  EXPECT_EQ(d.props[0].index, "linear");
+  EXPECT_TRUE(d.config_found);
+  EXPECT_TRUE(d.config_ok);
+  EXPECT_DOUBLE_EQ(d.total_flow, 250.0);
+  EXPECT_EQ(d.flow_units, "KMOL/HR");
+  EXPECT_EQ(d.blend_block, "MIXER");
+  EXPECT_EQ(d.comp_basis, "VOLF");
+
+  ASSERT_EQ(d.crudes.size(), 3u);
+  const CrudeData& arab = d.crudes[0];
+  EXPECT_EQ(arab.entry, 1);
+  EXPECT_EQ(arab.name, "Arab Light");  // as the crude list writes it
+  EXPECT_EQ(arab.file, "ARABLT.TBL");
+  EXPECT_DOUBLE_EQ(arab.flow, 50.0);
+  EXPECT_TRUE(arab.read_ok);
+  EXPECT_EQ(d.crudes[1].name, "Brent");
+  EXPECT_EQ(d.crudes[2].name, "Maya");
+  EXPECT_DOUBLE_EQ(d.crudes[2].flow, 20.0);
+  const std::size_t pc100 = index_of(d.comp_ids, "PC100F");
+  EXPECT_DOUBLE_EQ(arab.vpct[pc100], 0.668);
+  EXPECT_DOUBLE_EQ(arab.vpct[0], 0.020);
+  ASSERT_EQ(arab.props.size(), 4u);
+  for (const CrudeData& c : d.crudes) {
+    EXPECT_NEAR(std::accumulate(c.vpct.begin(), c.vpct.end(), 0.0), 100.0, 0.5) << c.name;
+    EXPECT_EQ(c.vpct.size(), 41u);
+    EXPECT_EQ(c.props[0].size(), 41u);
+  }
+}
+
+TEST(CaseData, WritesNothingIntoTheFolder) {
+  const std::string dir = testsupport::make_temp_dir("casedata");
+  fs::copy(kThreeCrudes, dir, fs::copy_options::recursive);
+  std::set<std::string> before, after;
+  for (const auto& e : fs::directory_iterator(dir)) before.insert(e.path().filename());
+  const fs::path cwd = fs::current_path();
+  const LoadResult r = load_case_data(dir, nullptr);
+  EXPECT_TRUE(r.data.has_value());
+  EXPECT_EQ(fs::current_path(), cwd);
+  for (const auto& e : fs::directory_iterator(dir)) after.insert(e.path().filename());
+  EXPECT_EQ(before, after);
+  fs::remove_all(dir);
+}
+
+TEST(CaseData, ACaseWithoutHostJsonIsNotLoaded) {
+  const std::string dir = testsupport::make_temp_dir("casedata-empty");
+  const LoadResult r = load_case_data(dir, nullptr);
+  EXPECT_FALSE(r.data.has_value());
+  EXPECT_NE(r.error.find("host.json"), std::string::npos) << r.error;
+  fs::remove_all(dir);
+}
+
+// The blend's whole-crude SG is the crudes' mass over their volume, and its
+// mass-weighted sulfur is the crudes' sulfur weighted by their mass shares.
+TEST(Summary, WholeCrudeIdentitiesOnTheThreeCrudeExample) {
+  const CaseData d = three_crudes();
+  const Summary s = summarize(d, configured_flows(d));
+  ASSERT_EQ(s.crudes.size(), 3u);
+  double volume = 0.0, mass = 0.0, vshare = 0.0, mshare = 0.0, nshare = 0.0, sulfur = 0.0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const WholeCrude& c = s.crudes[k];
+    volume += c.volume_share;
+    mass += c.volume_share * c.sg;
+    vshare += c.volume_share;
+    mshare += c.mass_share;
+    nshare += c.mole_share;
+    sulfur += c.mass_share * c.props[0];
+    EXPECT_NEAR(c.api, 141.5 / c.sg - 131.5, 1e-12);
+  }
+  EXPECT_NEAR(s.blend.sg, mass / volume, 1e-12);
+  // The same from the assays directly: flow times volume percent times SG.
+  double v_sum = 0.0, m_sum = 0.0;
+  for (const CrudeData& c : d.crudes) {
+    for (std::size_t i = 0; i < c.vpct.size(); ++i) {
+      v_sum += c.flow * c.vpct[i];
+      m_sum += c.flow * c.vpct[i] * c.spgr[i];
+    }
+  }
+  EXPECT_NEAR(s.blend.sg, m_sum / v_sum, 1e-12);
+  EXPECT_NEAR(s.blend.sg, 0.8492, 1e-4);
+  EXPECT_NEAR(s.blend.props[0], sulfur, 1e-12);
+  EXPECT_NEAR(vshare, 1.0, 1e-12);
+  EXPECT_NEAR(mshare, 1.0, 1e-12);
+  EXPECT_NEAR(nshare, 1.0, 1e-12);
+  EXPECT_NEAR(s.crudes[0].volume_share, 0.5, 1e-3);
+  EXPECT_EQ(s.blend.name, "BLEND");
+  EXPECT_GT(s.crudes[2].props[0], s.crudes[1].props[0]);  // Maya is sourer than Brent
+}
+
+}  // namespace
+
+namespace rules {
+
+namespace fs = std::filesystem;
+using namespace hostsim::casedata;
+
+const fs::path kRulesBlend = fs::path(RTX_SOURCE_DIR) / "tests/cases/rules-blend";
+
+// The case's blending rules give each property its basis and index, and the
+// summary's blend per component is what the run wrote into the host (the
+// case's expected host.after.json), values outside an index's domain
+// counting as missing in both.
+TEST(Summary, BlendsEachPropertyByItsConfiguredRuleAsTheRunDoes) {
+  const LoadResult r = load_case_data(kRulesBlend, nullptr);
+  ASSERT_TRUE(r.data.has_value()) << r.error;
+  const CaseData& d = *r.data;
+  const struct {
+    const char* name;
+    Basis basis;
+    const char* index;
+  } want[] = {{"SULFUR", Basis::mole, "linear"},   {"NITROGEN", Basis::mass, "linear"},
+              {"CETANE", Basis::volume, "linear"}, {"VISC", Basis::mass, "refutas"},
+              {"POUR", Basis::volume, "pour"},     {"FLASH", Basis::volume, "flash"},
+              {"RVP", Basis::volume, "rvp"}};
+  ASSERT_EQ(d.props.size(), std::size(want));
+  for (std::size_t p = 0; p < d.props.size(); ++p) {
+    EXPECT_EQ(d.props[p].name, want[p].name);
+    EXPECT_EQ(d.props[p].basis, want[p].basis) << want[p].name;
+    EXPECT_EQ(d.props[p].index, want[p].index) << want[p].name;
+  }
+
+  const Summary s = summarize(d, configured_flows(d));
+  const nlohmann::json after = nlohmann::json::parse(
+      testsupport::read_file((kRulesBlend / "expected/host.after.json").string()));
+  const nlohmann::json& curves = after["streams"][0]["curves"];
+  for (std::size_t p = 0; p < d.props.size(); ++p) {
+    // The curves hold the pseudocomponents PC1 and PC2, components 2 and 3.
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double run = curves[want[p].name][i].get<double>();
+      EXPECT_NEAR(s.blend_props[p][i + 1], run, 1e-12 * std::abs(run)) << want[p].name << i;
+    }
+  }
+  // Whole crude: the refutas blend of the crudes' whole-crude viscosities
+  // lies far below their mass average.
+  const std::size_t visc = 3;
+  EXPECT_LT(s.blend.props[visc], 0.5 * (s.crudes[0].props[visc] + s.crudes[1].props[visc]));
+  EXPECT_TRUE(std::isnan(to_index("refutas", 0.1)));
+  EXPECT_DOUBLE_EQ(from_index("REFUTAS", to_index("refutas", 5.0)), 5.0);
+  EXPECT_EQ(to_index("nonsense", 0.1), 0.1);
+}
+
+// The names that suggest an index; a property under its index is not among
+// the linearly blended ones, one blended linearly is.
+TEST(Summary, NamesThatSuggestAnIndex) {
+  EXPECT_EQ(suggested_index("VISC50"), rtx::BlendIndex::refutas);
+  EXPECT_EQ(suggested_index("visc"), rtx::BlendIndex::refutas);
+  EXPECT_EQ(suggested_index("POURPT"), rtx::BlendIndex::pour);
+  EXPECT_EQ(suggested_index("FLASH"), rtx::BlendIndex::flash);
+  EXPECT_EQ(suggested_index("RVP"), rtx::BlendIndex::rvp);
+  EXPECT_FALSE(suggested_index("VIS").has_value());
+  EXPECT_FALSE(suggested_index("SULFUR").has_value());
+  EXPECT_FALSE(suggested_index("FLAS").has_value());
+
+  CaseData d;
+  d.props = {{"SULFUR", Basis::mass, "linear"},
+             {"VISC50", Basis::mass, "refutas"},
+             {"VISC100", Basis::mass, "linear"},
+             {"RVP", Basis::volume, "linear"}};
+  EXPECT_EQ(linear_but_suggested(d), (std::vector<std::size_t>{2, 3}));
+}
+
+}  // namespace rules

@@ -1,0 +1,436 @@
+// Every finding of `assay-host check`, one mistake a row over a small clean
+// case: the row's edits make the mistake, and the check must give the exact
+// diagnostic line (and hint) for it. The mistakes of the issue that asked
+// for the check are among the rows, by their names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostsim::check::CheckResult;
+using testsupport::read_file;
+using testsupport::write_file;
+
+const char* const kHost = R"({
+ "history_unit": 7,
+ "properties": ["SULFUR"],
+ "components": [
+  {"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0, "vlstd": 0.018},
+  {"id": "PC200F", "pseudo": true, "sg": 0.75, "mw": 120.0, "api": 57.2, "vlstd": 0.16},
+  {"id": "PC300F", "pseudo": true, "sg": 0.85, "mw": 250.0, "api": 35.0, "vlstd": 0.29}
+ ],
+ "blocks": [{"name": "MIXER", "outlets": ["CRUDE"]}],
+ "streams": [{"name": "CRUDE", "curves": {"SULFUR": [0.1, 0.2]}}]
+}
+)";
+
+// Line numbers: 3 VPCT, 4-6 its lines, 8 SPGR, 9-11, 13 MOLW, 14-16,
+// 18 SULFUR, 19-20.
+std::string assay(const char* title, double v1, double v2, double v3, double s2, double s3,
+                  double sulfur2, double sulfur3) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "%s\n\n"
+                "**** PROPERTY (VPCT)\n"
+                "  ** COMP H2O       %7.3f\n"
+                "  ** COMP PC200F    %7.3f\n"
+                "  ** COMP PC300F    %7.3f\n\n"
+                "**** PROPERTY (SPGR)\n"
+                "  ** COMP H2O        1.0000\n"
+                "  ** COMP PC200F     %6.4f\n"
+                "  ** COMP PC300F     %6.4f\n\n"
+                "**** PROPERTY (MOLW)\n"
+                "  ** COMP H2O        18.015\n"
+                "  ** COMP PC200F    125.0\n"
+                "  ** COMP PC300F    260.0\n\n"
+                "**** PROPERTY (SULFUR)\n"
+                "  ** COMP PC200F     %5.2f\n"
+                "  ** COMP PC300F     %5.2f\n",
+                title, v1, v2, v3, s2, s3, sulfur2, sulfur3);
+  return text;
+}
+
+// The same crudes in the sectioned form. Lines: 2 breakdown title, 3 its
+// header, 4-6 its lines, 8 physical properties, 9 header, 10-12, 14
+// petroleum properties, 15 header, 16-17, 19 end.
+std::string sectioned(const char* title, double v1, double v2, double v3, double s2, double s3,
+                      double sulfur2, double sulfur3) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                " %s\n"
+                " PSEUDOCOMPONENT BREAKDOWN\n"
+                " COMPONENT            PERCENT\n"
+                " H2O       %7.3f\n"
+                " PC200F    %7.3f\n"
+                " PC300F    %7.3f\n\n"
+                " PSEUDOCOMPONENT PHYSICAL PROPERTIES\n"
+                " COMPONENTSG          MW\n"
+                " H2O      1.0000      18.015\n"
+                " PC200F   %6.4f      125.0\n"
+                " PC300F   %6.4f      260.0\n\n"
+                " PETROLEUM PROPERTIES SUMMARY\n"
+                " COMPONENT   SULFUR\n"
+                " PC200F       %5.2f\n"
+                " PC300F       %5.2f\n\n"
+                " END OF PETROLEUM PROPERTIES SUMMARY\n",
+                title, v1, v2, v3, s2, s3, sulfur2, sulfur3);
+  return text;
+}
+
+const std::string kArab = assay("ARAB LIGHT", 1.0, 39.0, 60.0, 0.76, 0.87, 0.5, 2.5);
+const std::string kBrent = assay("BRENT", 2.0, 48.0, 50.0, 0.74, 0.84, 0.1, 0.6);
+
+const char* const kAssayCfg =
+    "CRUDE NAME 1 = Arab Light\n"
+    "CRUDE FILE 1 = arab.tbl\n"
+    "CRUDE NAME 2 = Brent\n"
+    "CRUDE FILE 2 = brent.tbl\n";
+
+const char* const kBlendCfg =
+    "ASSAY BLEND BLOCK = MIXER\n"
+    "ASSAY BLEND COMP = VOLF\n"
+    "CRUDE 1 IN BLEND = Arab Light\n"
+    "CRUDE 1 FLOW RATE = 70\n"
+    "CRUDE 2 IN BLEND = Brent\n"
+    "CRUDE 2 FLOW RATE = 30\n"
+    "TOTAL CRUDE FLOW = 100\n"
+    "TOTAL CRUDE FLOW UNITS = 'KMOL/HR'\n";
+
+// One change to a base file: `from` replaced by `to` (its first
+// occurrence), the whole file when `from` is empty, the file removed when
+// `to` is kRemove.
+struct Edit {
+  std::string file, from, to;
+};
+const char* const kRemove = "\x01remove";
+
+struct Row {
+  const char* name;
+  std::vector<Edit> edits;
+  std::string line;  // the diagnostic line, the case folder as "CASE"
+  std::string hint = "";
+  bool sectioned = false;  // the base case in the sectioned form (arab.prj, brent.prj)
+};
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> r = {
+      // ---- configuration ----
+      {"keyword error named by its file and its line in that file",
+       {{"blendcfg.ini", "CRUDE 2 FLOW RATE", "CRUDE 2 FLOWRATE"}},
+       "CASE/blendcfg.ini:6:1: error: keyword line 'CRUDE 2 FLOWRATE' matches no keyword: the "
+       "configuration fails [C001]",
+       "did you mean 'CRUDE 2 FLOW RATE'?"},
+      {"crude-list entry out of range",
+       {{"assaycfg.ini", "CRUDE NAME 2", "CRUDE NAME 201"}},
+       "CASE/assaycfg.ini:3:1: error: crude-list entry '201' is outside 1..200: the line is not "
+       "taken [C002]"},
+      {"blend entry out of range",
+       {{"blendcfg.ini", "CRUDE 2 IN BLEND", "CRUDE 51 IN BLEND"}},
+       "CASE/blendcfg.ini:5:1: error: blend entry 51 is outside 1..50: the configuration fails "
+       "[C003]"},
+      {"flow that is not a number",
+       {{"blendcfg.ini", "RATE = 30", "RATE = thirty"}},
+       "CASE/blendcfg.ini:6:21: error: flow 'thirty' is not a number: the configuration fails "
+       "[C004]"},
+      {"crude name too long",
+       {{"assaycfg.ini", "NAME 2 = Brent", "NAME 2 = Brent Blend North Sea Crude"}},
+       "CASE/assaycfg.ini:3:16: error: crude name 'Brent Blend North Sea Crude' has 27 "
+       "characters, more than 20: the configuration stops here [C005]"},
+      {"configuration line longer than 80 characters",
+       {{"assaycfg.ini", "", std::string(kAssayCfg) + "TITLE = " + std::string(80, 'x') + "\n"}},
+       "CASE/assaycfg.ini:5:81: error: line is 88 characters long, more than 80: the keyword "
+       "reader skips it and the configuration fails [C006]"},
+      {"crude name typo in the blend list",
+       {{"blendcfg.ini", "IN BLEND = Brent", "IN BLEND = Bernt"}},
+       "CASE/blendcfg.ini:5:20: error: blend entry 2 names crude 'BERNT', which is not in the "
+       "crude list: the blend fails [C007]",
+       "did you mean 'Brent' (crude 2 of the list)?"},
+      {"crude file that does not exist",
+       {{"assaycfg.ini", "brent.tbl", "brnet.tbl"}},
+       "CASE/assaycfg.ini:4:16: error: assay file 'BRNET.TBL' of crude 'Brent' (blend entry 2) "
+       "does not exist, is not a file or cannot be read: the blend fails [C008]",
+       "did you mean 'brent.tbl'?"},
+      {"crude file that is a folder",
+       {{"brent.tbl", "", kRemove}, {"brent.tbl/x", "", "folder"}},
+       "CASE/assaycfg.ini:4:16: error: assay file 'BRENT.TBL' of crude 'Brent' (blend entry 2) "
+       "does not exist, is not a file or cannot be read: the blend fails [C008]"},
+      {"crude listed twice",
+       {{"assaycfg.ini", "", std::string(kAssayCfg) + "CRUDE NAME 3 = BRENT\n"}},
+       "CASE/assaycfg.ini:5:16: warning: crude 'BRENT' is listed twice (entries 2 and 3): a "
+       "blend entry naming it takes entry 2 (file BRENT.TBL) [C009]"},
+      {"flow units in lower case with a NONE script",
+       {{"blendcfg.ini", "COMP = VOLF", "COMP = NONE\nASSAY BLEND STREAM = CRUDE"},
+        {"blendcfg.ini", "'KMOL/HR'", "'kmol/hr'"}},
+       "CASE/blendcfg.ini:9:26: error: flow units 'kmol/hr' are not exactly KMOL/HR: the script "
+       "sets every flow to 0 [C010]",
+       "write TOTAL CRUDE FLOW UNITS = 'KMOL/HR'"},
+      {"flow units unquoted with a NONE script",
+       {{"blendcfg.ini", "COMP = VOLF", "COMP = NONE\nASSAY BLEND STREAM = CRUDE"},
+        {"blendcfg.ini", "'KMOL/HR'", "KMOL/HR"}},
+       "CASE/blendcfg.ini:9:26: error: flow units 'KMOL/HR' are read as 'KMOL': an unquoted "
+       "slash ends the value: the script sets every flow to 0 [C010]"},
+      {"flow units unquoted with a fraction script",
+       {{"blendcfg.ini", "'KMOL/HR'", "KMOL/HR"}},
+       "CASE/blendcfg.ini:8:26: warning: flow units 'KMOL/HR' are read as 'KMOL': an unquoted "
+       "slash ends the value: a script of basis NONE would set every flow to 0 [C011]"},
+      {"no composition basis",
+       {{"blendcfg.ini", "ASSAY BLEND COMP = VOLF\n", ""}},
+       "CASE/blendcfg.ini: error: no ASSAY BLEND COMP line: the default basis WTPCT writes no "
+       "script lines: an empty newcrude.ebs replaces the previous one [C012]"},
+      {"composition basis that writes nothing",
+       {{"blendcfg.ini", "COMP = VOLF", "COMP = MASS"}},
+       "CASE/blendcfg.ini:2:20: error: composition basis 'MASS' writes no script lines: an "
+       "empty newcrude.ebs replaces the previous one [C012]"},
+      {"composition basis without its block or stream",
+       {{"blendcfg.ini", "ASSAY BLEND BLOCK = MIXER\n", ""}},
+       "CASE/blendcfg.ini:1:20: error: composition basis VOLF needs ASSAY BLEND BLOCK or ASSAY "
+       "BLEND STREAM: an empty newcrude.ebs replaces the previous one [C013]"},
+      {"block the host does not have",
+       {{"blendcfg.ini", "BLOCK = MIXER", "BLOCK = MIXR"}},
+       "CASE/blendcfg.ini:1:21: warning: block 'MIXR' is not in the host: no curves are updated "
+       "[C014]",
+       "did you mean 'MIXER'?"},
+      {"no blend entry with a flow",
+       {{"blendcfg.ini", "RATE = 70", "RATE = 0"}, {"blendcfg.ini", "RATE = 30", "RATE = 0"}},
+       "CASE/blendcfg.ini: error: no blend entry has a flow above 0: nothing is blended [C016]"},
+      {"no configuration file",
+       {{"assaycfg.ini", "", kRemove}, {"blendcfg.ini", "", kRemove}},
+       "CASE: warning: no configuration file (assaycfg.ini or blendcfg.ini): a run only lists "
+       "the properties [C017]"},
+      {"flow with a decimal comma",
+       {{"blendcfg.ini", "RATE = 30", "RATE = 30,5"}},
+       "CASE/blendcfg.ini:6:21: error: flow '30,5' is read as 30: a comma ends a number [C018]",
+       "write the number with a decimal point: 30.5"},
+      // ---- assay files ----
+      {"COMP indented one column too far",
+       {{"arab.tbl", "  ** COMP PC200F", "   ** COMP PC200F"}},
+       "CASE/arab.tbl:5:4: error: data line is off its columns ('  ** COMP ' in columns 1-10, "
+       "the id in 11-18, the value from 19): the table ends here; 1 following data line is lost "
+       "with it [A001]"},
+      {"tab-separated line pasted from a spreadsheet",
+       {{"arab.tbl", "  ** COMP H2O         1.000", "  ** COMP\tH2O\t1.000"}},
+       "CASE/arab.tbl:4:10: error: data line holds a tab: the reader counts columns and a tab is "
+       "one, so the line fails the column rules; the table ends here; 2 following data lines are "
+       "lost with it [A001]",
+       "replace each tab with blanks so the columns line up"},
+      {"tab in the component field",
+       {{"arab.tbl", "  ** COMP PC200F     39.000", "  ** COMP PC200F\t39.000"}},
+       "CASE/arab.tbl:5:11: error: component field 'PC200F 3' holds a tab: the reader counts "
+       "columns, a tab is one; the line's values are dropped [A001]"},
+      {"component id off by a column",
+       {{"arab.tbl", "  ** COMP PC200F     39.000", "  ** COMP  PC200F    39.000"}},
+       "CASE/arab.tbl:5:11: error: component id 'PC200F' is not at its columns (11-18): the "
+       "line's values are dropped [A001]"},
+      {"table header not in column 1",
+       {{"arab.tbl", "**** PROPERTY (SULFUR)", " **** PROPERTY (SULFUR)"}},
+       "CASE/arab.tbl:18:1: error: table header does not match '**** PROPERTY (' in columns "
+       "1-15: the header and its table are skipped; 2 following data lines are lost with it "
+       "[A001]"},
+      {"component id misspelt",
+       {{"arab.tbl", "COMP PC300F     60", "COMP PC30OF     60"}},
+       "CASE/arab.tbl:6:11: error: component 'PC30OF' is not a component of the host: the line's "
+       "values are dropped [A002]",
+       "did you mean 'PC300F'?"},
+      {"SULFUR spelt SULPHUR",
+       {{"arab.tbl", "(SULFUR)", "(SULPHUR)"}},
+       "CASE/arab.tbl:18:16: warning: property 'SULPHUR' is not a property of the host: its "
+       "values are not read [A003]",
+       "did you mean 'SULFUR'?"},
+      {"SULFUR spelt SULPHUR: the crude counts as 0",
+       {{"arab.tbl", "(SULFUR)", "(SULPHUR)"}},
+       "CASE/arab.tbl: error: crude 'Arab Light' gives no SULFUR: the blend counts it as 0 while "
+       "its 70.9% of the blend's mass stays in the average [A012]",
+       "its table is spelt 'SULPHUR' (line 18); write (SULFUR)"},
+      {"value that is not a number",
+       {{"arab.tbl", "260.0", "n/a"}},
+       "CASE/arab.tbl:16:21: error: value 'n/a' is not a number: nothing is stored for it [A004]"},
+      {"comma decimals",
+       {{"arab.tbl", "     0.7600", "     0,7600"}},
+       "CASE/arab.tbl:10:22: error: value '0,7600' is read as 0: a comma ends a number [A005]",
+       "write the number with a decimal point: 0.7600"},
+      {"component given twice",
+       {{"arab.tbl", "  ** COMP PC300F     60.000\n",
+         "  ** COMP PC300F     60.000\n  ** COMP PC300F     50.000\n"}},
+       "CASE/arab.tbl:7:22: warning: component PC300F is given twice for VPCT (also on line 6): "
+       "the run keeps this value, 50 [A006]"},
+      {"volume percent above 100",
+       {{"arab.tbl", "  ** COMP H2O         1.000", "  ** COMP H2O       101.000"}},
+       "CASE/arab.tbl:4:21: error: volume percent 101 of H2O is outside 0..100 [A007]"},
+      {"volume percents summing to 90",
+       {{"arab.tbl", "60.000", "50.000"}},
+       "CASE/arab.tbl:4:23: warning: volume percents of crude 'Arab Light' sum to 90, not 100: "
+       "each component is weighed by flow times its percent as given [A008]"},
+      {"crude that gives no volume",
+       {{"arab.tbl", "(VPCT)", "(VPC)"}},
+       "CASE/arab.tbl: error: crude 'Arab Light' gives no volume: it contributes nothing to the "
+       "blend [A009]"},
+      {"SG typed as API",
+       {{"arab.tbl", "     0.8700", "    13.7000"}},
+       "CASE/arab.tbl:11:21: error: SG 13.7 of PC300F is outside 0.5..1.3 [A010]",
+       "this looks like an API gravity; as a specific gravity it is 0.974518"},
+      {"MW of 0",
+       {{"arab.tbl", "260.0", "0.0"}},
+       "CASE/arab.tbl:16:21: error: MW 0 of PC300F is not above 0 [A011]"},
+      {"SULFUR table left out of one crude",
+       {{"brent.tbl",
+         "**** PROPERTY (SULFUR)\n  ** COMP PC200F      0.10\n  ** COMP PC300F      0.60\n", ""}},
+       "CASE/brent.tbl: error: crude 'Brent' gives no SULFUR: the blend counts it as 0 while its "
+       "29.1% of the blend's mass stays in the average [A012]",
+       "add a (SULFUR) table to the assay"},
+      {"SPGR left out of one crude",
+       {{"brent.tbl", "(SPGR)", "(XSPGR)"}},
+       "CASE/brent.tbl: warning: crude 'Brent' gives no SPGR table: the host's SG is used for "
+       "every component [A013]"},
+      {"MOLW left out of one crude",
+       {{"brent.tbl",
+         "**** PROPERTY (MOLW)\n  ** COMP H2O        18.015\n  ** COMP PC200F    125.0\n  ** COMP "
+         "PC300F    260.0\n\n",
+         ""}},
+       "CASE/brent.tbl: warning: crude 'Brent' gives no MOLW table: the host's MW is used for "
+       "every component [A014]"},
+      {"pseudocomponent no crude gives volume",
+       {{"host.json",
+         R"({"id": "PC300F", "pseudo": true, "sg": 0.85, "mw": 250.0, "api": 35.0, "vlstd": 0.29})",
+         R"({"id": "PC300F", "pseudo": true, "sg": 0.85, "mw": 250.0, "api": 35.0, "vlstd": 0.29},
+  {"id": "PC400F", "pseudo": true, "sg": 0.9, "mw": 400.0, "api": 25.7, "vlstd": 0.44})"},
+        {"host.json", "[0.1, 0.2]", "[0.1, 0.2, 0.3]"}},
+       "CASE/host.json:8:10: warning: pseudocomponent PC400F gets volume from no crude of the "
+       "blend: its curves keep their old values [A015]"},
+      {"line holding a NUL",
+       {{"arab.tbl", "  ** COMP PC200F     39.000",
+         std::string("  ** COMP PC200F   \0 39.000", 27)}},
+       "CASE/arab.tbl:5:1: error: line holds a NUL byte and cannot be read (inside a table it ends "
+       "the table) [A016]"},
+      {"host property no crude gives",
+       {{"arab.tbl", "(SULFUR)", "(NICKEL)"}, {"brent.tbl", "(SULFUR)", "(NICKEL)"}},
+       "CASE/host.json:3:17: error: no crude of the blend gives host property 'SULFUR': the "
+       "blend fails [A017]"},
+      {"table header directly after a table",
+       {{"arab.tbl", "260.0\n\n", "260.0\n"}},
+       "CASE/arab.tbl:17:1: error: table header directly after the last line of a table: the "
+       "reader takes it as the end of that table and skips this table; 2 following data lines "
+       "are lost with it [A018]"},
+      // ---- the sectioned form ----
+      {"sectioned: data line indented past column 10",
+       {{"arab.prj", " PC200F     39.000", "            PC200F 39.000"}},
+       "CASE/arab.prj:5:13: error: data line is off its columns (the id in columns 2-9, nothing "
+       "in column 1): the block ends here; 1 following data line is lost with it [A001]",
+       "start the id in column 2",
+       true},
+      {"sectioned: column for a property the host does not have",
+       {{"arab.prj", "COMPONENT   SULFUR", "COMPONENT   SULPHUR"}},
+       "CASE/arab.prj:15:14: warning: property 'SULPHUR' is not a property of the host: its "
+       "values are not read [A003]",
+       "did you mean 'SULFUR'?",
+       true},
+      {"sectioned: section title misspelt",
+       {{"arab.prj", "BREAKDOWN", "BREAKDWN"}},
+       "CASE/arab.prj:4:2: error: data line outside any block the reader reads (a section given "
+       "twice, or its header or title not found): it is not read; 7 following data lines are "
+       "lost with it [A001]",
+       "give each section once, in order, with its title and header",
+       true},
+      {"sectioned: component id misspelt",
+       {{"arab.prj", " PC300F    ", " PC30OF    "}},
+       "CASE/arab.prj:6:2: error: component 'PC30OF' is not a component of the host: the line's "
+       "values are dropped [A002]",
+       "did you mean 'PC300F'?",
+       true},
+      // ---- host ----
+      {"pseudocomponents before a conventional component",
+       {{"host.json",
+         R"(  {"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0, "vlstd": 0.018},
+)",
+         ""},
+        {"host.json", R"("vlstd": 0.29})",
+         R"("vlstd": 0.29},
+  {"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0, "vlstd": 0.018})"}},
+       "CASE/host.json:7:10: error: conventional component 'H2O' comes after a pseudocomponent: "
+       "the update writes the blended pseudocomponent values into components 2..3, over 'H2O' "
+       "[H001]"},
+  };
+  return r;
+}
+
+class Findings : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = testsupport::make_temp_dir("check"); }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The base case with the row's edits; the text output of the check.
+  std::string check(const std::vector<Edit>& edits, bool in_sections = false) {
+    const std::string dir = dir_ + "/case";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::pair<std::string, std::string>> base = {{"host.json", kHost},
+                                                             {"arab.tbl", kArab},
+                                                             {"brent.tbl", kBrent},
+                                                             {"assaycfg.ini", kAssayCfg},
+                                                             {"blendcfg.ini", kBlendCfg}};
+    if (in_sections) {
+      std::string cfg = "ASSAY DATA FORMAT = PRJ\n" + std::string(kAssayCfg);
+      for (const char* name : {"arab", "brent"}) {
+        const std::string from = std::string(name) + ".tbl";
+        cfg.replace(cfg.find(from), from.size(), std::string(name) + ".prj");
+      }
+      base = {{"host.json", kHost},
+              {"arab.prj", sectioned("ARAB LIGHT", 1.0, 39.0, 60.0, 0.76, 0.87, 0.5, 2.5)},
+              {"brent.prj", sectioned("BRENT", 2.0, 48.0, 50.0, 0.74, 0.84, 0.1, 0.6)},
+              {"assaycfg.ini", cfg},
+              {"blendcfg.ini", kBlendCfg}};
+    }
+    for (const auto& [name, text] : base) write_file(dir + "/" + name, text);
+    for (const Edit& e : edits) {
+      const std::string path = dir + "/" + e.file;
+      if (e.to == kRemove) {
+        fs::remove(path);
+        continue;
+      }
+      fs::create_directories(fs::path(path).parent_path());
+      std::string text = e.from.empty() ? e.to : read_file(path);
+      if (!e.from.empty()) {
+        const std::size_t at = text.find(e.from);
+        EXPECT_NE(at, std::string::npos) << e.file << ": " << e.from;
+        if (at != std::string::npos) text.replace(at, e.from.size(), e.to);
+      }
+      write_file(path, text);
+    }
+    const CheckResult r = hostsim::check::check_case(dir);
+    EXPECT_TRUE(r.loaded) << r.error;
+    std::string out = hostsim::check::format_text(r);
+    for (std::size_t at; (at = out.find(dir)) != std::string::npos;)
+      out.replace(at, dir.size(), "CASE");
+    return out;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(Findings, TheBaseCaseIsClean) {
+  EXPECT_EQ(check({}), "check: no problems found\n");
+  EXPECT_EQ(check({}, true), "check: no problems found\n");
+}
+
+TEST_F(Findings, EachMistakeGivesItsDiagnosticLine) {
+  for (const Row& row : rows()) {
+    const std::string out = check(row.edits, row.sectioned);
+    const std::vector<std::string> lines = testsupport::split_lines(out);
+    const auto at = std::find(lines.begin(), lines.end(), row.line);
+    EXPECT_NE(at, lines.end()) << row.name << "\nwant: " << row.line << "\ngot:\n" << out;
+    if (at == lines.end() || row.hint.empty()) continue;
+    EXPECT_TRUE(at + 1 != lines.end() && *(at + 1) == "    hint: " + row.hint)
+        << row.name << "\nwant hint: " << row.hint << "\ngot:\n"
+        << out;
+  }
+}
+
+}  // namespace

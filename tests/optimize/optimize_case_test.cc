@@ -1,0 +1,465 @@
+// assay-host optimize and sweep on whole cases: optima known by hand, a
+// conflict, a cut's limit, the round trip, and sweeps against plain runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "case_copy.h"
+#include "optimize_command.h"
+#include "test_support.h"
+
+namespace hostsim::optimize {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::write_file;
+
+// Standard output and error of one tool call.
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class Captured {
+ public:
+  Captured() : f_(open_memstream(&buf_, &len_)) {}
+  ~Captured() {
+    if (f_ != nullptr) std::fclose(f_);
+    std::free(buf_);
+  }
+  std::FILE* file() { return f_; }
+  std::string text() {
+    std::fflush(f_);
+    return std::string(buf_, len_);
+  }
+
+ private:
+  char* buf_ = nullptr;
+  std::size_t len_ = 0;
+  std::FILE* f_;
+};
+
+ModuleRunner module_runner() {
+  return {RTX_ASSAY_HOST, RTX_MODULE_FILE};
+}
+
+ToolRun optimize(const std::string& case_dir, const std::string& spec_file,
+                 const std::string& out_file = "") {
+  Captured out, err;
+  ToolRun r;
+  r.status =
+      optimize_case({case_dir, spec_file, out_file, module_runner()}, out.file(), err.file());
+  r.out = out.text();
+  r.err = err.text();
+  return r;
+}
+
+// One table line of an assay file: "  ** COMP " then the id in 8 columns.
+std::string comp_line(const std::string& id, double value) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "  ** COMP %-8s%10.4f\n", id.c_str(), value);
+  return buf;
+}
+
+struct Assay {
+  double vpct[2], spgr[2], sulfur[2];
+};
+
+std::string assay_text(const Assay& a) {
+  std::string t;
+  const char* ids[] = {"PC1", "PC2"};
+  t += "**** PROPERTY (VPCT)\n";
+  for (int i = 0; i < 2; ++i) t += comp_line(ids[i], a.vpct[i]);
+  t += "\n**** PROPERTY (SPGR)\n";
+  for (int i = 0; i < 2; ++i) t += comp_line(ids[i], a.spgr[i]);
+  t += "\n**** PROPERTY (MOLW)\n";
+  for (int i = 0; i < 2; ++i) t += comp_line(ids[i], 150.0 + 100.0 * i);
+  t += "\n**** PROPERTY (SULFUR)\n";
+  for (int i = 0; i < 2; ++i) t += comp_line(ids[i], a.sulfur[i]);
+  return t;
+}
+
+// Two crudes of two pseudocomponents each. Crude A: 50/50 vol% of SG
+// 0.8/0.9 and sulfur 0.2/1.0 wt%: mass 0.85 per unit flow, sulfur
+// 53/85. Crude B: 20/80 vol% of SG 0.85/0.95 and sulfur 1.5/3.5: mass 0.93,
+// sulfur 291.5/93.
+constexpr Assay kCrudeA = {{50.0, 50.0}, {0.8, 0.9}, {0.2, 1.0}};
+constexpr Assay kCrudeB = {{20.0, 80.0}, {0.85, 0.95}, {1.5, 3.5}};
+
+// The case in a temporary folder of its own, removed with it.
+class TwoCrudeCase {
+ public:
+  explicit TwoCrudeCase(double flow_a = 60.0, double flow_b = 40.0);
+  const std::string& dir() const { return tmp_.path(); }
+
+ private:
+  testsupport::TempDir tmp_{"optimize-two"};
+};
+
+TwoCrudeCase::TwoCrudeCase(double flow_a, double flow_b) {
+  const std::string& dir = tmp_.path();
+  write_file(dir + "/host.json", R"({
+  "properties": ["SULFUR"],
+  "components": [
+    {"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.015},
+    {"id": "PC1", "pseudo": true, "sg": 0.8, "mw": 150.0},
+    {"id": "PC2", "pseudo": true, "sg": 0.9, "mw": 250.0}
+  ],
+  "blocks": [{"name": "MIXER", "outlets": ["CRUDE"]}],
+  "streams": [{"name": "CRUDE", "curves": {"SULFUR": [0.5, 2.0]}}]
+})");
+  write_file(dir + "/assaycfg.ini",
+             "CRUDE NAME 1 = Crude A\nCRUDE FILE 1 = a.tbl\n"
+             "CRUDE NAME 2 = Crude B\nCRUDE FILE 2 = b.tbl\n");
+  write_file(dir + "/blendcfg.ini",
+             "! the blend\nASSAY BLEND BLOCK = MIXER\n"
+             "CRUDE 1 IN BLEND = Crude A\nCRUDE 1 FLOW RATE = " +
+                 std::to_string(flow_a) + "\nCRUDE 2 IN BLEND = Crude B\nCRUDE 2 FLOW RATE = " +
+                 std::to_string(flow_b) + "\n");
+  write_file(dir + "/a.tbl", assay_text(kCrudeA));
+  write_file(dir + "/b.tbl", assay_text(kCrudeB));
+}
+
+std::string write_spec(const std::string& dir, const std::string& text) {
+  write_file(dir + "/s.spec", text);
+  return dir + "/s.spec";
+}
+
+// The flow of entry n in a blendcfg.ini text (NaN when it has none).
+double flow_of(const std::string& blendcfg, int n) {
+  const std::string key = "CRUDE " + std::to_string(n) + " FLOW RATE = ";
+  const std::size_t at = blendcfg.rfind(key);
+  return at == std::string::npos ? NAN : std::strtod(blendcfg.c_str() + at + key.size(), nullptr);
+}
+
+const char* kPrices = "CRUDE PRICE = 'Crude A' 70\nCRUDE PRICE = 'crude  b' 60\n";
+
+TEST(Optimize, SulfurLimitBindsAtTheHandShare) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  const std::string spec =
+      write_spec(dir, std::string("TOTAL FLOW = 100\n") + kPrices + "LIMIT = SULFUR <= 1.5\n");
+  const std::string out = dir + "/found.ini";
+  const ToolRun r = optimize(dir + "/", spec, out);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // (0.53 FA + 2.915 FB) / (0.85 FA + 0.93 FB) = 1.5
+  const double ratio = (0.85 * 1.5 - 0.53) / (2.915 - 0.93 * 1.5);
+  const double fb = 100.0 * ratio / (1.0 + ratio);
+  const std::string ini = read_file(out);
+  EXPECT_NEAR(flow_of(ini, 2), fb, 1e-9 * fb);
+  EXPECT_NEAR(flow_of(ini, 1), 100.0 - fb, 1e-9 * fb);
+  EXPECT_NE(r.out.find("    4  SULFUR <= 1.5                           1.5  yes      386.893\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("round trip: passed"), std::string::npos) << r.out;
+  // Everything else of the blend file stays as it was.
+  EXPECT_NE(ini.find("! the blend\nASSAY BLEND BLOCK = MIXER\nCRUDE 1 IN BLEND = Crude A\n"),
+            std::string::npos);
+}
+
+TEST(Optimize, ShadowPriceIsTheCostOfTighteningByOneUnit) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  auto cost = [&](double limit, std::string* report) {
+    const ToolRun r = optimize(
+        dir, write_spec(dir, std::string(kPrices) + "LIMIT = SULFUR <= " + std::to_string(limit)));
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (report != nullptr) *report = r.out;
+    return std::strtod(r.out.c_str() + r.out.find("lowest cost ") + 12, nullptr);
+  };
+  std::string report;
+  cost(1.5, &report);
+  const double tighter = cost(1.499, nullptr);
+  const double looser = cost(1.501, nullptr);
+  const std::size_t line = report.find("SULFUR <= 1.5");
+  const std::size_t yes = report.find("yes", line);
+  const double shadow = std::strtod(report.c_str() + yes + 3, nullptr);
+  EXPECT_GT(shadow, 0.0);
+  EXPECT_NEAR(shadow, (tighter - looser) / 0.002, 1e-4 * shadow);
+}
+
+TEST(Optimize, CutLimitBindsAtItsHandShare) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  const std::string spec =
+      write_spec(dir, std::string(kPrices) + "CUT LIMIT = pc2 SULFUR <= 2.0\n");
+  const ToolRun r = optimize(dir, spec, dir + "/found.ini");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // PC2: (45 FA 1.0 + 76 FB 3.5) / (45 FA + 76 FB) = 2.0, and FA + FB is the
+  // configured 100.
+  const double ratio = 45.0 * (2.0 - 1.0) / (76.0 * (3.5 - 2.0));
+  const double fb = 100.0 * ratio / (1.0 + ratio);
+  EXPECT_NEAR(flow_of(read_file(dir + "/found.ini"), 2), fb, 1e-9 * fb);
+  EXPECT_NE(r.out.find("pc2 SULFUR <= 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("round trip: passed"), std::string::npos) << r.out;
+}
+
+TEST(Optimize, MostOfOneCrudeStopsAtItsLimit) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  const std::string spec = write_spec(
+      dir, "OBJECTIVE = MOST 'Crude B'\nLIMIT = SULFUR <= 2\nCRUDE MAX FLOW = 'Crude B' 30\n");
+  const ToolRun r = optimize(dir, spec, dir + "/found.ini");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(flow_of(read_file(dir + "/found.ini"), 2), 30.0);
+  EXPECT_NE(r.out.find("at its maximum (CRUDE MAX FLOW, line 3)"), std::string::npos) << r.out;
+}
+
+TEST(Optimize, InfeasibleSpecNamesTheConflictingLimits) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  // Sulfur below the sweeter crude's: that limit alone is out of reach.
+  ToolRun r = optimize(
+      dir, write_spec(dir, std::string(kPrices) + "LIMIT = API >= 0\nLIMIT = SULFUR <= 0.5\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "infeasible: no blend of the case meets " + dir +
+                "/s.spec\n"
+                "conflicting limits (1; with any one of them dropped the rest can be met):\n"
+                "  " +
+                dir +
+                "/s.spec:4: LIMIT SULFUR <= 0.5; the crude bounds alone allow 0.623529 to "
+                "3.13441\n"
+                "  with the total flow 100\n"
+                "SULFUR <= 0.5 (line 4) is furthest from reach: 0.123529 below the nearest value "
+                "the crude bounds allow\n");
+  EXPECT_FALSE(fs::exists(dir + "/found.ini"));
+
+  // Each reachable alone, not together: both are named, the API limit is not.
+  r = optimize(dir,
+               write_spec(dir, std::string(kPrices) + "LIMIT = API >= 0\nLIMIT = SULFUR <= 1.5\n"
+                                                      "CRUDE MIN SHARE = 'Crude B' 0.5\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("conflicting limits (2;"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/s.spec:5: CRUDE MIN SHARE = 'Crude B' 0.5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/s.spec:4: LIMIT SULFUR <= 1.5;"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("API >= 0"), std::string::npos) << r.out;
+}
+
+struct NameRejectRow {
+  const char* spec;
+  const char* diagnostic;  // after "DIR/s.spec"
+};
+
+// SPEC lines whose form is right but whose names the case does not know.
+const NameRejectRow kNameRejects[] = {
+    {"CRUDE PRICE = 'Crude A' 1\nCRUDE PRICE = Crude 2\n",
+     ":2:15: error: 'Crude' is not a crude of the blend (its crudes: Crude A, Crude B) "
+     "[spec-unknown-crude]"},
+    {"OBJECTIVE = COST\nCRUDE PRICE = 'Crude A' 1\n",
+     ":1:13: error: the lowest cost needs a CRUDE PRICE for every crude of the blend; none for "
+     "'Crude B' [spec-no-price]"},
+    {"OBJECTIVE = MOST 'Crude A'\nLIMIT = SULPHUR <= 1\n",
+     ":2:9: error: 'SULPHUR' is not SG, API, MW or a petroleum property of the host; did you "
+     "mean 'SULFUR'? [spec-unknown-property]"},
+    {"OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = PC22 SG <= 1\n",
+     ":2:13: error: 'PC22' is not a component of the host; did you mean 'PC2'? "
+     "[spec-unknown-component]"},
+    {"OBJECTIVE = MOST 'Crude  a'\nCRUDE MIN FLOW = 'Crude Ax' 1\n",
+     ":2:18: error: 'Crude Ax' is not a crude of the blend; did you mean 'Crude A'? "
+     "[spec-unknown-crude]"},
+    {"OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = PC3 SULFUR <= 1\n",
+     ":2:13: error: 'PC3' is not a component of the host [spec-unknown-component]"},
+    {"OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = H2O SG <= 1\n",
+     ":2:13: error: 'H2O' is not a pseudocomponent; a cut limit needs one [spec-not-pseudo]"},
+    {"OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = PC1 VISC <= 1\n",
+     ":2:17: error: 'VISC' is not SG, API, MW or a petroleum property of the host (SULFUR) "
+     "[spec-unknown-property]"},
+    {"OBJECTIVE = MOST 'Crude A'\nLIMIT = API >= -140\n",
+     ":2:16: error: an API gravity must be above -131.5 [spec-bad-limit]"},
+    {"OBJECTIVE = MOST X\n",
+     ":1:18: error: 'X' is not a crude of the blend (its crudes: Crude A, Crude B) "
+     "[spec-unknown-crude]"},
+};
+
+TEST(Optimize, NamesTheCaseDoesNotKnowAreBadInput) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  for (const NameRejectRow& row : kNameRejects) {
+    const ToolRun r = optimize(dir, write_spec(dir, row.spec));
+    EXPECT_EQ(r.status, 2) << row.spec;
+    EXPECT_EQ(r.err, dir + "/s.spec" + row.diagnostic + "\n") << row.spec;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Optimize, APropertyNoCrudeGivesCannotBeLimited) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  std::string host = read_file(dir + "/host.json");
+  host.replace(host.find(R"(["SULFUR"])"), 10, R"(["SULFUR", "NITROGEN"])");
+  write_file(dir + "/host.json", host);
+  const ToolRun r = optimize(dir, write_spec(dir,
+                                             "OBJECTIVE = MOST 'Crude A'\n"
+                                             "CUT LIMIT = PC2 NITROGEN <= 1\n"
+                                             "LIMIT = nitrogen >= 1\n"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, dir +
+                       "/s.spec:2:13: error: no crude of the blend gives NITROGEN for PC2: the "
+                       "blend has no value to limit [spec-no-values]\n" +
+                       dir +
+                       "/s.spec:3:9: error: no crude of the blend gives NITROGEN: the blend "
+                       "has no value to limit [spec-no-values]\n");
+}
+
+TEST(Optimize, BadSpecAndBadCaseAreExitTwo) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  ToolRun r = optimize(dir, write_spec(dir, "LIMIT = SULFUR < 1\n"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, dir +
+                       "/s.spec:1:16: error: '<' is not a relation; write <= "
+                       "[spec-bad-relation]\n");
+  fs::remove(dir + "/b.tbl");
+  r = optimize(dir, write_spec(dir, kPrices));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+}
+
+// The names and modification times of everything in a folder.
+std::map<std::string, fs::file_time_type> folder_state(const std::string& dir) {
+  std::map<std::string, fs::file_time_type> state;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    state[e.path().string()] = fs::last_write_time(e.path());
+  }
+  return state;
+}
+
+TEST(Optimize, ThreeCrudeExampleRoundTripsAndLeavesTheFolderAlone) {
+  const std::string source = std::string(RTX_SOURCE_DIR) + "/examples/three-crudes";
+  const testsupport::TempDir tmp("optimize-three");
+  const std::string dir = tmp.path();
+  fs::copy(source, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const auto before = folder_state(dir);
+  const ToolRun r = optimize(dir, std::string(RTX_SOURCE_DIR) + "/examples/three-crudes.spec");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(folder_state(dir), before);
+  // Standard output is a ready blendcfg.ini: the report as comments, then the file.
+  EXPECT_NE(r.out.find("! round trip: passed\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("!     14  API >= 36"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nCRUDE 1 FLOW RATE = 10.0\n"), std::string::npos) << r.out;
+
+  // Run with the file it printed, the blend meets the limits.
+  write_file(dir + "/blendcfg.ini", r.out);
+  ASSERT_EQ(std::system((std::string(RTX_ASSAY_HOST) + " run " + dir + " >/dev/null").c_str()), 0);
+  std::string error;
+  const auto run = read_run_summary(dir, error);
+  ASSERT_TRUE(run) << error;
+  EXPECT_LE(run->properties.at("SULFUR"), 1.1 * (1 + 1e-9));
+  EXPECT_NEAR(run->api, 36.0, 1e-6);
+}
+
+TEST(Optimize, FailedRoundTripIsAFailure) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  const std::string spec = write_spec(dir, std::string(kPrices) + "LIMIT = SULFUR <= 1.5\n");
+  Captured out, err;
+  // A module that is no module: the round trip's run cannot load it.
+  const int status = optimize_case(
+      {dir, spec, dir + "/found.ini", {RTX_ASSAY_HOST, dir + "/a.tbl"}}, out.file(), err.file());
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.text().find("round trip: FAILED"), std::string::npos) << out.text();
+  EXPECT_FALSE(fs::exists(dir + "/found.ini"));
+}
+
+// The blend's whole-crude figures of a plain run of the case with these flows.
+nlohmann::json plain_run_blend(double flow_a, double flow_b) {
+  const TwoCrudeCase two_crudes(flow_a, flow_b);
+  const std::string dir = two_crudes.dir();
+  EXPECT_EQ(std::system((std::string(RTX_ASSAY_HOST) + " run " + dir + " >/dev/null").c_str()), 0);
+  return nlohmann::json::parse(read_file(dir + "/blend_summary.json")).at("blend");
+}
+
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : testsupport::split_lines(text)) {
+    std::vector<std::string> row;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = line.find(',', start);
+      row.push_back(line.substr(start, comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(Sweep, EndPointsEqualPlainRunsOfTheTwoConfigurations) {
+  const TwoCrudeCase two_crudes(60.0, 40.0);
+  const std::string dir = two_crudes.dir();
+  Captured out, err;
+  SweepRequest req;
+  req.case_dir = dir;
+  req.crude = "CRUDE A";
+  req.from = 0.0;
+  req.to = 1.0;
+  req.steps = 5;
+  req.run = module_runner();
+  ASSERT_EQ(sweep_case(req, out.file(), err.file()), 0) << err.text();
+  const auto rows = csv_rows(out.text());
+  ASSERT_EQ(rows.size(), 6u) << out.text();
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"step", "share", "flow Crude A", "flow Crude B",
+                                               "sg", "api", "mw", "SULFUR"}));
+  const nlohmann::json only_b = plain_run_blend(0.0, 100.0);
+  const nlohmann::json only_a = plain_run_blend(100.0, 0.0);
+  const std::pair<const nlohmann::json*, const std::vector<std::string>*> ends[] = {
+      {&only_b, &rows[1]}, {&only_a, &rows[5]}};
+  for (const auto& [blend, row] : ends) {
+    EXPECT_EQ(std::strtod((*row)[4].c_str(), nullptr), blend->at("sg").get<double>());
+    EXPECT_EQ(std::strtod((*row)[5].c_str(), nullptr), blend->at("api").get<double>());
+    EXPECT_EQ(std::strtod((*row)[6].c_str(), nullptr), blend->at("mw").get<double>());
+    EXPECT_EQ(std::strtod((*row)[7].c_str(), nullptr),
+              blend->at("properties").at("SULFUR").get<double>());
+  }
+  EXPECT_EQ(rows[3][1], "0.5");
+  EXPECT_EQ(rows[3][2], "50");
+  // The sulfur rises as crude A's share falls... the other way round: A is sweeter.
+  EXPECT_LT(std::strtod(rows[5][7].c_str(), nullptr), std::strtod(rows[1][7].c_str(), nullptr));
+}
+
+TEST(Sweep, BadOptionsAreExitTwo) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  SweepRequest req;
+  req.case_dir = dir;
+  req.crude = "Crude C";
+  req.run = module_runner();
+  Captured out, err;
+  EXPECT_EQ(sweep_case(req, out.file(), err.file()), 2);
+  EXPECT_EQ(err.text(),
+            "assay-host: --crude: 'Crude C' is not a crude of the blend (its crudes: Crude A, "
+            "Crude B)\n");
+  req.crude = "Crude A";
+  req.to = 40.0;
+  Captured out2, err2;
+  EXPECT_EQ(sweep_case(req, out2.file(), err2.file()), 2);
+  EXPECT_EQ(err2.text(), "assay-host: --from, --to: a share is a fraction from 0 to 1\n");
+}
+
+TEST(BlendcfgWithFlows, RewritesFlowLinesAndKeepsTheRest) {
+  const std::string original =
+      "! comment: CRUDE 1 FLOW RATE = 5\r\n"
+      "CRUDE 1 IN BLEND = A\r\n"
+      "  crud +1 flow rate = 5\r\n"
+      "CRUDE 3 FLOW RATE = 7\r\n"
+      "CRUDE 1 FLOW RATE = 6\r\n"
+      "TITLE = x";
+  EXPECT_EQ(blendcfg_with_flows(original, {1, 2}, {12.5, 1.0 / 3.0}),
+            "! comment: CRUDE 1 FLOW RATE = 5\r\n"
+            "CRUDE 1 IN BLEND = A\r\n"
+            "CRUDE 1 FLOW RATE = 12.5\r\n"
+            "CRUDE 3 FLOW RATE = 7\r\n"
+            "CRUDE 1 FLOW RATE = 12.5\r\n"
+            "TITLE = x\r\n"
+            "CRUDE 2 FLOW RATE = 0.3333333333333333\r\n");
+  EXPECT_EQ(blendcfg_with_flows("", {4}, {100.0}), "CRUDE 4 FLOW RATE = 100.0\n");
+}
+
+}  // namespace
+}  // namespace hostsim::optimize

@@ -1,0 +1,216 @@
+// The report's pieces in-process: escaping for HTML and for JSON inside a
+// script element, table numbers, what is read from a case folder after a
+// run (and the folders that are refused), and the writing of the page. The
+// page as a browser draws it is checked by report_page_test.py.
+#include "report_page.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "report_command.h"
+#include "report_inputs.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostsim::report::cell_number;
+using hostsim::report::html_escape;
+using hostsim::report::json_for_script;
+using testsupport::read_file;
+using testsupport::write_file;
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+TEST(HtmlEscape, MarkupAndBrokenBytes) {
+  const struct {
+    std::string in, out;
+  } rows[] = {
+      {"ARAB LIGHT", "ARAB LIGHT"},
+      {"<script>", "&lt;script&gt;"},
+      {"a&b", "a&amp;b"},
+      {"\"x\" 'y'", "&quot;x&quot; &#39;y&#39;"},
+      {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
+      {"nul\x01 del\x7F", "nul" + kFffd + " del" + kFffd},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},           // é kept
+      {"\xE2\x80\x93", "\xE2\x80\x93"},                     // en dash kept
+      {"\xF0\x9F\x9B\xA2", "\xF0\x9F\x9B\xA2"},             // four bytes kept
+      {"latin1 \xE9", "latin1 " + kFffd},                   // a lone Latin-1 byte
+      {"cut \xC3", "cut " + kFffd},                         // a sequence cut short
+      {"\xC0\xAF", kFffd + kFffd},                          // overlong '/'
+      {"\xE0\x80\xBC", kFffd + kFffd + kFffd},              // overlong '<'
+      {"\xED\xA0\x80", kFffd + kFffd + kFffd},              // a surrogate
+      {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // beyond U+10FFFF
+  };
+  for (const auto& r : rows) EXPECT_EQ(html_escape(r.in), r.out) << r.in;
+}
+
+TEST(JsonForScript, CannotEndTheScriptAndMeansTheSame) {
+  const std::string texts[] = {
+      "</script><script>alert(1)</script>",
+      "<!-- <script>",
+      "a & b > c",
+      "line\xE2\x80\xA8separator\xE2\x80\xA9paragraph",
+      "quote \" backslash \\ slash /",
+      "\xC3\xA9",
+  };
+  for (const std::string& t : texts) {
+    nlohmann::json value = {{"name", t}, {"list", {t, 1.5, nullptr}}};
+    std::string out = json_for_script(value);
+    EXPECT_EQ(out.find('<'), std::string::npos) << out;
+    EXPECT_EQ(out.find('>'), std::string::npos) << out;
+    EXPECT_EQ(out.find("\xE2\x80\xA8"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\xE2\x80\xA9"), std::string::npos) << out;
+    EXPECT_EQ(nlohmann::json::parse(out), value) << out;
+  }
+  // Bytes that are not UTF-8 become U+FFFD instead of failing the page.
+  EXPECT_EQ(nlohmann::json::parse(json_for_script("x\xE9y")), "x" + kFffd + "y");
+}
+
+TEST(CellNumber, FourSignificantDigits) {
+  const struct {
+    double v;
+    const char* text;
+  } rows[] = {
+      {0.86, "0.8600"},   {33.0, "33.00"},      {210.04, "210.0"},     {12345.6, "12346"},
+      {-0.5, "-0.5000"},  {0.0, "0.000"},       {0.001, "0.001000"},   {0.0005, "5.000e-04"},
+      {1e6, "1.000e+06"}, {999999.4, "999999"}, {NAN, "\xE2\x80\x93"}, {INFINITY, "\xE2\x80\x93"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(cell_number(r.v), r.text) << r.v;
+}
+
+// A copy of a case after `assay-host run`.
+class ReportCase : public ::testing::Test {
+ protected:
+  // `status` is the run's exit status for its outcome (3: configuration failure).
+  void run_case(const char* example, int status = 0) {
+    dir_ = testsupport::make_temp_dir("report-case") + "/case";
+    fs::copy(fs::path(RTX_SOURCE_DIR) / example, dir_, fs::copy_options::recursive);
+    std::string cmd = std::string("'") + RTX_ASSAY_HOST + "' run '" + dir_ + "' >/dev/null";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc)) << cmd;
+    ASSERT_EQ(WEXITSTATUS(rc), status) << cmd;
+  }
+  void put_summary(const std::string& text) { write_file(dir_ + "/blend_summary.json", text); }
+  std::string fixture_summary() {
+    return read_file(std::string(RTX_SOURCE_DIR) +
+                     "/tests/report/fixtures/two-crudes.blend_summary.json");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(fs::path(dir_).parent_path());
+  }
+  std::string dir_;
+};
+
+TEST_F(ReportCase, CompletedRunGivesSummaryAndBothHosts) {
+  run_case("examples/two-crudes");
+  hostsim::report::ReportInputs in;
+  std::string error;
+  ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;
+  EXPECT_EQ(in.outcome, hostsim::RunOutcome::completed);
+  EXPECT_EQ(in.case_name, "case");
+  EXPECT_EQ(in.summary["crudes"].size(), 2u);
+  EXPECT_EQ(in.host_before["pseudo_ids"].size(), 5u);
+  EXPECT_EQ(in.host_before["streams"].size(), 1u);  // FEED has no curves
+  EXPECT_NE(in.host_before["sg"], in.host_after["sg"]);
+  EXPECT_TRUE(in.run_messages.empty());
+}
+
+TEST_F(ReportCase, FailedRunGivesItsMessagesAndNoSummary) {
+  run_case("tests/cases/cfg-boxes", 3);
+  put_summary(R"({"crudes": []})");  // left by an earlier run: not read
+  hostsim::report::ReportInputs in;
+  std::string error;
+  ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;
+  EXPECT_EQ(in.outcome, hostsim::RunOutcome::configuration_failure);
+  EXPECT_TRUE(in.summary.is_null());
+  ASSERT_FALSE(in.run_messages.empty());
+  EXPECT_EQ(testsupport::split_lines(read_file(dir_ + "/unit6.log")), in.run_messages);
+}
+
+TEST_F(ReportCase, RefusedFolders) {
+  run_case("examples/two-crudes");
+  const std::string good = read_file(dir_ + "/blend_summary.json");
+  ASSERT_NE(good, "");
+  const struct {
+    const char* what;
+    std::string summary;  // "" removes it
+    const char* error;    // part of the message
+  } rows[] = {
+      {"no summary", "", "blend_summary.json: missing"},
+      {"not JSON", "{", "blend_summary.json: not valid JSON"},
+      {"a list", "[]", "(top): not an object"},
+      {"no crudes", R"({"components": [], "properties": [], "blend": {}})",
+       "crudes: missing or not a list"},
+      {"crude without name", R"({"components": [], "properties": [], "crudes": [{}], "blend": {}})",
+       "crudes[0].name: missing or not a text"},
+      {"property without name",
+       R"({"components": [], "properties": [{"basis": "mass"}], "crudes": [], "blend": {}})",
+       "properties[0].name: missing or not a text"},
+      {"blend without values", R"({"components": [], "properties": [], "crudes": [], "blend": {}})",
+       "blend.per_component: missing or not an object"},
+  };
+  for (const auto& r : rows) {
+    fs::remove(dir_ + "/blend_summary.json");
+    if (!r.summary.empty()) put_summary(r.summary);
+    hostsim::report::ReportInputs in;
+    std::string error;
+    EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error)) << r.what;
+    EXPECT_NE(error.find(r.error), std::string::npos) << r.what << ": " << error;
+  }
+  // A summary older than the run's host.after.json is an earlier run's.
+  put_summary(good);
+  fs::last_write_time(dir_ + "/blend_summary.json",
+                      fs::last_write_time(dir_ + "/host.after.json") - std::chrono::seconds(5));
+  hostsim::report::ReportInputs in;
+  std::string error;
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
+  EXPECT_NE(error.find("older than host.after.json"), std::string::npos) << error;
+  // A folder that was never run.
+  fs::remove(dir_ + "/host.after.json");
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
+  EXPECT_NE(error.find("host.after.json: missing; the folder holds no run"), std::string::npos)
+      << error;
+}
+
+TEST_F(ReportCase, WritesOnePageThatHoldsTheLibraryAndTheData) {
+  run_case("examples/two-crudes");
+  const std::string lib_dir = fs::path(dir_).parent_path() / "lib";
+  fs::create_directory(lib_dir);
+  write_file(lib_dir + "/chart.js", "/* the charting library */ window.Chart = function () {};");
+  hostsim::report::ReportRequest request{dir_, "", lib_dir + "/chart.js"};
+  std::FILE* sink = std::tmpfile();
+  ASSERT_EQ(hostsim::report::write_report(request, sink, sink), hostsim::report::kReportWritten);
+  std::string page = read_file(dir_ + "/blend_report.html");
+  EXPECT_NE(page.find("/* the charting library */"), std::string::npos);
+  EXPECT_NE(page.find("<script type=\"application/json\" id=\"report-data\">{"), std::string::npos);
+  EXPECT_NE(page.find("id=\"summary-table\""), std::string::npos);
+
+  // --out elsewhere; a folder that cannot take it; a library that is missing
+  // or would end its script element.
+  request.out = lib_dir + "/page.html";
+  EXPECT_EQ(hostsim::report::write_report(request, sink, sink), hostsim::report::kReportWritten);
+  EXPECT_TRUE(testsupport::file_exists(lib_dir + "/page.html"));
+  request.out = lib_dir + "/no/such/folder/page.html";
+  EXPECT_EQ(hostsim::report::write_report(request, sink, sink), hostsim::report::kReportToolFailed);
+  request.out = "";
+  write_file(lib_dir + "/bad.js", "x = '</SCRIPT>';");
+  for (const char* lib : {"/missing.js", "/bad.js"}) {
+    request.chart_js = lib_dir + lib;
+    EXPECT_EQ(hostsim::report::write_report(request, sink, sink),
+              hostsim::report::kReportToolFailed)
+        << lib;
+  }
+  std::fclose(sink);
+  fs::remove(dir_ + "/host.after.json");
+  request.chart_js = lib_dir + "/chart.js";
+  EXPECT_EQ(hostsim::report::write_report(request, stdout, stdout),
+            hostsim::report::kReportBadCase);
+}
+
+}  // namespace
