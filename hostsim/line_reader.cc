@@ -51,6 +51,8 @@ int LineReader::open(const std::string& path) {
   fd_ = fd;
   buffer_.resize(kBufferBytes + kSearchSlack);
   pos_ = end_ = 0;
+  lf_base_ = 0;
+  lf_bits_ = 0;
   read_error_ = 0;
   planted_read_error_ = planted_error(path, FileStep::read);
   fills_ = 0;
@@ -71,6 +73,7 @@ bool LineReader::fill() {
     if (got <= 0) return false;
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
+    sync_lf_mask();
     // One search per refill: a buffer without NUL needs no search per line.
     buffer_has_nul_ = std::memchr(buffer_.data(), '\0', end_) != nullptr;
     return true;
@@ -80,7 +83,7 @@ bool LineReader::fill() {
 LineStatus LineReader::next_slow(std::string_view& line) {
   if (pos_ == end_ && !fill()) return read_error_ != 0 ? LineStatus::failed : LineStatus::eof;
   const char* start = buffer_.data() + pos_;
-  if (const char* lf = find_lf(start, end_ - pos_)) return take(line, start, lf);
+  if (const char* lf = next_lf()) return take(line, start, lf);
   // The line runs past the buffer: its first bytes are kept, the rest is
   // only counted, searched for NUL and for its first mark.
   kept_.clear();
@@ -117,6 +120,7 @@ LineStatus LineReader::next_slow(std::string_view& line) {
     add(s, end_);
     pos_ = end_;
   }
+  sync_lf_mask();
   if (read_error_ != 0) return LineStatus::failed;
   if (last == '\r') {
     --length_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -32,28 +33,32 @@ inline constexpr std::size_t kKeptBytes = 256;
 char first_mark(const char* p, std::size_t n);
 std::size_t first_mark_at(const char* p, std::size_t n);
 
-// Bytes after a reader's buffer that a 16-byte search may load (never use).
-inline constexpr std::size_t kSearchSlack = 16;
+// Bytes after a reader's buffer that a 64-byte step may load (never use).
+inline constexpr std::size_t kSearchSlack = 64;
 
 const char* find_lf_slow(const char* p, std::size_t n);
 
-// The first LF of p[0..n), or nullptr. Lines are short, so the search is
-// inline, 16 bytes a step, instead of a library call per line; a step may
-// load up to 15 bytes past p + n, which the buffer's slack keeps readable.
+// The first LF of p[0..n), or nullptr (used where a line runs past a
+// buffer; the line by line search keeps a mask of LFs instead).
 inline const char* find_lf(const char* p, std::size_t n) {
+  return find_lf_slow(p, n);
+}
+
+// Bit i set when p[i] is LF, for the 64 bytes from p (which the buffer's
+// slack keeps readable).
+inline std::uint64_t lf_mask64(const char* p) {
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n');
-  for (std::size_t i = 0; i < n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    if (hits != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits));
-      return at < n ? p + at : nullptr;
-    }
-  }
-  return nullptr;
+  auto mask16 = [&](int at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+  };
+  return mask16(0) | mask16(16) << 16 | mask16(32) << 32 | mask16(48) << 48;
 #else
-  return find_lf_slow(p, n);
+  std::uint64_t m = 0;
+  for (int i = 0; i < 64; ++i) m |= std::uint64_t{p[i] == '\n'} << i;
+  return m;
 #endif
 }
 
@@ -72,10 +77,7 @@ class LineReader {
   // A line that ends inside the buffer is found inline; a refill and a line
   // that spans refills take the call.
   LineStatus next(std::string_view& line) {
-    if (pos_ < end_) {
-      const char* start = buffer_.data() + pos_;
-      if (const char* lf = find_lf(start, end_ - pos_)) return take(line, start, lf);
-    }
+    if (const char* lf = next_lf()) return take(line, buffer_.data() + pos_, lf);
     return next_slow(line);
   }
   // The whole length of the line last read (its CR dropped).
@@ -89,6 +91,34 @@ class LineReader {
  private:
   bool fill();
   LineStatus next_slow(std::string_view& line);
+  // The LF that ends the line at pos_, when it lies in the buffer, or
+  // nullptr. lf_bits_ holds the LFs at or after pos_ of the 64-byte block
+  // at lf_base_ (bytes before end_ only); a line takes its lowest bit.
+  const char* next_lf() {
+    while (lf_bits_ == 0) {
+      lf_base_ += 64;
+      if (lf_base_ >= end_) {
+        lf_base_ -= 64;
+        return nullptr;
+      }
+      lf_bits_ = block_bits(lf_base_);
+    }
+    const std::size_t at = lf_base_ + static_cast<std::size_t>(std::countr_zero(lf_bits_));
+    lf_bits_ &= lf_bits_ - 1;
+    return buffer_.data() + at;
+  }
+  // The LF mask of the block at base, cut at end_.
+  std::uint64_t block_bits(std::size_t base) const {
+    std::uint64_t m = lf_mask64(buffer_.data() + base);
+    if (end_ - base < 64) m &= (std::uint64_t{1} << (end_ - base)) - 1;
+    return m;
+  }
+  // Sets the mask for a line starting at pos_.
+  void sync_lf_mask() {
+    lf_base_ = pos_ & ~std::size_t{63};
+    lf_bits_ =
+        pos_ < end_ ? block_bits(lf_base_) & ~((std::uint64_t{1} << (pos_ - lf_base_)) - 1) : 0;
+  }
   // The line from start to the LF at lf, which lies in the buffer.
   LineStatus take(std::string_view& line, const char* start, const char* lf) {
     std::string_view whole(start, static_cast<std::size_t>(lf - start));
@@ -112,6 +142,8 @@ class LineReader {
   int fd_ = -1;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
+  std::size_t lf_base_ = 0;  // see next_lf
+  std::uint64_t lf_bits_ = 0;
   bool buffer_has_nul_ = false;  // some byte of the current buffer is NUL
   int read_error_ = 0;           // the first failed read's error number
   int planted_read_error_ = 0;   // a fault planted for tests

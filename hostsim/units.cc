@@ -168,7 +168,9 @@ void reset_units(std::int64_t history_unit) {
   t.history_unit = history_unit;
 }
 
-LineStatus read_unit_line(std::int64_t unit, std::string_view& line, const LineReader** from) {
+namespace {
+// The reader of a unit, or null when it has no file to read.
+LineReader* reader_of(std::int64_t unit) {
   UnitTable& t = units();
   if (!t.read_cached || t.read_unit != unit) {
     auto it = t.open.find(unit);
@@ -176,9 +178,15 @@ LineStatus read_unit_line(std::int64_t unit, std::string_view& line, const LineR
     t.read_unit = unit;
     t.read_cached = true;
   }
-  if (from != nullptr) *from = t.reader;
-  if (t.reader == nullptr) return LineStatus::eof;
-  return t.reader->next(line);
+  return t.reader;
+}
+}  // namespace
+
+LineStatus read_unit_line(std::int64_t unit, std::string_view& line, const LineReader** from) {
+  LineReader* reader = reader_of(unit);
+  if (from != nullptr) *from = reader;
+  if (reader == nullptr) return LineStatus::eof;
+  return reader->next(line);
 }
 
 void write_unit_line(std::int64_t unit, std::string_view line) {
@@ -274,9 +282,11 @@ void HOST_WRITE_LINE(const int64_t* unit, const char* text, const int64_t* lengt
 
 void HOST_READ_LINE(const int64_t* unit, char* buf, const int64_t* capacity, int64_t* length,
                     int64_t* status) {
+  // The unit's reader is looked up and its line taken here, not through
+  // read_unit_line, so that the per-line path is one call.
   std::string_view line;
-  const LineReader* reader = nullptr;
-  LineStatus s = unit == nullptr ? LineStatus::eof : read_unit_line(*unit, line, &reader);
+  LineReader* reader = unit == nullptr ? nullptr : reader_of(*unit);
+  LineStatus s = reader == nullptr ? LineStatus::eof : reader->next(line);
   std::int64_t cap = capacity == nullptr || buf == nullptr ? 0 : *capacity;
   if (s == LineStatus::ok) {
     std::size_t n = line.size() < static_cast<std::size_t>(cap < 0 ? 0 : cap)

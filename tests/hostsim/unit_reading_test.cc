@@ -121,6 +121,24 @@ TEST_F(UnitReading, LongLinesKeepTheirFirstBytesAndTellTheirLength) {
   EXPECT_EQ(next(50), "<eof>");
 }
 
+// Lines of every length from 0 to 150, some ending in CR, over several
+// refills of the reader's buffer: each line ends at its own LF wherever the
+// LF lies in the buffer, also lines that span a refill.
+TEST_F(UnitReading, LinesOfEveryLengthEndAtTheirOwnLf) {
+  std::vector<std::string> lines;
+  std::string text;
+  for (std::size_t i = 0; text.size() < 300000; ++i) {
+    std::string line(i % 151, static_cast<char>('a' + i % 26));
+    if (!line.empty()) line[0] = static_cast<char>('0' + i % 10);
+    lines.push_back(line);
+    text += line + (i % 7 == 3 ? "\r\n" : "\n");
+  }
+  write_file("every.txt", text);
+  ASSERT_EQ(open_unit(50, "every.txt", "STATUS=OLD,READONLY"), 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(next(50), lines[i]) << "line " << i + 1;
+  EXPECT_EQ(next(50), "<eof>");
+}
+
 // A file that cannot be read on (the kernel refuses the read) fails the
 // read, unlike a line holding NUL, and goes on failing.
 TEST_F(UnitReading, ReadErrorOfTheFileFailsEveryLaterRead) {
