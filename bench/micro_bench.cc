@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -136,11 +137,23 @@ std::vector<CompId> load_host(int n) {
   return names;
 }
 
+// The benchmarks' files live in a folder of their own, removed when the
+// program ends.
+std::string& bench_dir() {
+  static std::string dir;
+  return dir;
+}
+
 void enter_temp_dir() {
-  static bool done = false;
-  if (done) return;
+  if (!bench_dir().empty()) return;
   std::string dir = (std::filesystem::temp_directory_path() / "rtx-bench-XXXXXX").string();
-  if (mkdtemp(dir.data()) != nullptr && chdir(dir.c_str()) == 0) done = true;
+  if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) return;
+  bench_dir() = dir;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(ec), ec);
+    std::filesystem::remove_all(bench_dir(), ec);
+  });
 }
 
 constexpr int kLines = 20000;
