@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -459,6 +461,132 @@ TEST(FieldDigits, SignificantDigitsEqualAnExactConversion) {
       ASSERT_EQ(e, exponent) << m << " d=" << d;
     }
   }
+}
+
+TEST(FieldFast, EightDigitsAreTheDecimalDigits) {
+  std::mt19937_64 rng(5);
+  std::uniform_int_distribution<std::uint32_t> any(0, 99999999);
+  std::vector<std::uint32_t> values;
+  for (std::uint32_t n = 0; n < 200000; ++n) values.push_back(n);
+  for (int i = 0; i < 200000; ++i) values.push_back(any(rng));
+  for (std::uint32_t n : {99999999U, 10000000U, 9999999U, 99990000U, 10009999U})
+    values.push_back(n);
+  for (std::uint32_t n : values) {
+    char want[16];
+    std::snprintf(want, sizeof want, "%08u", n);
+    const std::uint64_t word = rtx::fmt::detail::eight_digits(n);
+    char got[8];
+    std::memcpy(got, &word, 8);
+    ASSERT_EQ(std::string(got, 8), want) << n;
+  }
+}
+
+TEST(FieldFast, LimitsMadeWhenCompiledEqualThoseMadeAtRunTime) {
+  const auto& limits = rtx::fmt::detail::kGeneralLimits;
+  volatile double ten = 10.0;  // keeps the arithmetic below at run time
+  for (int d = 0; d <= rtx::fmt::detail::GeneralLimits::kCached; ++d) {
+    double exp_d = 1.0;
+    for (int i = 0; i < d; ++i) exp_d *= ten;
+    const double r_sc = 1 - 0.5 / exp_d;
+    ASSERT_EQ(limits.exp_d[d], exp_d) << d;
+    ASSERT_EQ(limits.r_sc[d], r_sc) << d;
+    ASSERT_EQ(limits.low[d], 0.1 * r_sc) << d;
+    double p = 1.0;
+    for (int e = 0; e <= rtx::fmt::detail::GeneralLimits::kCached + 1; ++e) {
+      ASSERT_EQ(limits.upper[d][e], p * r_sc) << d << " " << e;
+      p *= ten;
+    }
+  }
+}
+
+// Values for the inline Gw.d path: every decade it serves and beyond,
+// each form's limits 10^k (1 - 0.5 10^-d) and the doubles next to them,
+// decimal ties at d significant digits, carries (9.99995), the ends of the
+// double range, signed zeros, infinities and NaN.
+std::vector<double> general_probe_values(int d) {
+  std::vector<double> v = digit_probe_values();
+  std::mt19937_64 rng(static_cast<std::uint64_t>(20261222 + d));
+  std::uniform_real_distribution<double> exponent(-4.0, 9.0);
+  std::uniform_int_distribution<int> sign(0, 1);
+  for (int i = 0; i < 40000; ++i) {
+    double m = std::pow(10.0, exponent(rng));
+    v.push_back(sign(rng) ? -m : m);
+  }
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int i = 0; i < 2000; ++i) v.push_back(std::bit_cast<double>(bits(rng)));
+  const std::string nines(static_cast<std::size_t>(d), '9');
+  for (int k = -4; k <= d + 3; ++k) {
+    double b = std::strtod(("0." + nines + "5e" + std::to_string(k)).c_str(), nullptr);
+    double lo = b, hi = b;
+    v.push_back(b);
+    for (int s = 0; s < 4; ++s) {
+      lo = std::nextafter(lo, 0.0);
+      hi = std::nextafter(hi, kInf);
+      v.push_back(lo);
+      v.push_back(hi);
+    }
+  }
+  std::uniform_int_distribution<int> mantissa(0, 99999999);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = static_cast<int>(std::pow(10.0, d - 1));
+    double t = (mantissa(rng) % (9 * digits) + digits + 0.5) * std::pow(10.0, (i % 12) - d - 2);
+    v.push_back(t);
+    v.push_back(std::nextafter(t, 0.0));
+    v.push_back(std::nextafter(t, kInf));
+  }
+  for (double x : {9.99995,
+                   99.9995,
+                   0.0999995,
+                   0.999995,
+                   99999.5,
+                   9999.95,
+                   -9999.0,
+                   0.0,
+                   -0.0,
+                   kInf,
+                   -kInf,
+                   kNaN,
+                   -kNaN,
+                   5e-324,
+                   2.2250738585072014e-308,
+                   1.7976931348623157e308,
+                   1e-99,
+                   9.99995e-100,
+                   1e99,
+                   9.999995e99,
+                   1e100})
+    v.push_back(x);
+  const std::size_t n = v.size();
+  for (std::size_t i = 0; i < n; ++i) v.push_back(-v[i]);
+  return v;
+}
+
+template <int W, int D>
+void expect_fast_equals_general() {
+  for (double x : general_probe_values(D)) {
+    char general[W], runtime[W], inlined[W];
+    rtx::fmt::write_G_general(general, x, W, D);
+    rtx::fmt::write_G(runtime, x, W, D);
+    rtx::fmt::write_G<W, D>(inlined, x);
+    const std::string want(general, W);
+    ASSERT_EQ(std::string(runtime, W), want) << "G" << W << "." << D << " of " << x;
+    ASSERT_EQ(std::string(inlined, W), want) << "G" << W << "." << D << " of " << x;
+  }
+}
+
+TEST(FieldFast, InlineGeneralFieldEqualsTheGeneralPath) {
+  // The inline path takes the usual values of both forms itself.
+  char field[12];
+  for (double x : {35.123, -0.26137, 99999.49, 0.1, 123456.0, -1.5e-7})
+    EXPECT_TRUE(rtx::fmt::detail::write_general_fast(field, x, 12, 5)) << x;
+  expect_fast_equals_general<12, 5>();
+  expect_fast_equals_general<15, 4>();
+  expect_fast_equals_general<15, 5>();
+  expect_fast_equals_general<10, 3>();
+  expect_fast_equals_general<16, 7>();
+  expect_fast_equals_general<14, 7>();
+  expect_fast_equals_general<11, 4>();   // the exponent form one column short: general path
+  expect_fast_equals_general<20, 12>();  // outside the inline shapes
 }
 
 // Texts gfortran wrote for the tricky values (the table is made by the
