@@ -67,6 +67,16 @@ inline constexpr std::uint64_t kPow10Int[] = {1ULL,
                                               1000000000000000000ULL,
                                               10000000000000000000ULL};
 
+// The count of decimal digits of n (1 for 0): from the count of its bits
+// (1233 / 4096 is just above log10(2)), then one comparison.
+[[gnu::always_inline]] inline int digit_count(std::uint64_t n) {
+  // n | 1 has as many digits as n (no power of ten above 1 is odd) and
+  // gives 0 its one digit.
+  const std::uint64_t x = n | 1;
+  const int t = (std::bit_width(x) * 1233) >> 12;
+  return t + (x >= kPow10Int[t] ? 1 : 0);
+}
+
 // The widths and digit counts the fixed offsets below serve.
 constexpr bool general_fast_shape(int w, int d) {
   return d >= 3 && d <= 7 && w >= d + 7 && w <= 16;
@@ -161,6 +171,48 @@ constexpr bool general_fast_shape(int w, int d) {
   // rounding disagreeing next to a limit) are the general path's.
   if (n < kPow10Int[d - 1] || n >= kPow10Int[d]) return false;
   put_general_fixed(dst, w, d, negative, n, e);
+  return true;
+}
+
+// Writes Fw.d of v into its w columns and returns true, or returns false
+// having written nothing when v is not one of the usual values: finite,
+// its scaled magnitude below 10^8 (so that its digits are one word),
+// 0 <= d <= 7 and 8 <= w <= 16. The result is what the general path
+// writes: the scaled magnitude rounded exactly, the integer part "0"
+// dropped only when that alone makes the value fit.
+[[gnu::always_inline]] inline bool write_fixed_fast(char* dst, double v, int w, int d) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (d < 0 || d > 7 || w < 8 || w > 16) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  if (((bits >> 52) & 0x7FF) == 0x7FF) return false;  // infinite, NaN
+  const bool negative = (bits >> 63) != 0;
+  std::uint64_t n = 0;
+  if (!exact_scaled_round(std::fabs(v), d, n) || n >= kPow10Int[8]) return false;
+  // n's eight digits, the most significant first; the integer part is the
+  // first 8 - d of them, of which it shows int_len.
+  const int count = digit_count(n);
+  int int_len = count > d ? count - d : 1;
+  int len = (negative ? 1 : 0) + int_len + 1 + d;
+  if (len > w && count <= d && d > 0 && len - 1 <= w) {
+    int_len = 0;
+    --len;
+  }
+  if (len > w) return false;
+  const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(n));
+  // The last eight columns: integer digits 1 to 7 - d, the point, the d
+  // decimals; digit 0 goes in the column before them.
+  std::uint64_t word = ((digits >> 8) & kLowBytes[7 - d]) | (std::uint64_t{'.'} << (8 * (7 - d))) |
+                       (digits & ~kLowBytes[8 - d]);
+  std::memcpy(dst, &kBlankWord, 8);
+  std::memcpy(dst + w - 8, &kBlankWord, 8);
+  const int zeros = 7 - d - int_len;  // leading columns of the word that are blank
+  if (zeros >= 0) {
+    word = (word & ~kLowBytes[zeros]) | (kBlankWord & kLowBytes[zeros]);
+  } else {
+    dst[w - 9] = static_cast<char>(digits);  // int_len is 8 - d
+  }
+  std::memcpy(dst + w - 8, &word, 8);
+  if (negative) dst[w - len] = '-';  // the text is len columns, the sign first
   return true;
 }
 

@@ -118,15 +118,7 @@ bool place_fixed(char* dst, int w, bool negative, std::string_view int_part,
   return true;
 }
 
-// The count of decimal digits of n (1 for 0): from the count of its bits
-// (1233 / 4096 is just above log10(2)), then one comparison.
-[[gnu::always_inline]] inline int digit_count(std::uint64_t n) {
-  // n | 1 has as many digits as n (no power of ten above 1 is odd) and
-  // gives 0 its one digit.
-  const std::uint64_t x = n | 1;
-  const int t = (std::bit_width(x) * 1233) >> 12;
-  return t + (x >= detail::kPow10Int[t] ? 1 : 0);
-}
+using detail::digit_count;
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -314,6 +306,18 @@ void write_I(char* dst, std::int64_t v, int w) {
     stars(dst, w);
     return;
   }
+  if (magnitude < detail::kPow10Int[8] && w >= 8 && w <= 16) {
+    // The usual widths: the eight digits of one word, their leading zeros
+    // made blanks, end the field.
+    blanks(dst, static_cast<std::size_t>(w));
+    const std::uint64_t lead = detail::kLowBytes[8 - digits];
+    const std::uint64_t word =
+        (detail::eight_digits(static_cast<std::uint32_t>(magnitude)) & ~lead) |
+        (detail::kBlankWord & lead);
+    std::memcpy(dst + w - 8, &word, 8);
+    if (negative) dst[w - digits - 1] = '-';
+    return;
+  }
   char* p = dst + w;
   put_low_digits(p, magnitude, digits);
   if (negative) *--p = '-';
@@ -321,6 +325,10 @@ void write_I(char* dst, std::int64_t v, int w) {
 }
 
 void write_F(char* dst, double v, int w, int d) {
+  if (!detail::write_fixed_fast(dst, v, w, d)) write_F_general(dst, v, w, d);
+}
+
+void write_F_general(char* dst, double v, int w, int d) {
   if (!std::isfinite(v)) {
     infinity_or_nan(dst, w, std::isnan(v), std::signbit(v));
     return;

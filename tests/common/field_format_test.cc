@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -528,7 +529,7 @@ std::vector<double> general_probe_values(int d) {
   }
   std::uniform_int_distribution<int> mantissa(0, 99999999);
   for (int i = 0; i < 20000; ++i) {
-    const int digits = static_cast<int>(std::pow(10.0, d - 1));
+    const int digits = static_cast<int>(std::pow(10.0, std::max(d, 1) - 1));
     double t = (mantissa(rng) % (9 * digits) + digits + 0.5) * std::pow(10.0, (i % 12) - d - 2);
     v.push_back(t);
     v.push_back(std::nextafter(t, 0.0));
@@ -587,6 +588,87 @@ TEST(FieldFast, InlineGeneralFieldEqualsTheGeneralPath) {
   expect_fast_equals_general<14, 7>();
   expect_fast_equals_general<11, 4>();   // the exponent form one column short: general path
   expect_fast_equals_general<20, 12>();  // outside the inline shapes
+}
+
+// Values for the inline Fw.d path: ties at d decimals and their
+// neighbours, the ends of its range (scaled values next to 10^8), values
+// that lose their leading zero, and the rest of general_probe_values (whose
+// negatives cover these too: the sign does not change the rounding).
+std::vector<double> fixed_probe_values(int d) {
+  std::vector<double> v = general_probe_values(d);
+  std::mt19937_64 rng(static_cast<std::uint64_t>(77 + d));
+  std::uniform_int_distribution<int> mantissa(0, 99999999);
+  for (int i = 0; i < 20000; ++i) {
+    const double t = (mantissa(rng) + 0.5) / std::pow(10.0, d);
+    v.push_back(t);
+    v.push_back(std::nextafter(t, 0.0));
+    v.push_back(std::nextafter(t, kInf));
+  }
+  for (double scaled : {99999999.0, 99999999.5, 100000000.0, 9999999.5, 0.5, 0.4, 1.5}) {
+    const double t = scaled / std::pow(10.0, d);
+    v.push_back(t);
+    v.push_back(std::nextafter(t, 0.0));
+    v.push_back(std::nextafter(t, kInf));
+  }
+  return v;
+}
+
+template <int W, int D>
+void expect_fixed_fast_equals_general() {
+  for (double x : fixed_probe_values(D)) {
+    char general[W], runtime[W], inlined[W];
+    rtx::fmt::write_F_general(general, x, W, D);
+    rtx::fmt::write_F(runtime, x, W, D);
+    rtx::fmt::write_F<W, D>(inlined, x);
+    const std::string want(general, W);
+    ASSERT_EQ(std::string(runtime, W), want) << "F" << W << "." << D << " of " << x;
+    ASSERT_EQ(std::string(inlined, W), want) << "F" << W << "." << D << " of " << x;
+  }
+}
+
+TEST(FieldFast, InlineFixedFieldEqualsTheGeneralPath) {
+  char field[12];
+  for (double x : {35.123, -0.26137, 1234.1234, 0.0, -0.0})
+    EXPECT_TRUE(rtx::fmt::detail::write_fixed_fast(field, x, 12, 4)) << x;
+  expect_fixed_fast_equals_general<12, 4>();
+  expect_fixed_fast_equals_general<12, 3>();
+  expect_fixed_fast_equals_general<12, 5>();
+  expect_fixed_fast_equals_general<12, 7>();
+  expect_fixed_fast_equals_general<10, 5>();
+  expect_fixed_fast_equals_general<10, 2>();
+  expect_fixed_fast_equals_general<8, 2>();
+  expect_fixed_fast_equals_general<8, 7>();  // mostly asterisks and dropped zeros
+  expect_fixed_fast_equals_general<9, 0>();
+  expect_fixed_fast_equals_general<16, 6>();
+  expect_fixed_fast_equals_general<6, 2>();  // outside the inline widths
+}
+
+TEST(FieldFast, IntegerFieldsEqualPrintf) {
+  std::mt19937_64 rng(11);
+  std::vector<std::int64_t> values = {0,
+                                      -1,
+                                      1,
+                                      99999999,
+                                      -99999999,
+                                      100000000,
+                                      -9999999,
+                                      10000000,
+                                      std::numeric_limits<std::int64_t>::min(),
+                                      std::numeric_limits<std::int64_t>::max()};
+  std::uniform_int_distribution<int> digits(0, 18);
+  for (int i = 0; i < 50000; ++i) {
+    const auto m = static_cast<std::int64_t>(rng() % rtx::fmt::detail::kPow10Int[digits(rng)]);
+    values.push_back(i % 2 ? -m : m);
+  }
+  for (std::int64_t x : values) {
+    for (int w : {1, 3, 5, 8, 9, 10, 12, 16, 20}) {
+      char want[32];
+      std::snprintf(want, sizeof want, "%*lld", w, static_cast<long long>(x));
+      std::string expected = want;
+      if (expected.size() > static_cast<std::size_t>(w)) expected.assign(w, '*');
+      ASSERT_EQ(I(x, w), expected) << x << " I" << w;
+    }
+  }
 }
 
 // Texts gfortran wrote for the tricky values (the table is made by the
