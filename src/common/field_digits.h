@@ -92,6 +92,9 @@ struct GeneralLimits {
   double low[kCached + 1] = {};
   // Two beyond d, so that upper[d][e + 1] exists for every e <= d.
   double upper[kCached + 1][kCached + 2] = {};
+  // upper one place on with 0 in front: from[d][e + 1] is upper[d][e] for
+  // every e from -1 on (the inline path's estimate of e starts at -1).
+  double from[kCached + 1][kCached + 3] = {};
   constexpr GeneralLimits() {
     for (int d = 0; d <= kCached; ++d) {
       exp_d[d] = power_of_ten(d);
@@ -100,6 +103,7 @@ struct GeneralLimits {
       double p = 1.0;
       for (int e = 0; e <= kCached + 1; ++e) {
         upper[d][e] = p * r_sc[d];
+        from[d][e + 1] = upper[d][e];
         p *= 10;
       }
     }

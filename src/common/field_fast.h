@@ -9,6 +9,7 @@
 // writes them all.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +45,18 @@ inline constexpr std::uint64_t kLowBytes[9] = {0,
                                                0xFFFFFFFFFFFFFFULL,
                                                ~0ULL};
 inline constexpr std::uint64_t kBlankWord = 0x2020202020202020ULL;
+
+// For a point after the first e bytes of a word (e = 0..7): the bytes
+// before it, the point in byte e, and the bytes after it.
+struct PointMasks {
+  std::uint64_t before, point, after;
+};
+inline constexpr auto kPointMasks = [] {
+  std::array<PointMasks, 8> masks{};
+  for (int e = 0; e < 8; ++e)
+    masks[e] = {kLowBytes[e], std::uint64_t{'.'} << (8 * e), ~kLowBytes[e + 1]};
+  return masks;
+}();
 
 // 10^k as integers, k = 0..19.
 inline constexpr std::uint64_t kPow10Int[] = {1ULL,
@@ -96,8 +109,9 @@ constexpr bool general_fast_shape(int w, int d) {
   std::memcpy(dst, &kBlankWord, 8);
   std::memcpy(dst + w - 8, &kBlankWord, 8);
   const std::uint64_t digits = digit_word(n, d);
-  const std::uint64_t word = (digits & kLowBytes[e]) | (std::uint64_t{'.'} << (8 * e)) |
-                             ((digits << 8) & ~kLowBytes[e + 1]) | (kBlankWord & ~kLowBytes[d + 1]);
+  const PointMasks& mask = kPointMasks[e];
+  const std::uint64_t word = (digits & mask.before) | mask.point | ((digits << 8) & mask.after) |
+                             (kBlankWord & ~kLowBytes[d + 1]);
   char* at = dst + (w - 4 - d - 1);
   std::memcpy(at, &word, 8);
   char* lead = at - 1;
@@ -161,9 +175,9 @@ constexpr bool general_fast_shape(int w, int d) {
   // The fixed form: e = how many of upper[d][0..d) are <= m, as the loop of
   // general_form counts them. Those below e0 are (m >= 10^(e0 - 1)), those
   // from e0 + 2 on are not (m < 10^(e0 + 1)), so two comparisons settle it.
-  if (e0 < 0) e0 = 0;
-  if (e0 > d) e0 = d;
-  const double* upper = limits.upper[d];
+  // Here 0.0999995 <= m < 10^d, so -1 <= e0 <= d: from[d] holds upper[d]
+  // from index -1 (0, below every m) to d + 1.
+  const double* upper = limits.from[d] + 1;
   int e = e0 + (m >= upper[e0] ? 1 : 0) + (m >= upper[e0 + 1] ? 1 : 0);
   if (e > d) e = d;
   if (!exact_scaled_round(m, d - e, n)) return false;
