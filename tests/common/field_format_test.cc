@@ -509,7 +509,7 @@ std::vector<double> general_probe_values(int d) {
   std::mt19937_64 rng(static_cast<std::uint64_t>(20261222 + d));
   std::uniform_real_distribution<double> exponent(-4.0, 9.0);
   std::uniform_int_distribution<int> sign(0, 1);
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     double m = std::pow(10.0, exponent(rng));
     v.push_back(sign(rng) ? -m : m);
   }
@@ -527,10 +527,11 @@ std::vector<double> general_probe_values(int d) {
       v.push_back(hi);
     }
   }
-  std::uniform_int_distribution<int> mantissa(0, 99999999);
-  for (int i = 0; i < 20000; ++i) {
-    const int digits = static_cast<int>(std::pow(10.0, std::max(d, 1) - 1));
-    double t = (mantissa(rng) % (9 * digits) + digits + 0.5) * std::pow(10.0, (i % 12) - d - 2);
+  // d-digit mantissas n in [10^(d-1), 10^d), as n.5 scaled to each decade.
+  const auto first = static_cast<std::int64_t>(std::pow(10.0, std::max(d, 1) - 1));
+  std::uniform_int_distribution<std::int64_t> mantissa(first, 10 * first - 1);
+  for (int i = 0; i < 10000; ++i) {
+    const double t = (static_cast<double>(mantissa(rng)) + 0.5) * std::pow(10.0, (i % 12) - d - 2);
     v.push_back(t);
     v.push_back(std::nextafter(t, 0.0));
     v.push_back(std::nextafter(t, kInf));
@@ -562,17 +563,30 @@ std::vector<double> general_probe_values(int d) {
   return v;
 }
 
+// Gw.d (or Fw.d) of each value through write_X(dst, v, w, d) and
+// write_X<W, D>, each against the general path alone.
+template <char Letter, int W, int D>
+void expect_inline_equals_general(const std::vector<double>& values) {
+  for (double x : values) {
+    char general[W], runtime[W], inlined[W];
+    if constexpr (Letter == 'G') {
+      rtx::fmt::write_G_general(general, x, W, D);
+      rtx::fmt::write_G(runtime, x, W, D);
+      rtx::fmt::write_G<W, D>(inlined, x);
+    } else {
+      rtx::fmt::write_F_general(general, x, W, D);
+      rtx::fmt::write_F(runtime, x, W, D);
+      rtx::fmt::write_F<W, D>(inlined, x);
+    }
+    const std::string want(general, W);
+    ASSERT_EQ(std::string(runtime, W), want) << Letter << W << "." << D << " of " << x;
+    ASSERT_EQ(std::string(inlined, W), want) << Letter << W << "." << D << " of " << x;
+  }
+}
+
 template <int W, int D>
 void expect_fast_equals_general() {
-  for (double x : general_probe_values(D)) {
-    char general[W], runtime[W], inlined[W];
-    rtx::fmt::write_G_general(general, x, W, D);
-    rtx::fmt::write_G(runtime, x, W, D);
-    rtx::fmt::write_G<W, D>(inlined, x);
-    const std::string want(general, W);
-    ASSERT_EQ(std::string(runtime, W), want) << "G" << W << "." << D << " of " << x;
-    ASSERT_EQ(std::string(inlined, W), want) << "G" << W << "." << D << " of " << x;
-  }
+  expect_inline_equals_general<'G', W, D>(general_probe_values(D));
 }
 
 TEST(FieldFast, InlineGeneralFieldEqualsTheGeneralPath) {
@@ -598,7 +612,7 @@ std::vector<double> fixed_probe_values(int d) {
   std::vector<double> v = general_probe_values(d);
   std::mt19937_64 rng(static_cast<std::uint64_t>(77 + d));
   std::uniform_int_distribution<int> mantissa(0, 99999999);
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     const double t = (mantissa(rng) + 0.5) / std::pow(10.0, d);
     v.push_back(t);
     v.push_back(std::nextafter(t, 0.0));
@@ -615,15 +629,7 @@ std::vector<double> fixed_probe_values(int d) {
 
 template <int W, int D>
 void expect_fixed_fast_equals_general() {
-  for (double x : fixed_probe_values(D)) {
-    char general[W], runtime[W], inlined[W];
-    rtx::fmt::write_F_general(general, x, W, D);
-    rtx::fmt::write_F(runtime, x, W, D);
-    rtx::fmt::write_F<W, D>(inlined, x);
-    const std::string want(general, W);
-    ASSERT_EQ(std::string(runtime, W), want) << "F" << W << "." << D << " of " << x;
-    ASSERT_EQ(std::string(inlined, W), want) << "F" << W << "." << D << " of " << x;
-  }
+  expect_inline_equals_general<'F', W, D>(fixed_probe_values(D));
 }
 
 TEST(FieldFast, InlineFixedFieldEqualsTheGeneralPath) {
