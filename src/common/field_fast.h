@@ -95,8 +95,29 @@ constexpr bool general_fast_shape(int w, int d) {
   return d >= 3 && d <= 7 && w >= d + 7 && w <= 16;
 }
 
-// The d digits of n (10^(d-1) <= n < 10^d) in the low d bytes, the rest 0.
+// "00" to "99".
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The d digits of n (n < 10^d, d <= 8) in the low d bytes, the rest 0.
+// With d known when compiled, pair by pair from the last (fewer steps for
+// the usual four to seven digits); else all eight at once.
 [[gnu::always_inline]] inline std::uint64_t digit_word(std::uint64_t n, int d) {
+  if (__builtin_constant_p(d)) {
+    auto rest = static_cast<std::uint32_t>(n);
+    std::uint64_t word = 0;
+    int left = d;
+    for (; left >= 2; left -= 2) {
+      std::uint16_t pair;
+      std::memcpy(&pair, kDigitPairs + 2 * (rest % 100), 2);
+      rest /= 100;
+      word = (word << 16) | pair;
+    }
+    if (left == 1) word = (word << 8) | ('0' + rest);
+    return word;
+  }
   return eight_digits(static_cast<std::uint32_t>(n)) >> (8 * (8 - d));
 }
 

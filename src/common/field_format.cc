@@ -120,10 +120,7 @@ bool place_fixed(char* dst, int w, bool negative, std::string_view int_part,
 
 using detail::digit_count;
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+using detail::kDigitPairs;
 
 // Writes the `count` lowest decimal digits of n, two at a time, so that
 // they end at p, and moves p to the first; returns n without them.
