@@ -87,7 +87,11 @@ class DirectReader {
   // ---- tokens ---------------------------------------------------------
 
   void blank() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    // Most calls stand on a character above the blank already.
+    while (p_ < end_ && static_cast<unsigned char>(*p_) <= ' ' &&
+           (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
+      ++p_;
+    }
   }
 
   // Takes `c` after blanks.
@@ -138,35 +142,75 @@ class DirectReader {
   // A JSON number token, converted to the nearest double. A result out of
   // range (beyond a double, or below the least one and not zero) is left to
   // the document reader. The integer -0 is the integer 0, as the document
-  // reader has it.
+  // reader has it. Blanks before it are skipped already.
   bool number_token(double& out) {
-    blank();
     const char* q = p_;
-    if (q < end_ && *q == '-') ++q;
+    const bool negative = q < end_ && *q == '-';
+    if (negative) ++q;
     if (q == end_ || !is_digit(*q)) return false;
-    if (*q++ != '0') {
-      while (q < end_ && is_digit(*q)) ++q;
+    // The digits as one integer (while it can hold them), how many there
+    // are, and the power of ten they are scaled by.
+    std::uint64_t digits = 0;
+    int count = 0, scale = 0;
+    auto digit_run = [&](bool fraction) {
+      for (; q < end_ && is_digit(*q); ++q) {
+        if (++count <= kMostDigits) digits = digits * 10 + static_cast<std::uint64_t>(*q - '0');
+        scale -= fraction ? 1 : 0;
+      }
+    };
+    if (*q == '0') {
+      ++q;
+    } else {
+      digit_run(false);
     }
     bool integer = true;
     if (q < end_ && *q == '.') {
       ++q;
       if (q == end_ || !is_digit(*q)) return false;
-      while (q < end_ && is_digit(*q)) ++q;
+      digit_run(true);
       integer = false;
     }
     if (q < end_ && (*q == 'e' || *q == 'E')) {
       ++q;
+      const bool down = q < end_ && *q == '-';
       if (q < end_ && (*q == '+' || *q == '-')) ++q;
       if (q == end_ || !is_digit(*q)) return false;
-      while (q < end_ && is_digit(*q)) ++q;
+      int exponent = 0;
+      for (; q < end_ && is_digit(*q); ++q) exponent = std::min(exponent * 10 + (*q - '0'), 9999);
+      scale += down ? -exponent : exponent;
       integer = false;
     }
-    const auto res = std::from_chars(p_, q, out);
-    if (res.ec != std::errc() || res.ptr != q) return false;
+    if (!exact_quotient(count, digits, scale, out)) {
+      const auto res = std::from_chars(p_, q, out);
+      if (res.ec != std::errc() || res.ptr != q) return false;
+    } else if (negative) {
+      out = -out;
+    }
     if (integer && out == 0.0) out = 0.0;
     p_ = q;
     return true;
   }
+
+  // digits * 10^scale when the digits are all held (`count` of them), fit
+  // in 53 bits and the power of ten is exact (up to 10^22): both are then
+  // doubles exactly, and one multiplication or division, rounded once,
+  // gives the nearest double, as from_chars would.
+  static bool exact_quotient(int count, std::uint64_t digits, int scale, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kMostPower = 22;
+    if (count > kMostDigits || digits > (std::uint64_t{1} << 53) || scale < -kMostPower ||
+        scale > kMostPower) {
+      return false;
+    }
+    const double d = static_cast<double>(digits);
+    out = scale < 0 ? d / kPowers[-scale] : d * kPowers[scale];
+    return true;
+  }
+
+  // The most digits gathered into one 64-bit integer.
+  static constexpr int kMostDigits = 19;
 
   // A number, or one of the strings that stand for the values JSON has no
   // number for.

@@ -226,7 +226,8 @@ TEST(HostJsonDirect, RefusesWhatTheDocumentReaderRefuses) {
 }
 
 // Numbers of every form, drawn from a seeded generator: each reads to the
-// same double in both readers.
+// same double in both readers, whether the direct one takes the exact
+// quotient or from_chars.
 TEST(HostJsonDirect, SeededNumbersReadToTheSameDoubles) {
   std::mt19937_64 gen(20261222);
   auto digits = [&](int n, bool lead_nonzero) {
@@ -238,7 +239,7 @@ TEST(HostJsonDirect, SeededNumbersReadToTheSameDoubles) {
   };
   auto token = [&]() -> std::string {
     char buf[160];
-    switch (gen() % 5) {
+    switch (gen() % 7) {
       case 0: {  // the shortest form of any finite double
         double v;
         do v = std::bit_cast<double>(gen());
@@ -257,6 +258,18 @@ TEST(HostJsonDirect, SeededNumbersReadToTheSameDoubles) {
         std::string s = (gen() % 2 ? "-" : "") + digits(1 + static_cast<int>(gen() % 25), true) +
                         "." + digits(1 + static_cast<int>(gen() % 25), false);
         return s + (gen() % 2 ? "e" : "E") + std::to_string(static_cast<int>(gen() % 580) - 300);
+      }
+      case 4: {  // up to 19 digits, a point anywhere, an exponent or not
+        std::string d = digits(1 + static_cast<int>(gen() % 19), true);
+        const std::size_t point = gen() % (d.size() + 1);
+        if (point > 0 && point < d.size()) d.insert(point, ".");
+        if (gen() % 2) d += "e" + std::to_string(static_cast<int>(gen() % 50) - 25);
+        return (gen() % 2 ? "-" : "") + d;
+      }
+      case 5: {  // digits around 2^53, scaled by powers of ten around 10^22
+        const std::uint64_t d = (std::uint64_t{1} << 53) - 3 + gen() % 7;
+        return std::to_string(d) + "e" +
+               std::to_string(static_cast<int>(gen() % 16) - 8 + (gen() % 2 ? 22 : -22));
       }
       default: {  // halfway between two doubles, written out in full
         const std::uint64_t m = (gen() >> 11) | (std::uint64_t{1} << 52);
