@@ -29,11 +29,11 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxComponents = 650;
-constexpr std::size_t kMaxProperties = 97;
-constexpr std::size_t kMaxParameters = 650;
-constexpr std::size_t kMaxIdLength = 8;
-constexpr std::size_t kMaxNameLength = 80;
+using detail::kMaxComponents;
+using detail::kMaxIdLength;
+using detail::kMaxNameLength;
+using detail::kMaxParameters;
+using detail::kMaxProperties;
 // A case at the limits (650 components, 97 properties, a stream with every
 // curve) takes 0.86 MB; this leaves room for some 75 such streams.
 constexpr std::size_t kMaxHostJsonBytes = std::size_t{64} << 20;

@@ -1,7 +1,7 @@
 // The direct reader of host.json: one pass over the text, each value read
 // where the schema expects it and put straight into the model, numbers
-// through from_chars. It gives no messages: whatever it does not take, the
-// document reader reads again and explains.
+// through an exact division or from_chars. It gives no messages: whatever
+// it does not take, the document reader reads again and explains.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -16,12 +16,6 @@
 
 namespace hostsim::detail {
 namespace {
-
-constexpr std::size_t kMaxComponents = 650;
-constexpr std::size_t kMaxProperties = 97;
-constexpr std::size_t kMaxParameters = 650;
-constexpr std::size_t kMaxIdLength = 8;
-constexpr std::size_t kMaxNameLength = 80;
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -44,7 +38,7 @@ class KeysSeen {
   std::uint32_t seen_ = 0;
 };
 
-// The index of `key` in `names`, or names.size().
+// The index of `key` in `names`, or N.
 template <std::size_t N>
 std::size_t key_index(std::string_view key, const std::string_view (&names)[N]) {
   std::size_t i = 0;
@@ -64,11 +58,12 @@ bool is_hier_name(std::string_view s) {
   return !s.empty() && s.size() <= kMaxNameLength && s.front() != ' ' && s.back() != ' ';
 }
 
-// True when two names are the same, case ignored.
-bool has_twin_ignoring_case(const std::vector<std::string_view>& names) {
+// True when two of the items' names are the same, case ignored.
+template <class Item, class NameOf>
+bool has_twin_ignoring_case(const std::vector<Item>& items, NameOf name_of) {
   std::vector<std::string> folded;
-  folded.reserve(names.size());
-  for (std::string_view n : names) folded.push_back(to_upper_ascii(n));
+  folded.reserve(items.size());
+  for (const Item& item : items) folded.push_back(to_upper_ascii(name_of(item)));
   std::sort(folded.begin(), folded.end());
   return std::adjacent_find(folded.begin(), folded.end()) != folded.end();
 }
@@ -131,6 +126,14 @@ class DirectReader {
       return false;
     }
     p_ += word.size();
+    return true;
+  }
+
+  // A block or stream name.
+  bool hier_name(std::string& out) {
+    std::string_view s;
+    if (!string(s) || !is_hier_name(s)) return false;
+    out.assign(s);
     return true;
   }
 
@@ -323,7 +326,7 @@ class DirectReader {
       names.push_back(s);
       return true;
     });
-    if (!ok || has_twin_ignoring_case(names)) return false;
+    if (!ok || has_twin_ignoring_case(names, [](std::string_view n) { return n; })) return false;
     m.properties.assign(names.begin(), names.end());
     properties_read_ = true;
     return true;
@@ -390,58 +393,37 @@ class DirectReader {
     });
   }
 
+  // Blocks or streams: each read by read_item, their names unique, case
+  // ignored.
+  template <class Item, class ReadItem>
+  bool named_list(std::vector<Item>& out, ReadItem read_item) {
+    out.clear();
+    return array([&] { return read_item(out.emplace_back()); }) &&
+           !has_twin_ignoring_case(out, [](const Item& x) -> const std::string& { return x.name; });
+  }
+
   bool streams(CaseModel& m) {
     static constexpr std::string_view kKeys[] = {"name", "curves"};
-    m.streams.clear();
-    const bool ok = array([&] {
-      Stream s;
+    return named_list(m.streams, [&](Stream& s) {
       KeysSeen seen;
-      const bool fine = known_object(kKeys, seen, [&](std::size_t k) {
-        if (k == 1) return curves(m, s);
-        std::string_view name;
-        if (!string(name) || !is_hier_name(name)) return false;
-        s.name.assign(name);
-        return true;
-      });
-      if (!fine || !seen.has(0)) return false;
-      m.streams.push_back(std::move(s));
-      return true;
+      return known_object(
+                 kKeys, seen,
+                 [&](std::size_t k) { return k == 1 ? curves(m, s) : hier_name(s.name); }) &&
+             seen.has(0);
     });
-    if (!ok) return false;
-    std::vector<std::string_view> names;
-    names.reserve(m.streams.size());
-    for (const Stream& s : m.streams) names.push_back(s.name);
-    return !has_twin_ignoring_case(names);
   }
 
   bool blocks(CaseModel& m) {
     static constexpr std::string_view kKeys[] = {"name", "outlets"};
-    m.blocks.clear();
-    const bool ok = array([&] {
-      Block b;
+    return named_list(m.blocks, [&](Block& b) {
       KeysSeen seen;
-      const bool fine = known_object(kKeys, seen, [&](std::size_t k) {
-        std::string_view name;
-        if (k == 0) {
-          if (!string(name) || !is_hier_name(name)) return false;
-          b.name.assign(name);
-          return true;
-        }
-        return array([&] {
-          if (!string(name) || !is_hier_name(name)) return false;
-          b.outlets.emplace_back(name);
-          return true;
-        });
-      });
-      if (!fine || !seen.has(0) || !seen.has(1)) return false;
-      m.blocks.push_back(std::move(b));
-      return true;
+      return known_object(kKeys, seen,
+                          [&](std::size_t k) {
+                            if (k == 0) return hier_name(b.name);
+                            return array([&] { return hier_name(b.outlets.emplace_back()); });
+                          }) &&
+             seen.has(0) && seen.has(1);
     });
-    if (!ok) return false;
-    std::vector<std::string_view> names;
-    names.reserve(m.blocks.size());
-    for (const Block& b : m.blocks) names.push_back(b.name);
-    return !has_twin_ignoring_case(names);
   }
 
   // Every outlet names a stream, case ignored; checked at the end, as the

@@ -16,11 +16,12 @@
 
 #include "file_writer.h"
 #include "host_json.h"
+#include "host_json_text.h"
 
 namespace hostsim {
 namespace {
 
-constexpr std::size_t kMaxParameters = 650;
+using detail::kMaxParameters;
 constexpr std::size_t kNumbersPerLine = 8;
 constexpr std::size_t kNamesPerLine = 10;
 

@@ -10,12 +10,20 @@
 // message. On a text both accept, both give the same model.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "case_model.h"
 
 namespace hostsim::detail {
+
+// The bounds of host.json's schema.
+inline constexpr std::size_t kMaxComponents = 650;
+inline constexpr std::size_t kMaxProperties = 97;
+inline constexpr std::size_t kMaxParameters = 650;  // entries of a parameter list
+inline constexpr std::size_t kMaxIdLength = 8;      // a component id or property name
+inline constexpr std::size_t kMaxNameLength = 80;   // a block or stream name
 
 // True, with `out` filled, only for a text that read_host_json_document
 // accepts, and with the model it gives; false otherwise (`out` is then
