@@ -154,6 +154,14 @@ class Row {
     store_.pinned_base_[row_first_ + c.n - 1] = std::bit_cast<Int>(value);
     store_.stored_[prop_index_] = true;
   }
+  // The row's words, component 1's first (a value is the word's bits), for
+  // a reader of many components that checks each component's handle
+  // itself; null where get gives none for every component. Good while the
+  // row reaches and no put, create or release comes between.
+  const Int* words() const {
+    if (!reaches() || !store_.stored_[prop_index_]) return nullptr;
+    return store_.pinned_base_ + row_first_;
+  }
   // Asks the processor for component c's word ahead of a get. A hint only.
   void prefetch(Comp c) const {
     if (!reaches() || !c.valid()) return;

@@ -141,7 +141,13 @@ void write_G_general(char* dst, double v, int w, int d);
 template <int W, int D>
 [[gnu::always_inline]] inline void write_G(char* dst, double v) {
   static_assert(W >= 1 && D >= 1);
-  if (!detail::write_general_fast(dst, v, W, D)) write_G_general(dst, v, W, D);
+  if constexpr (W == 12 && D == 5) {
+    // The blend tables' field: the usual values by the tables of G12_5,
+    // the rest by the call (whose inline path takes the exponent form).
+    if (!detail::write_g12_5_fast(dst, v)) write_G(dst, v, W, D);
+  } else if (!detail::write_general_fast(dst, v, W, D)) {
+    write_G_general(dst, v, W, D);
+  }
 }
 
 }  // namespace rtx::fmt
