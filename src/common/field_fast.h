@@ -319,6 +319,27 @@ inline constexpr G12_5::Tables kG12_5 = G12_5::make();
   return true;
 }
 
+// Writes Iw of v into its w columns and returns true, or returns false
+// having written nothing unless |v| < 10^8, 8 <= w <= 16 and v fits: the
+// eight digits of one word, their leading zeros made blanks, end the field.
+[[gnu::always_inline]] inline bool write_integer_fast(char* dst, std::int64_t v, int w) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const bool negative = v < 0;
+  const std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  if (magnitude >= kPow10Int[8] || w < 8 || w > 16) return false;
+  const int digits = digit_count(magnitude);
+  if (digits + (negative ? 1 : 0) > w) return false;
+  std::memcpy(dst, &kBlankWord, 8);
+  std::memcpy(dst + w - 8, &kBlankWord, 8);
+  const std::uint64_t lead = kLowBytes[8 - digits];
+  const std::uint64_t word =
+      (eight_digits(static_cast<std::uint32_t>(magnitude)) & ~lead) | (kBlankWord & lead);
+  std::memcpy(dst + w - 8, &word, 8);
+  if (negative) dst[w - digits - 1] = '-';
+  return true;
+}
+
 // Writes Fw.d of v into its w columns and returns true, or returns false
 // having written nothing when v is not one of the usual values: finite,
 // its scaled magnitude below 10^8 (so that its digits are one word),

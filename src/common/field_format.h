@@ -120,6 +120,13 @@ template <int W>
   }
 }
 
+// write_I for a width known when compiled: the usual values inline.
+template <int W>
+[[gnu::always_inline]] inline void write_I(char* dst, std::int64_t v) {
+  static_assert(W >= 1);
+  if (!detail::write_integer_fast(dst, v, W)) write_I(dst, v, W);
+}
+
 // Fw.d of the general path alone, as write_G_general is to write_G.
 void write_F_general(char* dst, double v, int w, int d);
 

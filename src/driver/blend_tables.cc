@@ -114,9 +114,9 @@ bool words_of(const SlotRows& rows, SlotWords& words) {
   return true;
 }
 
-// n values from the words of consecutive slots, at index i of each row, in
-// G12.5 after the line's indent, and the line's end; unrolled, so that each
-// field's column and row are constants.
+// A line of N values from the words of consecutive slots, at index i of
+// each row, in G12.5 after the line's indent; returns the line's end.
+// Unrolled, so that each field's column and row are constants.
 template <std::size_t N>
 [[gnu::always_inline]] inline char* put_value_line(char* p, const Int* const* words,
                                                    std::size_t i) {
@@ -128,30 +128,31 @@ template <std::size_t N>
      ...);
   }
   (std::make_index_sequence<N>{});
-  p += N * kValueWidth;
-  *p++ = '\n';
-  return p;
+  return p + N * kValueWidth;
 }
 
 // The record of one component (in range) whose values all lie in the rows:
-// the same text as write_component_record, read straight from the words.
+// the same lines as write_component_record, read straight from the words,
+// each handed to the unit as it is made.
 void write_component_record_fast(const RunStorage& rs, Int c, const SlotWords& words,
                                  RecordText& text) {
   const CompId& id = rs.COMPNAME[c - 1];
   const auto i = static_cast<std::size_t>(rs.COMP_ID[c - 1] - 1);
-  char* p = text.data();
-  *p++ = ' ';
-  fmt::write_A<4>(p, id.half(0));
-  fmt::write_A<4>(p + 4, id.half(1));
-  p += 8;
-  *p++ = '\n';
+  char* const first = text.data();
+  first[0] = ' ';
+  fmt::write_A<4>(first + 1, id.half(0));
+  fmt::write_A<4>(first + 5, id.half(1));
+  host::write_line(rs.NH, std::string_view(first, 9));
+  char* const line = first + 10;
   const Int* const* row = words.data();
-  for (Int line = 0; line < kTableSlots / kValuesPerLine; ++line, row += kValuesPerLine)
-    p = put_value_line<kValuesPerLine>(p, row, i);
-  if constexpr (kTableSlots % kValuesPerLine != 0)
-    p = put_value_line<kTableSlots % kValuesPerLine>(p, row, i);
-  host::write_lines(rs.NH,
-                    std::string_view(text.data(), static_cast<std::size_t>(p - text.data())));
+  for (Int n = 0; n < kTableSlots / kValuesPerLine; ++n, row += kValuesPerLine) {
+    const char* end = put_value_line<kValuesPerLine>(line, row, i);
+    host::write_line(rs.NH, std::string_view(line, static_cast<std::size_t>(end - line)));
+  }
+  if constexpr (kTableSlots % kValuesPerLine != 0) {
+    const char* end = put_value_line<kTableSlots % kValuesPerLine>(line, row, i);
+    host::write_line(rs.NH, std::string_view(line, static_cast<std::size_t>(end - line)));
+  }
 }
 
 // Components whose values share the store's cache lines: the lines of the

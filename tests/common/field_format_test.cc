@@ -702,6 +702,9 @@ TEST(FieldFast, IntegerFieldsEqualPrintf) {
       if (expected.size() > static_cast<std::size_t>(w)) expected.assign(w, '*');
       ASSERT_EQ(I(x, w), expected) << x << " I" << w;
     }
+    char field[10];
+    rtx::fmt::write_I<10>(field, x);
+    ASSERT_EQ(std::string(field, 10), I(x, 10)) << x;
   }
 }
 
