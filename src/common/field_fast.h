@@ -240,9 +240,9 @@ struct G12_5 {
     std::uint64_t before[kClasses] = {};
     std::uint64_t after[kClasses] = {};
     std::uint64_t fill[2 * kClasses] = {};
-    // By n < 1000: its three digits in bytes 0..2; by n < 100: its two
+    // By n < 1000: its three digits in bytes 2..4; by n < 100: its two
     // digits in bytes 5..6.
-    std::uint32_t triple[1000] = {};
+    std::uint64_t triple[1000] = {};
     std::uint64_t pair[100] = {};
   };
   static constexpr double power_of_two(int k) {
@@ -283,7 +283,8 @@ struct G12_5 {
           (fill & ~(0xFFULL << (8 * sign_at))) | (std::uint64_t{'-'} << (8 * sign_at));
     }
     for (std::uint32_t i = 0; i < 1000; ++i)
-      t.triple[i] = ('0' + i / 100) | ('0' + i / 10 % 10) << 8 | ('0' + i % 10) << 16;
+      t.triple[i] = std::uint64_t{('0' + i / 100) | ('0' + i / 10 % 10) << 8 | ('0' + i % 10) << 16}
+                    << 16;
     for (std::uint64_t i = 0; i < 100; ++i)
       t.pair[i] = (('0' + i / 10) | ('0' + i % 10) << 8) << 40;
     return t;
@@ -298,8 +299,9 @@ inline constexpr G12_5::Tables kG12_5 = G12_5::make();
   if constexpr (std::endian::native != std::endian::little) return false;
   const G12_5::Tables& t = kG12_5;
   const auto bits = std::bit_cast<std::uint64_t>(v);
-  const double m = std::fabs(v);
-  const std::size_t biased = std::bit_cast<std::uint64_t>(m) >> 52;
+  const std::uint64_t magnitude = bits & ~(1ULL << 63);
+  const double m = std::bit_cast<double>(magnitude);
+  const std::size_t biased = magnitude >> 52;
   const std::size_t cls = t.first_class[biased] + (m >= t.limit[biased] ? 1U : 0U);
   // For y from 2^13 to 2^17, y + 0.5 is exact (or, crossing into the next
   // binade, truncates alike), so n is y rounded half up: the exact value
@@ -309,9 +311,8 @@ inline constexpr G12_5::Tables kG12_5 = G12_5::make();
   const double up = y + 0.5;
   const auto n = static_cast<std::uint64_t>(static_cast<std::int64_t>(up));
   if (n - 10000 >= 90000 || static_cast<double>(n) == up) return false;
-  const auto n32 = static_cast<std::uint32_t>(n);
-  const std::uint32_t q = n32 / 100;
-  const std::uint64_t digits = (std::uint64_t{t.triple[q]} << 16) | t.pair[n32 - q * 100];
+  const std::uint64_t q = (n * 1374389535) >> 37;  // n / 100 for n < 2^32
+  const std::uint64_t digits = t.triple[q] | t.pair[n - q * 100];
   const std::uint64_t word = (digits & t.before[cls]) | ((digits << 8) & t.after[cls]) |
                              t.fill[G12_5::kClasses * (bits >> 63) + cls];
   std::memcpy(dst, &word, 8);
