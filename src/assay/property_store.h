@@ -154,6 +154,13 @@ class Row {
     store_.pinned_base_[row_first_ + c.n - 1] = std::bit_cast<Int>(value);
     store_.stored_[prop_index_] = true;
   }
+  // The row's words, component 1 first (kMaxComps of them, each a real as
+  // std::bit_cast gives it back): what get reads, for loops that take a
+  // whole row. Null where get gives none for every component.
+  const Int* words() const {
+    if (!reaches() || !store_.stored_[prop_index_]) return nullptr;
+    return store_.pinned_base_ + row_first_;
+  }
   // Asks the processor for component c's word ahead of a get. A hint only.
   void prefetch(Comp c) const {
     if (!reaches() || !c.valid()) return;
