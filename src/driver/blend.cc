@@ -60,6 +60,13 @@ ComponentWeights gather_weights(const RunStorage& rs, store::Comp comp, Fetch fe
   return w;
 }
 
+// A GET's answer (with the block of one that fails), taken from the words
+// of the row when the row gives values.
+std::optional<Real> value_or_get(const Int* words, store::Slot s, store::Comp c, store::Prop p) {
+  if (words != nullptr && c.valid()) return std::bit_cast<Real>(words[c.n - 1]);
+  return get_or_report(s, c, p);
+}
+
 Real silent_fetch(store::Slot s, store::Comp c, store::Prop p) {
   return or_missing(store::values().get(s, c, p));
 }
@@ -388,12 +395,15 @@ EntrySummary summarise_entry(const RunStorage& rs, Int k) {
   const store::Prop vpct = standard_property("VPCT");
   const store::Prop spgr = standard_property("SPGR");
   const store::Slot slot(k);
+  const store::Pin pin;
+  const Int* vpct_words = pin.row(slot, vpct).words();
+  const Int* spgr_words = pin.row(slot, spgr).words();
   EntrySummary e;
   Real sum_vs = 0.0;
   for (Int c = 1; c <= rs.NCOMP; ++c) {
     const store::Comp comp(rs.COMP_ID[c - 1]);
-    const std::optional<Real> v = get_or_report(slot, comp, vpct);
-    const std::optional<Real> s = get_or_report(slot, comp, spgr);
+    const std::optional<Real> v = value_or_get(vpct_words, slot, comp, vpct);
+    const std::optional<Real> s = value_or_get(spgr_words, slot, comp, spgr);
     if (!v || !s) e.complete = false;
     e.sum_v += or_missing(v);
     sum_vs += or_missing(v) * or_missing(s);
