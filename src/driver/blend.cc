@@ -198,6 +198,8 @@ EntryWeights entry_weights(const BlendWeights& w, std::size_t a) {
           w.sum_vol.data(), w.sum_mass.data(), w.sum_mol.data(), w.sum_flow};
 }
 
+constexpr Int kWordsPerLine = 64 / static_cast<Int>(sizeof(Int));
+
 // Two neighbouring components' values, taken lane by lane: each lane's
 // arithmetic is the scalar arithmetic, only two at a time. (GCC does not
 // vectorise the scalar loop by itself: it keeps the share's division
@@ -244,9 +246,11 @@ T share(T x, const EntryWeights& e, Int j) {
 }
 
 // Adds each component's share of the entry's values x (null: none
-// present) to its linear sum; a missing value adds 0.0.
+// present) to its linear sum; a missing value adds 0.0. Asks the processor
+// for the row read next (null: none) a cache line at a time as it goes.
 template <Basis B>
-void add_linear_shares(Real* __restrict sum, const Int* x, const EntryWeights& e, Int n) {
+void add_linear_shares(Real* __restrict sum, const Int* x, const EntryWeights& e, Int n,
+                       const Int* next) {
   if (x == nullptr) {
     for (Int j = 0; j < n; ++j) sum[j] += 0.0;
     return;
@@ -254,6 +258,7 @@ void add_linear_shares(Real* __restrict sum, const Int* x, const EntryWeights& e
   Int j = 0;
   const Pair limit = splat<Pair>(kMissingLimit);
   for (; j + 2 <= n; j += 2) {
+    if (next != nullptr && j % kWordsPerLine == 0) __builtin_prefetch(next + j);
     Pair xj;
     std::memcpy(&xj, x + j, sizeof xj);
     const Pair t = share<B>(xj, e, j);
@@ -338,6 +343,16 @@ void store_blended(RunStorage& rs, const store::Pin& pin, const Positions& pos,
   }
 }
 
+// The words of the row the blend reads after entry a's row of prop: the
+// next active entry's, else the first one's of the next property; null
+// when there is none.
+const Int* row_after(const RunStorage& rs, const store::Pin& pin, const BlendWeights& w,
+                     store::Prop prop, std::size_t a) {
+  if (a + 1 < w.entries.size()) return pin.row(store::Slot(w.entries[a + 1]), prop).words();
+  if (prop.n >= rs.NPROP) return nullptr;
+  return pin.row(store::Slot(w.entries[0]), store::Prop(prop.n + 1)).words();
+}
+
 void blend_property(RunStorage& rs, const store::Pin& pin, const Positions& pos,
                     const BlendWeights& w, store::Prop prop, Int* buf) {
   const Basis basis = store::registry().basis(prop);
@@ -348,7 +363,8 @@ void blend_property(RunStorage& rs, const store::Pin& pin, const Positions& pos,
     with_basis(basis, [&](auto b) {
       for (std::size_t a = 0; a < w.entries.size(); ++a) {
         const Int* x = pos.values(pin.row(store::Slot(w.entries[a]), prop), buf);
-        add_linear_shares<decltype(b)::value>(sum.data(), x, entry_weights(w, a), w.n);
+        add_linear_shares<decltype(b)::value>(sum.data(), x, entry_weights(w, a), w.n,
+                                              row_after(rs, pin, w, prop, a));
       }
     });
     store_blended(rs, pin, pos, w, prop, [&](Int j) { return sum[j]; });
