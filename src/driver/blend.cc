@@ -84,8 +84,8 @@ void count_outside(RunStorage& rs, store::Prop prop, Int outside) {
 // blend_term's sums give, bit for bit. A share is formed for a missing
 // value too and then not taken, so that the loops have no branch.
 
-// The run's components by position j (component COMP_ID[j + 1]), and how
-// to read their values from a row of the store.
+// The run's components by position j (run component j + 1, store component
+// COMP_ID[j]), and how to read their values from a row of the store.
 class Positions {
  public:
   explicit Positions(const RunStorage& rs) : n_(rs.NCOMP), id_(rs.COMP_ID.data()), in_order_(true) {
@@ -198,8 +198,6 @@ EntryWeights entry_weights(const BlendWeights& w, std::size_t a) {
           w.sum_vol.data(), w.sum_mass.data(), w.sum_mol.data(), w.sum_flow};
 }
 
-constexpr Int kWordsPerLine = 64 / static_cast<Int>(sizeof(Int));
-
 // Two neighbouring components' values, taken lane by lane: each lane's
 // arithmetic is the scalar arithmetic, only two at a time. (GCC does not
 // vectorise the scalar loop by itself: it keeps the share's division
@@ -258,7 +256,7 @@ void add_linear_shares(Real* __restrict sum, const Int* x, const EntryWeights& e
   Int j = 0;
   const Pair limit = splat<Pair>(kMissingLimit);
   for (; j + 2 <= n; j += 2) {
-    if (next != nullptr && j % kWordsPerLine == 0) __builtin_prefetch(next + j);
+    if (next != nullptr && j % store::kRowNeighbours == 0) __builtin_prefetch(next + j);
     Pair xj;
     std::memcpy(&xj, x + j, sizeof xj);
     const Pair t = share<B>(xj, e, j);
