@@ -16,6 +16,10 @@ class AssayLine {
  public:
   static constexpr std::size_t kWidth = 80;
 
+  // The byte after column 80 is a blank that no read writes: a part of the
+  // line that runs to column 80 may be read with read_number_padded.
+  AssayLine() { std::memset(buf_, ' ', sizeof buf_); }
+
   enum class Read { ok, eof, error };
   // Reads the next line of unit straight into the buffer, blanked
   // beforehand, so a short line comes out padded; the blanking has a fixed
@@ -60,7 +64,7 @@ class AssayLine {
   bool failed() const { return failed_; }
 
  private:
-  char buf_[kWidth];
+  char buf_[kWidth + 1];
   Int number_ = 0;
   bool failed_ = false;
 };

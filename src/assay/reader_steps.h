@@ -74,9 +74,10 @@ bool find_line(Int unit, AssayLine& line, Wanted wanted, const ReadListener<kLis
   }
 }
 
-// The first item from a column on, when it is a number.
+// The first item from a column on, when it is a number. The part runs to
+// column 80, after which the line keeps a blank.
 inline bool value_from(const AssayLine& line, std::size_t column, Real& value) {
-  const NumberRead n = read_number(line.from(column));
+  const NumberRead n = read_number_padded(line.from(column));
   if (n.err != ItemError::ok) return false;
   value = n.value;
   return true;

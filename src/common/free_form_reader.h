@@ -37,6 +37,11 @@ struct TextRead {
 
 // The first item of the part, as a number.
 NumberRead read_number(std::string_view part);
+// read_number for a part of a line just read, followed in memory by a
+// blank: the short path finds the item's end by that blank instead of
+// testing the part's end at every byte, and loads one byte at a time. The
+// same result as read_number.
+NumberRead read_number_padded(std::string_view part);
 // The first item of the part, as a text.
 TextRead read_text(std::string_view part);
 // The first item of the part, unquoted and as written (for messages).
