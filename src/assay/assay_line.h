@@ -3,10 +3,13 @@
 // columns counted from 1.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "common/comp_id.h"
 #include "common/limits.h"
 #include "host/host.h"
 
@@ -55,6 +58,23 @@ class AssayLine {
   }
   bool blank(std::size_t first, std::size_t last) const {
     return cols(first, last).find_first_not_of(' ') == std::string_view::npos;
+  }
+  // The component identifier of columns first..first+7, as
+  // CompId::from_field gives it. Each word is put together in a register
+  // and stored whole, so that the lookup's loads of whole words find them
+  // (stored byte by byte into a blanked identifier, every such load waits).
+  CompId comp_id(std::size_t first) const {
+    if constexpr (std::endian::native != std::endian::little)
+      return CompId::from_field(cols(first, first + 7));
+    constexpr std::uint64_t kBlankHalf = 0x2020202000000000ULL;
+    std::uint32_t h0 = 0, h1 = 0;
+    std::memcpy(&h0, buf_ + first - 1, 4);
+    std::memcpy(&h1, buf_ + first + 3, 4);
+    const std::uint64_t w0 = h0 | kBlankHalf, w1 = h1 | kBlankHalf;
+    CompId id;
+    std::memcpy(id.bytes, &w0, 8);
+    std::memcpy(id.bytes + 8, &w1, 8);
+    return id;
   }
   // Length of the line without trailing blanks.
   std::size_t length() const;

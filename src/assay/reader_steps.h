@@ -91,7 +91,7 @@ template <bool kListening>
 [[gnu::always_inline]] inline Int component_at(const AssayLine& line, std::size_t first,
                                                const CompIndex& index, Int& nerr,
                                                const ReadListener<kListening>& heard) {
-  const Int comp = component_number(index, CompId::from_field(line.cols(first, first + 7)), nerr);
+  const Int comp = component_number(index, line.comp_id(first), nerr);
   if (heard.active() && comp == 0)
     (*heard).assay_component_unknown(heard.at(line, first), line.cols(first, first + 7));
   return comp;
