@@ -49,16 +49,6 @@ std::size_t skip_blanks(std::string_view s) {
   return i;
 }
 
-// skip_blanks for the lines of a file: byte by byte. A line has just been
-// copied into place when it is read, by stores of whatever width the copy
-// chose, and a wider load that spans two of them waits until both are done.
-std::size_t skip_blanks_bytewise(std::string_view s) {
-  const char* p = s.data();
-  const char* const end = p + s.size();
-  while (p != end && is_blank(*p)) ++p;
-  return static_cast<std::size_t>(p - s.data());
-}
-
 // The unquoted item starting at i.
 std::string_view plain_item(std::string_view s, std::size_t i) {
   std::size_t j = i;
@@ -153,35 +143,6 @@ bool exact_number(std::string_view part, std::size_t i, double& value) {
   return true;
 }
 
-// The short path of read_number_padded, for the form assay files hold: an
-// optional sign, digits, optionally a point and more digits, at most 15
-// digits in all, then the end of the item. The blank after the part stops
-// each digit loop, so no step tests the part's end. Its value is m / 10^q
-// with m below 10^15 and q at most 15: one correctly rounded division, the
-// value exact_number gives the same item. False for any other item.
-bool padded_decimal(std::string_view part, std::size_t i, double& value) {
-  const char* p = part.data() + i;
-  const bool negative = *p == '-';
-  p += *p == '-' || *p == '+';
-  const char* const first = p;
-  std::uint64_t m = 0;
-  unsigned d = 0;
-  for (; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) m = m * 10 + d;
-  std::size_t digits = static_cast<std::size_t>(p - first);
-  std::size_t decimals = 0;
-  if (*p == '.') {
-    const char* const after_point = ++p;
-    for (; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) m = m * 10 + d;
-    decimals = static_cast<std::size_t>(p - after_point);
-    digits += decimals;
-  }
-  if (digits - 1 >= 15) return false;
-  if (p != part.data() + part.size() && !ends_item(*p)) return false;
-  const double v = static_cast<double>(m) / kExactPowers[decimals];
-  value = negative ? -v : v;
-  return true;
-}
-
 }  // namespace
 
 std::string_view first_item(std::string_view part) {
@@ -246,11 +207,8 @@ NumberRead read_number(std::string_view part) {
   return general_number(part, i);
 }
 
-NumberRead read_number_padded(std::string_view part) {
-  std::size_t i = skip_blanks_bytewise(part);
-  if (i >= part.size()) return {};
-  double v = 0.0;
-  if (padded_decimal(part, i, v) || exact_number(part, i, v)) return {v, ItemError::ok};
+NumberRead number_detail::read_number_at(std::string_view part, std::size_t i) {
+  if (double v = 0.0; exact_number(part, i, v)) return {v, ItemError::ok};
   return general_number(part, i);
 }
 
