@@ -62,7 +62,8 @@ class AssayLine {
   // The component identifier of columns first..first+7, as
   // CompId::from_field gives it. Each word is put together in a register
   // and stored whole, so that the lookup's loads of whole words find them
-  // (stored byte by byte into a blanked identifier, every such load waits).
+  // at once (stored in pieces into a blanked identifier, such a load waits
+  // for every piece to be written).
   CompId comp_id(std::size_t first) const {
     if constexpr (std::endian::native != std::endian::little)
       return CompId::from_field(cols(first, first + 7));
