@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "assay/assay_line.h"
 #include "host/host.h"
@@ -21,6 +22,50 @@ std::string comp_line(std::string_view comp, std::string_view value) {
 }
 
 class TableReaderTest : public AssayReaderTest {};
+
+// A line read is the line cut or padded with blanks to 80 columns whatever
+// came before it: longer and shorter lines in turn, empty and overlong
+// lines, lines that cannot be read (blank) and the end of the file.
+TEST_F(TableReaderTest, LinesReadArePaddedWhateverCameBefore) {
+  const std::string nul("ab\0cd", 5);
+  const std::vector<std::string> file_lines = {std::string(80, 'a'),
+                                               "b",
+                                               std::string(79, 'c'),
+                                               std::string(79, 'd'),
+                                               "",
+                                               std::string(200, 'e'),
+                                               "f g",
+                                               nul,
+                                               std::string(40, 'h'),
+                                               nul,
+                                               nul,
+                                               "i",
+                                               std::string(81, 'j'),
+                                               std::string(33, 'k')};
+  std::string text;
+  for (const std::string& l : file_lines) text += l + "\n";
+  testsupport::write_file(dir_ + "/lengths.txt", text);
+  const Int unit = host::lun_get();
+  ASSERT_EQ(host::open(unit, "lengths.txt", "STATUS=OLD,READONLY"), 0);
+  AssayLine line;
+  for (const std::string& l : file_lines) {
+    const AssayLine::Read r = line.read_from(unit);
+    if (l == nul) {
+      EXPECT_EQ(r, AssayLine::Read::error);
+      EXPECT_EQ(line.view(), std::string(80, ' '));
+      continue;
+    }
+    std::string want = l.substr(0, 80);
+    want.resize(80, ' ');
+    ASSERT_EQ(r, AssayLine::Read::ok) << l;
+    EXPECT_EQ(line.view(), want) << "after reading [" << l << "]";
+  }
+  EXPECT_EQ(line.read_from(unit), AssayLine::Read::eof);
+  EXPECT_EQ(line.view(), std::string(80, ' '));
+  EXPECT_EQ(line.number(), static_cast<Int>(file_lines.size()));
+  host::close(unit, "");
+  host::lun_free(unit);
+}
 
 // The identifier of a line's columns, put together a word at a time, is
 // the one CompId::from_field makes of them: every byte a line can hold at
