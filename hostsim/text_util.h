@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace hostsim::detail {
 
@@ -20,6 +22,40 @@ inline char upper_ascii(char c) {
 }
 inline char lower_ascii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// Copies n bytes (n at most a few hundred) between buffers that do not
+// overlap by fixed-size moves, the last of which may overlap the one
+// before, instead of a library call per line; nothing past dst + n is
+// written.
+inline void copy_line(char* dst, const char* src, std::size_t n) {
+  auto pair = [&](auto width) {
+    constexpr std::size_t w = decltype(width)::value;
+    std::memcpy(dst, src, w);
+    std::memcpy(dst + n - w, src + n - w, w);
+  };
+  if (n >= 16) {
+    if (n <= 32) {
+      pair(std::integral_constant<std::size_t, 16>{});
+    } else if (n <= 64) {
+      pair(std::integral_constant<std::size_t, 32>{});
+    } else if (n <= 128) {
+      std::memcpy(dst, src, 32);
+      std::memcpy(dst + 32, src + 32, 32);
+      std::memcpy(dst + n - 64, src + n - 64, 32);
+      std::memcpy(dst + n - 32, src + n - 32, 32);
+    } else {
+      std::memcpy(dst, src, n);
+    }
+  } else if (n >= 8) {
+    pair(std::integral_constant<std::size_t, 8>{});
+  } else if (n >= 4) {
+    pair(std::integral_constant<std::size_t, 4>{});
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
 }
 
 std::string to_upper_ascii(std::string_view s);
