@@ -1,7 +1,10 @@
 #include "run_summary.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -17,15 +20,24 @@ constexpr std::string_view kUnexpectedBox = "RTX_ASSAYRTI: Unexpected failure: "
 constexpr std::string_view kComponentLimitBox = "RTX_ASSAYRTI: Too many components in the plex.";
 constexpr std::string_view kPropertyLimitBox = "RTX_ASSAYRTI: Too many properties in the plex.";
 
-// A line as its text without the leading blanks of a free-form line.
-bool line_is(std::string_view line, std::string_view text) {
-  std::size_t i = line.find_first_not_of(' ');
-  return i != std::string_view::npos && line.substr(i) == text;
-}
-
-bool line_starts(std::string_view line, std::string_view text) {
-  std::size_t i = line.find_first_not_of(' ');
-  return i != std::string_view::npos && line.substr(i, text.size()) == text;
+// The blanks that lead a line, counted eight bytes at a time.
+std::size_t leading_blanks(std::string_view line) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
+  const char* p = line.data();
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w != kBlanks) {
+      const std::uint64_t d = w ^ kBlanks;  // non-zero in the bytes that are not blank
+      const int bits =
+          std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
+      return i + static_cast<std::size_t>(bits) / 8;
+    }
+  }
+  while (i < n && p[i] == ' ') ++i;
+  return i;
 }
 
 std::string fixed(double v, int decimals) {
@@ -49,23 +61,28 @@ void OutcomeWatch::start_call() {
   box_ = RunOutcome::completed;
 }
 
+// Every line the watch looks for begins, after its blanks, with one of
+// these letters; any other line only counts.
 void OutcomeWatch::line(std::string_view text) {
   ++lines_;
-  if (line_is(text, kListingHead)) {
-    from_head_ = 1;
-    box_ = RunOutcome::completed;
-    return;
+  const std::string_view told = text.substr(leading_blanks(text));
+  if (!told.empty() && (told[0] == 'P' || told[0] == 'E' || told[0] == 'R')) {
+    if (told == kListingHead) {
+      from_head_ = 1;
+      box_ = RunOutcome::completed;
+      return;
+    }
+    if (told == kConfigBox) {
+      box_ = RunOutcome::configuration_failure;
+    } else if (told == kBlendBox) {
+      box_ = RunOutcome::blend_failure;
+    } else if (told.starts_with(kUnexpectedBox)) {
+      box_ = RunOutcome::unexpected_failure;
+    } else if (told == kComponentLimitBox || told == kPropertyLimitBox) {
+      box_ = RunOutcome::beyond_limits;
+    }
   }
   if (from_head_ > 0) ++from_head_;
-  if (line_is(text, kConfigBox)) {
-    box_ = RunOutcome::configuration_failure;
-  } else if (line_is(text, kBlendBox)) {
-    box_ = RunOutcome::blend_failure;
-  } else if (line_starts(text, kUnexpectedBox)) {
-    box_ = RunOutcome::unexpected_failure;
-  } else if (line_is(text, kComponentLimitBox) || line_is(text, kPropertyLimitBox)) {
-    box_ = RunOutcome::beyond_limits;
-  }
 }
 
 RunOutcome OutcomeWatch::outcome() const {

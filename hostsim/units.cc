@@ -30,8 +30,10 @@ struct Connection {
   std::unique_ptr<FileWriter> writer;  // a file opened for writing
 };
 
+// Unit NH, asked for every line written.
+constinit std::int64_t listing_unit = 7;
+
 struct UnitTable {
-  std::int64_t history_unit = 7;
   std::set<std::int64_t> handed_out;
   std::map<std::int64_t, Connection> open;
 };
@@ -59,13 +61,13 @@ std::optional<Channel> channel_of(std::int64_t unit) {
   if (unit == kMessageUnit) return Channel::unit6;
   if (unit == HOST_STDOUT_UNIT) return Channel::stdout_;
   if (unit == kUnit95) return Channel::unit95;
-  if (unit == units().history_unit) return Channel::listing;
+  if (unit == listing_unit) return Channel::listing;
   return std::nullopt;
 }
 
 bool unit_in_use(std::int64_t unit) {
   const UnitTable& t = units();
-  return unit == kMessageUnit || unit == kUnit95 || unit == t.history_unit ||
+  return unit == kMessageUnit || unit == kUnit95 || unit == listing_unit ||
          t.handed_out.count(unit) != 0 || t.open.count(unit) != 0;
 }
 
@@ -153,7 +155,7 @@ void reset_units(std::int64_t history_unit) {
   t.open.clear();
   read_cache.forget();
   t.handed_out.clear();
-  t.history_unit = history_unit;
+  listing_unit = history_unit;
 }
 
 namespace {
@@ -199,11 +201,9 @@ LineStatus read_unit_line(std::int64_t unit, std::string_view& line, const LineR
   return reader->next(line);
 }
 
-void write_unit_line(std::int64_t unit, std::string_view line) {
-  if (auto ch = channel_of(unit)) {
-    channel_line(*ch, line);
-    return;
-  }
+namespace {
+// A line for a unit that is not a host channel.
+[[gnu::noinline]] void write_file_line(std::int64_t unit, std::string_view line) {
   auto it = units().open.find(unit);
   if (it == units().open.end()) return;  // no file connected: the line is dropped
   if (it->second.writer) {
@@ -212,6 +212,12 @@ void write_unit_line(std::int64_t unit, std::string_view line) {
     host_message("HOST_WRITE_LINE: unit " + std::to_string(unit) +
                  " is open for reading; line dropped");
   }
+}
+}  // namespace
+
+void write_unit_line(std::int64_t unit, std::string_view line) {
+  if (auto ch = channel_of(unit)) return channel_line(*ch, line);
+  write_file_line(unit, line);
 }
 
 }  // namespace hostsim::detail
