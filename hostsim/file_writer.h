@@ -1,6 +1,16 @@
 // A file written under a temporary name in its own folder and renamed into
 // place only when it is committed, so that a run that dies half way leaves
 // the old file (or none) instead of a half-written one.
+//
+// How the old file gives way: renamed over (the default), or removed just
+// before the rename. On ext4 renaming a file over another forces the new
+// file's write-back (auto_da_alloc) before the rename returns, some 20 ms
+// for a 50 MB log; with the old file removed first there is nothing to
+// replace and the write-back stays lazy. The price: a run that dies between
+// the removal and the rename (two system calls) leaves no file at all, and
+// a rename that fails after the removal leaves none either (the failure is
+// reported as always). Only the logs take it; the script and the report keep
+// the rename over the old file.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +31,9 @@ class FileWriter {
   // Abandons an uncommitted file: the temporary is removed, the target kept.
   ~FileWriter();
 
+  enum class Replace { rename_over, remove_first };
   // Creates the temporary file for `path`; 0 or the system's error number.
-  int open(const std::string& path);
+  int open(const std::string& path, Replace replace = Replace::rename_over);
   void write(std::string_view bytes);
   // A line and its LF. A line that fits the buffer's room goes in inline;
   // a file not open takes nothing.
@@ -57,6 +68,7 @@ class FileWriter {
 
   std::string path_, temp_;
   int fd_ = -1;
+  Replace replace_ = Replace::rename_over;
   // The bytes not yet written: buffer_[0..used_), room_ bytes free after
   // them (0 while no file is open, so that write_line takes its slow path).
   std::unique_ptr<char[]> buffer_;
