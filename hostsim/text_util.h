@@ -2,6 +2,7 @@
 // length) pairs, blank-padded; case changes touch ASCII letters only.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -61,7 +62,27 @@ inline void copy_line(char* dst, const char* src, std::size_t n) {
 std::string to_upper_ascii(std::string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b);
 
-std::string_view trim_trailing_blanks(std::string_view s);
+// The text without its trailing blanks, found eight bytes at a time from
+// the end (the blanks that end a word are its last bytes in memory). Inline:
+// HOST_STRLEN asks for it for every field a reader looks at.
+inline std::string_view trim_trailing_blanks(std::string_view s) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
+  const char* p = s.data();
+  std::size_t n = s.size();
+  for (; n >= 8; n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + n - 8, 8);
+    if (w != kBlanks) {
+      const std::uint64_t d = w ^ kBlanks;  // non-zero in the bytes that are not blank
+      const int bits =
+          std::endian::native == std::endian::little ? std::countl_zero(d) : std::countr_zero(d);
+      return std::string_view(p, n - static_cast<std::size_t>(bits) / 8);
+    }
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return std::string_view(p, n);
+}
+
 std::string_view trim_blanks(std::string_view s);
 
 // A plex text word: the first four characters of `four` (blank-padded when
