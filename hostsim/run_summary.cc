@@ -1,14 +1,14 @@
 #include "run_summary.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text_util.h"
 
 namespace hostsim {
 namespace {
@@ -19,26 +19,6 @@ constexpr std::string_view kBlendBox = "RTX_ASSAYRTI: Error blending assays.";
 constexpr std::string_view kUnexpectedBox = "RTX_ASSAYRTI: Unexpected failure: ";
 constexpr std::string_view kComponentLimitBox = "RTX_ASSAYRTI: Too many components in the plex.";
 constexpr std::string_view kPropertyLimitBox = "RTX_ASSAYRTI: Too many properties in the plex.";
-
-// The blanks that lead a line, counted eight bytes at a time.
-std::size_t leading_blanks(std::string_view line) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
-  const char* p = line.data();
-  const std::size_t n = line.size();
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (w != kBlanks) {
-      const std::uint64_t d = w ^ kBlanks;  // non-zero in the bytes that are not blank
-      const int bits =
-          std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
-      return i + static_cast<std::size_t>(bits) / 8;
-    }
-  }
-  while (i < n && p[i] == ' ') ++i;
-  return i;
-}
 
 std::string fixed(double v, int decimals) {
   char buf[64];
@@ -65,7 +45,7 @@ void OutcomeWatch::start_call() {
 // these letters; any other line only counts.
 void OutcomeWatch::line(std::string_view text) {
   ++lines_;
-  const std::string_view told = text.substr(leading_blanks(text));
+  const std::string_view told = text.substr(detail::leading_blanks(text));
   if (!told.empty() && (told[0] == 'P' || told[0] == 'E' || told[0] == 'R')) {
     if (told == kListingHead) {
       from_head_ = 1;

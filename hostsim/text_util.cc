@@ -20,9 +20,7 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
 
 std::string_view trim_blanks(std::string_view s) {
   s = trim_trailing_blanks(s);
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  return s.substr(i);
+  return s.substr(leading_blanks(s));
 }
 
 std::int64_t text_word(std::string_view four) {

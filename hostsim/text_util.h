@@ -62,18 +62,20 @@ inline void copy_line(char* dst, const char* src, std::size_t n) {
 std::string to_upper_ascii(std::string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b);
 
+// Eight blanks as one 64-bit word, for the searches eight bytes at a time.
+inline constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+
 // The text without its trailing blanks, found eight bytes at a time from
 // the end (the blanks that end a word are its last bytes in memory). Inline:
 // HOST_STRLEN asks for it for every field a reader looks at.
 inline std::string_view trim_trailing_blanks(std::string_view s) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
   const char* p = s.data();
   std::size_t n = s.size();
   for (; n >= 8; n -= 8) {
     std::uint64_t w;
     std::memcpy(&w, p + n - 8, 8);
-    if (w != kBlanks) {
-      const std::uint64_t d = w ^ kBlanks;  // non-zero in the bytes that are not blank
+    if (w != kEightBlanks) {
+      const std::uint64_t d = w ^ kEightBlanks;  // non-zero in the bytes that are not blank
       const int bits =
           std::endian::native == std::endian::little ? std::countl_zero(d) : std::countr_zero(d);
       return std::string_view(p, n - static_cast<std::size_t>(bits) / 8);
@@ -81,6 +83,26 @@ inline std::string_view trim_trailing_blanks(std::string_view s) {
   }
   while (n > 0 && p[n - 1] == ' ') --n;
   return std::string_view(p, n);
+}
+
+// The blanks that lead a text, counted eight bytes at a time (the first
+// byte that is not a blank is the word's lowest in memory).
+inline std::size_t leading_blanks(std::string_view line) {
+  const char* p = line.data();
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w != kEightBlanks) {
+      const std::uint64_t d = w ^ kEightBlanks;  // non-zero in the bytes that are not blank
+      const int bits =
+          std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
+      return i + static_cast<std::size_t>(bits) / 8;
+    }
+  }
+  while (i < n && p[i] == ' ') ++i;
+  return i;
 }
 
 std::string_view trim_blanks(std::string_view s);
