@@ -1,6 +1,8 @@
-// The host.json loader: the file is parsed into a document, then every part
-// of the schema is checked while the model is filled. The first rule broken
-// ends the load with one line naming the file and the key.
+// The host.json loader: the file is read whole and handed to the direct
+// reader (host_json_direct.cc); a text that reader does not take is parsed
+// into a document, and every part of the schema is checked while the model
+// is filled. The first rule broken ends the load with one line naming the
+// file and the key.
 #include "host_json.h"
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host_json_text.h"
 #include "json_reader.h"
 #include "text_util.h"
 
@@ -26,11 +29,11 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxComponents = 650;
-constexpr std::size_t kMaxProperties = 97;
-constexpr std::size_t kMaxParameters = 650;
-constexpr std::size_t kMaxIdLength = 8;
-constexpr std::size_t kMaxNameLength = 80;
+using detail::kMaxComponents;
+using detail::kMaxIdLength;
+using detail::kMaxNameLength;
+using detail::kMaxParameters;
+using detail::kMaxProperties;
 // A case at the limits (650 components, 97 properties, a stream with every
 // curve) takes 0.86 MB; this leaves room for some 75 such streams.
 constexpr std::size_t kMaxHostJsonBytes = std::size_t{64} << 20;
@@ -408,6 +411,21 @@ bool read_model(SchemaReader& r, const json& doc, CaseModel& m) {
 
 }  // namespace
 
+namespace detail {
+
+bool read_host_json_document(std::string_view text, CaseModel& out, std::string& error) {
+  json doc;
+  if (!parse_json_text(text, doc, error, kArrayLimits)) return false;
+  SchemaReader reader;
+  if (!read_model(reader, doc, out)) {
+    error = shown_context(reader.error());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
 bool load_host_json(const std::string& path, CaseModel& model, std::string& error) {
   try {
     std::string text, why;
@@ -415,16 +433,13 @@ bool load_host_json(const std::string& path, CaseModel& model, std::string& erro
       error = path + ": " + why;
       return false;
     }
-    json doc;
-    if (!detail::parse_json_text(text, doc, why, kArrayLimits)) {
-      error = path + ": " + why;
-      return false;
-    }
-    SchemaReader reader;
     CaseModel m;
-    if (!read_model(reader, doc, m)) {
-      error = path + ": " + detail::shown_context(reader.error());
-      return false;
+    if (!detail::read_host_json_direct(text, m)) {
+      m = CaseModel();
+      if (!detail::read_host_json_document(text, m, why)) {
+        error = path + ": " + why;
+        return false;
+      }
     }
     model = std::move(m);
     return true;

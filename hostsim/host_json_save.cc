@@ -8,17 +8,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "file_writer.h"
 #include "host_json.h"
+#include "host_json_text.h"
 
 namespace hostsim {
 namespace {
 
-constexpr std::size_t kMaxParameters = 650;
+using detail::kMaxParameters;
 constexpr std::size_t kNumbersPerLine = 8;
 constexpr std::size_t kNamesPerLine = 10;
 
@@ -26,51 +29,57 @@ constexpr std::size_t kNamesPerLine = 10;
 // with to_chars, nothing built on the side.
 class JsonText {
  public:
-  std::string_view text() const { return out_; }
-  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+  std::string_view text() const { return std::string_view(out_.get(), used_); }
+  void reserve(std::size_t bytes) { room(bytes); }
 
   JsonText& raw(std::string_view s) {
-    out_.append(s);
+    std::memcpy(room(s.size()), s.data(), s.size());
+    used_ += s.size();
     return *this;
   }
 
   JsonText& number(double v) {
     if (std::isnan(v)) return raw("\"nan\"");
     if (std::isinf(v)) return raw(v > 0 ? "\"inf\"" : "\"-inf\"");
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    const std::string_view digits(buf, static_cast<std::size_t>(res.ptr - buf));
-    out_.append(digits);
-    if (digits.find_first_of(".e") == std::string_view::npos) out_.append(".0");
-    return *this;
+    // The shortest form of a double takes at most 24 characters, ".0" two
+    // more.
+    constexpr std::size_t kRoom = 32;
+    char* const at = room(kRoom + 2);
+    char* const end = std::to_chars(at, at + kRoom, v).ptr;
+    used_ += static_cast<std::size_t>(end - at);
+    // A value with a fraction is written with a point or an exponent; a
+    // whole one may be written as bare digits, which would read back as an
+    // integer.
+    if (std::trunc(v) != v || std::any_of(at, end, [](char c) { return c == '.' || c == 'e'; })) {
+      return *this;
+    }
+    return raw(".0");
   }
 
   JsonText& integer(long long v) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, res.ptr);
+    char* const at = room(24);
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, v).ptr - at);
     return *this;
   }
 
   // A JSON string. Names are printable ASCII when they come from host.json;
   // any other byte is escaped so that the file stays valid JSON.
   JsonText& string(std::string_view s) {
-    out_ += '"';
+    raw("\"");
     for (char ch : s) {
       unsigned char c = static_cast<unsigned char>(ch);
       if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += ch;
+        const char esc[2] = {'\\', ch};
+        raw(std::string_view(esc, 2));
       } else if (c < 32 || c > 126) {
         char esc[8];
         std::snprintf(esc, sizeof esc, "\\u%04x", c);
-        out_ += esc;
+        raw(esc);
       } else {
-        out_ += ch;
+        raw(std::string_view(&ch, 1));
       }
     }
-    out_ += '"';
-    return *this;
+    return raw("\"");
   }
 
   // [a, b, c] on one line when short, else wrapped `per_line` to a line
@@ -122,7 +131,20 @@ class JsonText {
   }
 
  private:
-  std::string out_;
+  // Where `bytes` more may be written; the buffer doubles when full.
+  char* room(std::size_t bytes) {
+    if (size_ - used_ < bytes) {
+      const std::size_t size = std::max(2 * size_, used_ + bytes);
+      auto grown = std::make_unique_for_overwrite<char[]>(size);
+      if (used_ > 0) std::memcpy(grown.get(), out_.get(), used_);
+      out_ = std::move(grown);
+      size_ = size;
+    }
+    return out_.get() + used_;
+  }
+
+  std::unique_ptr<char[]> out_;  // the text is its first used_ bytes
+  std::size_t size_ = 0, used_ = 0;
 };
 
 void component_line(JsonText& j, const Component& c) {
