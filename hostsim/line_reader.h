@@ -85,7 +85,8 @@ class LineReader {
   // The line service's common case: when the next line ends inside the
   // buffer and the buffer holds no NUL, its first min(length, kKeptBytes,
   // cap) bytes go to buf, `whole` is its length and the answer is true (the
-  // line is read, as by next()). Otherwise false and nothing is read.
+  // line is read, as by next(), but length() and mark() still tell the line
+  // next() read last). Otherwise false and nothing is read.
   bool next_into(char* buf, std::size_t cap, std::size_t& whole) {
     std::size_t at = 0;
     if (buffer_has_nul_ || !next_lf_at(at)) return false;
@@ -96,10 +97,10 @@ class LineReader {
     whole = line.size();
     return true;
   }
-  // The whole length of the line last read (its CR dropped).
+  // The whole length of the line next() read last (its CR dropped).
   std::size_t length() const { return length_; }
-  // The first byte of the whole line last read that is neither a blank nor
-  // a tab, or NUL when there is none.
+  // The first byte of the whole line next() read last that is neither a
+  // blank nor a tab, or NUL when there is none.
   char mark() const { return spanned_ ? mark_ : first_mark(last_.data(), last_.size()); }
   // The system's error number of the read that failed, or 0.
   int read_error() const { return read_error_; }
@@ -130,7 +131,7 @@ class LineReader {
       } while (bits == 0);
       lf_base_ = base;
     }
-    at = lf_base_ + static_cast<std::size_t>(std::countr_zero(bits));
+    at = lf_base_ + static_cast<unsigned>(std::countr_zero(bits));
     lf_bits_ = bits & (bits - 1);
     return true;
   }
@@ -142,21 +143,20 @@ class LineReader {
                            : 0;
   }
   // Reads on past the line at pos_, which ends at the LF at lf_at in the
-  // buffer; the line without a line-ending CR, which is now the line last
-  // read.
+  // buffer; the line without a line-ending CR.
   std::string_view step_over(std::size_t lf_at) {
     const char* start = buffer_.data() + pos_;
     std::size_t n = lf_at - pos_;
     pos_ += n + 1;
     if (n != 0 && start[n - 1] == '\r') --n;
-    length_ = n;
-    last_ = std::string_view(start, n);
-    spanned_ = false;
-    return last_;
+    return std::string_view(start, n);
   }
   // The line ending at the LF at lf; a line holding NUL is an error.
   LineStatus take(std::string_view& line, const char* lf) {
     const std::string_view whole = step_over(static_cast<std::size_t>(lf - buffer_.data()));
+    length_ = whole.size();
+    last_ = whole;
+    spanned_ = false;
     line = whole.substr(0, kKeptBytes);
     if (buffer_has_nul_ && std::memchr(whole.data(), '\0', whole.size()) != nullptr)
       return LineStatus::error;
@@ -173,7 +173,7 @@ class LineReader {
   int planted_read_error_ = 0;   // a fault planted for tests
   std::size_t fills_ = 0;        // buffer refills so far
   std::string kept_;             // the kept bytes of a line that spans refills
-  // The line last read: the whole line when it lay in the buffer (valid
+  // The line next() read last: the whole line when it lay in the buffer (valid
   // until the next read), else its kept bytes (spanned_ set, mark_ its
   // first mark).
   std::string_view last_;
