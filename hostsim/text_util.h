@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 namespace hostsim::detail {
 
@@ -25,37 +24,28 @@ inline char lower_ascii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
-// Copies n bytes (n at most a few hundred) between buffers that do not
-// overlap by fixed-size moves, the last of which may overlap the one
-// before, instead of a library call per line; nothing past dst + n is
-// written.
+// Copies n bytes between buffers that do not overlap, by fixed-size moves
+// instead of a library call: the last bytes first (a move that may overlap
+// the ones after it), then 16 bytes at a time from the start. So each byte
+// is last written by one move of a fixed grid, and a load of the copy soon
+// after that lies within one 16-byte piece takes its bytes straight from
+// that store; overlapping moves in the other order make such loads wait
+// for the stores to retire (the readers load a line's columns right after
+// the copy). Nothing past dst + n is written.
 inline void copy_line(char* dst, const char* src, std::size_t n) {
-  auto pair = [&](auto width) {
-    constexpr std::size_t w = decltype(width)::value;
-    std::memcpy(dst, src, w);
-    std::memcpy(dst + n - w, src + n - w, w);
-  };
   if (n >= 16) {
-    if (n <= 32) {
-      pair(std::integral_constant<std::size_t, 16>{});
-    } else if (n <= 64) {
-      pair(std::integral_constant<std::size_t, 32>{});
-    } else if (n <= 128) {
-      std::memcpy(dst, src, 32);
-      std::memcpy(dst + 32, src + 32, 32);
-      std::memcpy(dst + n - 64, src + n - 64, 32);
-      std::memcpy(dst + n - 32, src + n - 32, 32);
-    } else {
-      std::memcpy(dst, src, n);
-    }
+    std::memcpy(dst + n - 16, src + n - 16, 16);
+    for (std::size_t i = 0; i + 16 <= n; i += 16) std::memcpy(dst + i, src + i, 16);
   } else if (n >= 8) {
-    pair(std::integral_constant<std::size_t, 8>{});
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+    std::memcpy(dst, src, 8);
   } else if (n >= 4) {
-    pair(std::integral_constant<std::size_t, 4>{});
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+    std::memcpy(dst, src, 4);
   } else if (n > 0) {
-    dst[0] = src[0];
-    dst[n / 2] = src[n / 2];
     dst[n - 1] = src[n - 1];
+    dst[n / 2] = src[n / 2];
+    dst[0] = src[0];
   }
 }
 
