@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,31 @@ void BM_WriteG12_5(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
 BENCHMARK(BM_WriteG12_5);
+
+// G12.5 written in place as the blend tables write it: the inline path,
+// checked against the general path before it is timed.
+void BM_WriteG12_5InPlace(benchmark::State& state) {
+  auto values = sample_values();
+  std::vector<char> text(values.size() * 12);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    char want[12];
+    fmt::write_G_general(want, values[i], 12, 5);
+    fmt::write_G<12, 5>(text.data() + 12 * i, values[i]);
+    if (std::memcmp(want, text.data() + 12 * i, 12) != 0)
+      throw std::runtime_error("BM_WriteG12_5InPlace: wrong field for " +
+                               std::to_string(values[i]));
+  }
+  for (auto _ : state) {
+    char* p = text.data();
+    for (double v : values) {
+      fmt::write_G<12, 5>(p, v);
+      p += 12;
+    }
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+BENCHMARK(BM_WriteG12_5InPlace);
 
 void BM_WriteF12_5(benchmark::State& state) {
   auto values = sample_values();
@@ -246,12 +272,23 @@ void fill_blend_store() {
   done = true;
 }
 
-// The blend of all 650 components in groups, per component.
+// The blend of all 650 components, per component; every 37th value of the
+// blend checked against the general form.
 void BM_BlendAllComponents(benchmark::State& state) {
   fill_blend_store();
   driver::RunStorage& rs = driver::run_storage();
   const store::Pin pin;
   for (auto _ : state) driver::blend_all_components(rs, pin);
+  for (Int i = 0; i < 650 * 100; i += 37) {
+    const store::Comp c(1 + i % 650);
+    const store::Prop p(1 + i / 650);
+    Int outside = 0, info = 0;
+    Real got = 0.0;
+    RTX_CUSTPVAL("GET", kBlendSlot, c.n, p.n, got, info);
+    if (got != driver::blend_one(rs, c, p, outside))
+      throw std::runtime_error("BM_BlendAllComponents: wrong blend of component " +
+                               std::to_string(c.n) + ", property " + std::to_string(p.n));
+  }
   state.SetItemsProcessed(state.iterations() * 650);
   state.counters["ns_per_component"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 650,

@@ -41,12 +41,75 @@ inline bool certain_round(double y, std::uint64_t& n) {
   return true;
 }
 
+// m (finite, not negative) times 10^k (|k| <= kMaxPow) rounded exactly to
+// the nearest integer, ties to even, for a scaled value below 2^52; false
+// beyond. Where one scaling cannot tell (certain_round), the scaling's own
+// error, which fma gives exactly, decides: y - floor(y) - 0.5 is exact and,
+// unless 0, at least an ulp of y, more than the error (at most half an
+// ulp); when it is 0 the error's sign says on which side of the tie the
+// exact value lies, and with no error the value is the tie itself.
+inline bool exact_scaled_round(double m, int k, std::uint64_t& n) {
+  const double y = scale(m, k);
+  if (certain_round(y, n)) return true;
+  if (!(y < 0x1p52)) return false;
+  const auto whole = static_cast<std::int64_t>(y);
+  const double half = (y - static_cast<double>(whole)) - 0.5;
+  // The sign of (exact - y): m * p - y, or for a quotient (m - y p) / p.
+  const double error = k >= 0 ? std::fma(m, kPow10[k], -y) : std::fma(-y, kPow10[-k], m);
+  bool up = (whole & 1) != 0;
+  if (half != 0) {
+    up = half > 0;
+  } else if (error != 0) {
+    up = error > 0;
+  }
+  n = static_cast<std::uint64_t>(whole) + (up ? 1 : 0);
+  return true;
+}
+
 // m (finite, not negative) times 10^k (0 <= k <= kMaxPow) rounded exactly to
 // the nearest integer, ties to even; false when one scaling cannot tell
 // (the caller then takes fixed_digits).
 inline bool scaled_integer(double m, int k, std::uint64_t& n) {
   return k >= 0 && k <= kMaxPow && certain_round(scale(m, k), n);
 }
+
+// 10^k formed as gfortran forms it: k products of 10, or 1 over that.
+constexpr double power_of_ten(int k) {
+  double r = 1.0;
+  for (int i = 0; i < (k >= 0 ? k : -k); ++i) r *= 10;
+  return k >= 0 ? r : 1.0 / r;
+}
+
+// The limits of the choice between the two forms of Gw.d (field_format.cc,
+// general_form) for the small d that layouts use: 10^d, the rounding limit
+// r = 1 - 0.5 / 10^d, 0.1 r, and upper[d][e] = 10^e r with 10^e formed by
+// products of 10. Computed when compiled, by the same operations in the
+// same order as at run time, so the same doubles.
+struct GeneralLimits {
+  static constexpr int kCached = 22;
+  double exp_d[kCached + 1] = {};
+  double r_sc[kCached + 1] = {};
+  double low[kCached + 1] = {};
+  // Two beyond d, so that upper[d][e + 1] exists for every e <= d.
+  double upper[kCached + 1][kCached + 2] = {};
+  // upper one place on with 0 in front: from[d][e + 1] is upper[d][e] for
+  // every e from -1 on (the inline path's estimate of e starts at -1).
+  double from[kCached + 1][kCached + 3] = {};
+  constexpr GeneralLimits() {
+    for (int d = 0; d <= kCached; ++d) {
+      exp_d[d] = power_of_ten(d);
+      r_sc[d] = 1 - 0.5 / exp_d[d];
+      low[d] = 0.1 * r_sc[d];
+      double p = 1.0;
+      for (int e = 0; e <= kCached + 1; ++e) {
+        upper[d][e] = p * r_sc[d];
+        from[d][e + 1] = upper[d][e];
+        p *= 10;
+      }
+    }
+  }
+};
+inline constexpr GeneralLimits kGeneralLimits{};
 
 // Capacity a caller provides for fixed_digits with d decimals.
 constexpr std::size_t fixed_capacity(int d) {

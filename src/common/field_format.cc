@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "common/field_digits.h"
+#include "common/field_fast.h"
 
 namespace rtx::fmt {
 namespace {
@@ -117,41 +118,9 @@ bool place_fixed(char* dst, int w, bool negative, std::string_view int_part,
   return true;
 }
 
-constexpr std::uint64_t kPow10Int[] = {1ULL,
-                                       10ULL,
-                                       100ULL,
-                                       1000ULL,
-                                       10000ULL,
-                                       100000ULL,
-                                       1000000ULL,
-                                       10000000ULL,
-                                       100000000ULL,
-                                       1000000000ULL,
-                                       10000000000ULL,
-                                       100000000000ULL,
-                                       1000000000000ULL,
-                                       10000000000000ULL,
-                                       100000000000000ULL,
-                                       1000000000000000ULL,
-                                       10000000000000000ULL,
-                                       100000000000000000ULL,
-                                       1000000000000000000ULL,
-                                       10000000000000000000ULL};
+using detail::digit_count;
 
-// The count of decimal digits of n (1 for 0): from the count of its bits
-// (1233 / 4096 is just above log10(2)), then one comparison.
-[[gnu::always_inline]] inline int digit_count(std::uint64_t n) {
-  // n | 1 has as many digits as n (no power of ten above 1 is odd) and
-  // gives 0 its one digit.
-  const std::uint64_t x = n | 1;
-  const int t = (std::bit_width(x) * 1233) >> 12;
-  return t + (x >= kPow10Int[t] ? 1 : 0);
-}
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+using detail::kDigitPairs;
 
 // Writes the `count` lowest decimal digits of n, two at a time, so that
 // they end at p, and moves p to the first; returns n without them.
@@ -233,13 +202,6 @@ bool fixed_field_from_digits(char* dst, int w, int d, bool negative, double m);
   return place_fixed(dst, w, negative, int_part, decimals);
 }
 
-// 10^k formed as gfortran forms it: k products of 10, or 1 over that.
-double power_of_ten(int k) {
-  double r = 1.0;
-  for (int i = 0; i < (k >= 0 ? k : -k); ++i) r *= 10;
-  return k >= 0 ? r : 1.0 / r;
-}
-
 // The choice between the two forms of Gw.d, made the way gfortran makes
 // it: in double arithmetic against the rounding limits 10^k * (1 - 0.5 /
 // 10^d), not by rounding the value exactly. So 0.999995 (whose double lies
@@ -249,33 +211,10 @@ struct GeneralForm {
   int int_digits;  // fixed form: digits before the point (0 for 0.xxx)
 };
 
-// 10^d and the rounding limit 1 - 0.5 / 10^d of general_form, computed once
-// for the small d that layouts use (the same operations, so the same
-// doubles).
-struct GeneralLimits {
-  static constexpr int kCached = 22;
-  std::array<double, kCached + 1> exp_d{};
-  std::array<double, kCached + 1> r_sc{};
-  std::array<double, kCached + 1> low{};  // 0.1 * r_sc
-  // upper[d][e] = 10^e * r_sc[d], 10^e formed by the products of the loop
-  // in general_form.
-  std::array<std::array<double, kCached + 1>, kCached + 1> upper{};
-  GeneralLimits() {
-    for (int d = 0; d <= kCached; ++d) {
-      exp_d[d] = power_of_ten(d);
-      r_sc[d] = 1 - 0.5 / exp_d[d];
-      low[d] = 0.1 * r_sc[d];
-      double p = 1.0;
-      for (int e = 0; e <= kCached; ++e) {
-        upper[d][e] = p * r_sc[d];
-        p *= 10;
-      }
-    }
-  }
-};
-
 [[gnu::always_inline]] inline GeneralForm general_form(double m, int d) {
-  static const GeneralLimits limits;
+  using detail::GeneralLimits;
+  using detail::power_of_ten;
+  const GeneralLimits& limits = detail::kGeneralLimits;
   if (d >= 0 && d <= GeneralLimits::kCached) {
     if (m < limits.low[d] || 0.5 >= limits.exp_d[d] - m) return {true, 0};
     const auto& upper = limits.upper[d];
@@ -364,6 +303,18 @@ void write_I(char* dst, std::int64_t v, int w) {
     stars(dst, w);
     return;
   }
+  if (magnitude < detail::kPow10Int[8] && w >= 8 && w <= 16) {
+    // The usual widths: the eight digits of one word, their leading zeros
+    // made blanks, end the field.
+    blanks(dst, static_cast<std::size_t>(w));
+    const std::uint64_t lead = detail::kLowBytes[8 - digits];
+    const std::uint64_t word =
+        (detail::eight_digits(static_cast<std::uint32_t>(magnitude)) & ~lead) |
+        (detail::kBlankWord & lead);
+    std::memcpy(dst + w - 8, &word, 8);
+    if (negative) dst[w - digits - 1] = '-';
+    return;
+  }
   char* p = dst + w;
   put_low_digits(p, magnitude, digits);
   if (negative) *--p = '-';
@@ -371,6 +322,10 @@ void write_I(char* dst, std::int64_t v, int w) {
 }
 
 void write_F(char* dst, double v, int w, int d) {
+  if (!detail::write_fixed_fast(dst, v, w, d)) write_F_general(dst, v, w, d);
+}
+
+void write_F_general(char* dst, double v, int w, int d) {
   if (!std::isfinite(v)) {
     infinity_or_nan(dst, w, std::isnan(v), std::signbit(v));
     return;
@@ -379,6 +334,10 @@ void write_F(char* dst, double v, int w, int d) {
 }
 
 void write_G(char* dst, double v, int w, int d) {
+  if (!detail::write_general_fast(dst, v, w, d)) write_G_general(dst, v, w, d);
+}
+
+void write_G_general(char* dst, double v, int w, int d) {
   if (!std::isfinite(v)) {
     infinity_or_nan(dst, w, std::isnan(v), std::signbit(v));
     return;

@@ -7,12 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/field_fast.h"
 #include "common/layout_parser.h"
 
 namespace rtx::fmt {
@@ -105,5 +107,41 @@ void write_I(char* dst, std::int64_t v, int w);
 void write_F(char* dst, double v, int w, int d);
 void write_G(char* dst, double v, int w, int d);
 void write_A(char* dst, std::string_view s, int w);
+
+// write_A for a width known when compiled: a text of at least w
+// characters is copied inline.
+template <int W>
+[[gnu::always_inline]] inline void write_A(char* dst, std::string_view s) {
+  static_assert(W >= 1);
+  if (s.size() >= static_cast<std::size_t>(W)) {
+    std::memcpy(dst, s.data(), W);
+  } else {
+    write_A(dst, s, W);
+  }
+}
+
+// Fw.d of the general path alone, as write_G_general is to write_G.
+void write_F_general(char* dst, double v, int w, int d);
+
+// write_F for a width and decimals known when compiled.
+template <int W, int D>
+[[gnu::always_inline]] inline void write_F(char* dst, double v) {
+  static_assert(W >= 1 && D >= 0);
+  if (!detail::write_fixed_fast(dst, v, W, D)) write_F_general(dst, v, W, D);
+}
+
+// Gw.d of the general path alone: every value, without the inline path
+// for the usual ones (field_fast.h) that write_G takes first. The same
+// text as write_G; the reference the fast path is tested against.
+void write_G_general(char* dst, double v, int w, int d);
+
+// write_G for a width and digit count known when compiled (the blend
+// tables' G12.5, the curve lines' G15.4): the usual values are written
+// inline, with every test of the shape folded away.
+template <int W, int D>
+[[gnu::always_inline]] inline void write_G(char* dst, double v) {
+  static_assert(W >= 1 && D >= 1);
+  if (!detail::write_general_fast(dst, v, W, D)) write_G_general(dst, v, W, D);
+}
 
 }  // namespace rtx::fmt

@@ -66,24 +66,35 @@ bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRow
   fmt::write_A(p + 4, id.half(1), 4);
   p += 8;
   *p++ = '\n';
+  // The values first, then the text: no store into the text comes between
+  // the reads of the rows.
+  std::array<Real, kTableSlots> values;
   bool complete = true;
   for (Int slot = 1; slot <= kTableSlots; ++slot) {
-    Real value = kMissingValue;
     if (const std::optional<Real> v = rows[slot - 1].get(store::Comp(comp))) {
-      value = *v;
+      values[slot - 1] = *v;
     } else {
       const std::optional<Real> got =
           get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop));
       complete = complete && got.has_value();
-      value = got.value_or(kMissingValue);
+      values[slot - 1] = got.value_or(kMissingValue);
     }
-    if ((slot - 1) % kValuesPerLine == 0) {
-      std::memset(p, ' ', kIndent);
-      p += kIndent;
-    }
-    fmt::write_G(p, value, kValueWidth, kValueDigits);
-    p += kValueWidth;
-    if (slot % kValuesPerLine == 0 || slot == kTableSlots) *p++ = '\n';
+  }
+  // Full lines of six, then the last line's rest.
+  const Real* value = values.data();
+  for (Int line = 0; line < kTableSlots / kValuesPerLine; ++line) {
+    std::memset(p, ' ', kIndent);
+    p += kIndent;
+    for (Int i = 0; i < kValuesPerLine; ++i, p += kValueWidth)
+      fmt::write_G<kValueWidth, kValueDigits>(p, *value++);
+    *p++ = '\n';
+  }
+  if constexpr (kTableSlots % kValuesPerLine != 0) {
+    std::memset(p, ' ', kIndent);
+    p += kIndent;
+    for (Int i = 0; i < kTableSlots % kValuesPerLine; ++i, p += kValueWidth)
+      fmt::write_G<kValueWidth, kValueDigits>(p, *value++);
+    *p++ = '\n';
   }
   host::write_lines(rs.NH,
                     std::string_view(text.data(), static_cast<std::size_t>(p - text.data())));

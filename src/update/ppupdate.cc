@@ -156,19 +156,19 @@ class PropertyLine {
   PropertyLine(std::string_view name, const CompId& id, Int word, Real old_value, Real new_value) {
     char* p = text_.data();
     *p++ = ' ';
-    fmt::write_A(p, name.substr(0, 8), 8);
+    fmt::write_A<8>(p, name.substr(0, 8));
     p += 8;
     *p++ = ' ';
     *p++ = ' ';
-    fmt::write_A(p, id.half(0), 4);
-    fmt::write_A(p + 4, id.half(1), 4);
+    fmt::write_A<4>(p, id.half(0));
+    fmt::write_A<4>(p + 4, id.half(1));
     p += 8;
     *p++ = ' ';
     *p++ = ' ';
     fmt::write_I(p, word, 10);
     p += 10;
-    fmt::write_G(p, old_value, 15, 4);
-    fmt::write_G(p + 15, new_value, 15, 4);
+    fmt::write_G<15, 4>(p, old_value);
+    fmt::write_G<15, 4>(p + 15, new_value);
     p += 30;
     *p = '\n';
   }
@@ -187,11 +187,16 @@ class PropertyLine {
 // stream's curve as if it were a blended value.
 void update_curve(const Outputs& out, Int blend_slot, Int ncle, Int npcs, std::string_view name,
                   Int prop, Int values, std::span<const CompId> compname) {
+  // The blend's values straight from the property's row where it gives
+  // them; where it does not, the GET (and its failure block) as before.
+  const store::Pin pin;
+  const store::Row row = pin.row(store::Slot(blend_slot), store::Prop(prop));
   for (Int i = 1; i <= npcs; ++i) {
     const Int word = values + i - 1;
     const Real held = host::word_real(word);
     bool ok = true;
-    Real value = stored_value(blend_slot, ncle + i, prop, held, ok);
+    const std::optional<Real> direct = row.get(store::Comp(ncle + i));
+    Real value = direct ? *direct : stored_value(blend_slot, ncle + i, prop, held, ok);
     if (ok && value == kMissingValue) {
       ok = false;
       value = held;

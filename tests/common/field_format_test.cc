@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -457,6 +460,219 @@ TEST(FieldDigits, SignificantDigitsEqualAnExactConversion) {
       int e = rtx::fmt::detail::significant_digits(m, d, got);
       ASSERT_EQ(std::string(got, static_cast<std::size_t>(d)), digits) << m << " d=" << d;
       ASSERT_EQ(e, exponent) << m << " d=" << d;
+    }
+  }
+}
+
+TEST(FieldFast, EightDigitsAreTheDecimalDigits) {
+  std::mt19937_64 rng(5);
+  std::uniform_int_distribution<std::uint32_t> any(0, 99999999);
+  std::vector<std::uint32_t> values;
+  for (std::uint32_t n = 0; n < 200000; ++n) values.push_back(n);
+  for (int i = 0; i < 200000; ++i) values.push_back(any(rng));
+  for (std::uint32_t n : {99999999U, 10000000U, 9999999U, 99990000U, 10009999U})
+    values.push_back(n);
+  for (std::uint32_t n : values) {
+    char want[16];
+    std::snprintf(want, sizeof want, "%08u", n);
+    const std::uint64_t word = rtx::fmt::detail::eight_digits(n);
+    char got[8];
+    std::memcpy(got, &word, 8);
+    ASSERT_EQ(std::string(got, 8), want) << n;
+  }
+}
+
+TEST(FieldFast, LimitsMadeWhenCompiledEqualThoseMadeAtRunTime) {
+  const auto& limits = rtx::fmt::detail::kGeneralLimits;
+  volatile double ten = 10.0;  // keeps the arithmetic below at run time
+  for (int d = 0; d <= rtx::fmt::detail::GeneralLimits::kCached; ++d) {
+    double exp_d = 1.0;
+    for (int i = 0; i < d; ++i) exp_d *= ten;
+    const double r_sc = 1 - 0.5 / exp_d;
+    ASSERT_EQ(limits.exp_d[d], exp_d) << d;
+    ASSERT_EQ(limits.r_sc[d], r_sc) << d;
+    ASSERT_EQ(limits.low[d], 0.1 * r_sc) << d;
+    double p = 1.0;
+    for (int e = 0; e <= rtx::fmt::detail::GeneralLimits::kCached + 1; ++e) {
+      ASSERT_EQ(limits.upper[d][e], p * r_sc) << d << " " << e;
+      p *= ten;
+    }
+  }
+}
+
+// Values for the inline Gw.d path: every decade it serves and beyond,
+// each form's limits 10^k (1 - 0.5 10^-d) and the doubles next to them,
+// decimal ties at d significant digits, carries (9.99995), the ends of the
+// double range, signed zeros, infinities and NaN.
+std::vector<double> general_probe_values(int d) {
+  std::vector<double> v = digit_probe_values();
+  std::mt19937_64 rng(static_cast<std::uint64_t>(20261222 + d));
+  std::uniform_real_distribution<double> exponent(-4.0, 9.0);
+  std::uniform_int_distribution<int> sign(0, 1);
+  for (int i = 0; i < 20000; ++i) {
+    double m = std::pow(10.0, exponent(rng));
+    v.push_back(sign(rng) ? -m : m);
+  }
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int i = 0; i < 2000; ++i) v.push_back(std::bit_cast<double>(bits(rng)));
+  const std::string nines(static_cast<std::size_t>(d), '9');
+  for (int k = -4; k <= d + 3; ++k) {
+    double b = std::strtod(("0." + nines + "5e" + std::to_string(k)).c_str(), nullptr);
+    double lo = b, hi = b;
+    v.push_back(b);
+    for (int s = 0; s < 4; ++s) {
+      lo = std::nextafter(lo, 0.0);
+      hi = std::nextafter(hi, kInf);
+      v.push_back(lo);
+      v.push_back(hi);
+    }
+  }
+  // d-digit mantissas n in [10^(d-1), 10^d), as n.5 scaled to each decade.
+  const auto first = static_cast<std::int64_t>(std::pow(10.0, std::max(d, 1) - 1));
+  std::uniform_int_distribution<std::int64_t> mantissa(first, 10 * first - 1);
+  for (int i = 0; i < 10000; ++i) {
+    const double t = (static_cast<double>(mantissa(rng)) + 0.5) * std::pow(10.0, (i % 12) - d - 2);
+    v.push_back(t);
+    v.push_back(std::nextafter(t, 0.0));
+    v.push_back(std::nextafter(t, kInf));
+  }
+  for (double x : {9.99995,
+                   99.9995,
+                   0.0999995,
+                   0.999995,
+                   99999.5,
+                   9999.95,
+                   -9999.0,
+                   0.0,
+                   -0.0,
+                   kInf,
+                   -kInf,
+                   kNaN,
+                   -kNaN,
+                   5e-324,
+                   2.2250738585072014e-308,
+                   1.7976931348623157e308,
+                   1e-99,
+                   9.99995e-100,
+                   1e99,
+                   9.999995e99,
+                   1e100})
+    v.push_back(x);
+  const std::size_t n = v.size();
+  for (std::size_t i = 0; i < n; ++i) v.push_back(-v[i]);
+  return v;
+}
+
+// Gw.d (or Fw.d) of each value through write_X(dst, v, w, d) and
+// write_X<W, D>, each against the general path alone.
+template <char Letter, int W, int D>
+void expect_inline_equals_general(const std::vector<double>& values) {
+  for (double x : values) {
+    char general[W], runtime[W], inlined[W];
+    if constexpr (Letter == 'G') {
+      rtx::fmt::write_G_general(general, x, W, D);
+      rtx::fmt::write_G(runtime, x, W, D);
+      rtx::fmt::write_G<W, D>(inlined, x);
+    } else {
+      rtx::fmt::write_F_general(general, x, W, D);
+      rtx::fmt::write_F(runtime, x, W, D);
+      rtx::fmt::write_F<W, D>(inlined, x);
+    }
+    const std::string want(general, W);
+    ASSERT_EQ(std::string(runtime, W), want) << Letter << W << "." << D << " of " << x;
+    ASSERT_EQ(std::string(inlined, W), want) << Letter << W << "." << D << " of " << x;
+  }
+}
+
+template <int W, int D>
+void expect_fast_equals_general() {
+  expect_inline_equals_general<'G', W, D>(general_probe_values(D));
+}
+
+TEST(FieldFast, InlineGeneralFieldEqualsTheGeneralPath) {
+  // The inline path takes the usual values of both forms itself.
+  char field[12];
+  for (double x : {35.123, -0.26137, 99999.49, 0.1, 123456.0, -1.5e-7})
+    EXPECT_TRUE(rtx::fmt::detail::write_general_fast(field, x, 12, 5)) << x;
+  expect_fast_equals_general<12, 5>();
+  expect_fast_equals_general<15, 4>();
+  expect_fast_equals_general<15, 5>();
+  expect_fast_equals_general<10, 3>();
+  expect_fast_equals_general<16, 7>();
+  expect_fast_equals_general<14, 7>();
+  expect_fast_equals_general<11, 4>();   // the exponent form one column short: general path
+  expect_fast_equals_general<20, 12>();  // outside the inline shapes
+}
+
+// Values for the inline Fw.d path: ties at d decimals and their
+// neighbours, the ends of its range (scaled values next to 10^8), values
+// that lose their leading zero, and the rest of general_probe_values (whose
+// negatives cover these too: the sign does not change the rounding).
+std::vector<double> fixed_probe_values(int d) {
+  std::vector<double> v = general_probe_values(d);
+  std::mt19937_64 rng(static_cast<std::uint64_t>(77 + d));
+  std::uniform_int_distribution<int> mantissa(0, 99999999);
+  for (int i = 0; i < 10000; ++i) {
+    const double t = (mantissa(rng) + 0.5) / std::pow(10.0, d);
+    v.push_back(t);
+    v.push_back(std::nextafter(t, 0.0));
+    v.push_back(std::nextafter(t, kInf));
+  }
+  for (double scaled : {99999999.0, 99999999.5, 100000000.0, 9999999.5, 0.5, 0.4, 1.5}) {
+    const double t = scaled / std::pow(10.0, d);
+    v.push_back(t);
+    v.push_back(std::nextafter(t, 0.0));
+    v.push_back(std::nextafter(t, kInf));
+  }
+  return v;
+}
+
+template <int W, int D>
+void expect_fixed_fast_equals_general() {
+  expect_inline_equals_general<'F', W, D>(fixed_probe_values(D));
+}
+
+TEST(FieldFast, InlineFixedFieldEqualsTheGeneralPath) {
+  char field[12];
+  for (double x : {35.123, -0.26137, 1234.1234, 0.0, -0.0})
+    EXPECT_TRUE(rtx::fmt::detail::write_fixed_fast(field, x, 12, 4)) << x;
+  expect_fixed_fast_equals_general<12, 4>();
+  expect_fixed_fast_equals_general<12, 3>();
+  expect_fixed_fast_equals_general<12, 5>();
+  expect_fixed_fast_equals_general<12, 7>();
+  expect_fixed_fast_equals_general<10, 5>();
+  expect_fixed_fast_equals_general<10, 2>();
+  expect_fixed_fast_equals_general<8, 2>();
+  expect_fixed_fast_equals_general<8, 7>();  // mostly asterisks and dropped zeros
+  expect_fixed_fast_equals_general<9, 0>();
+  expect_fixed_fast_equals_general<16, 6>();
+  expect_fixed_fast_equals_general<6, 2>();  // outside the inline widths
+}
+
+TEST(FieldFast, IntegerFieldsEqualPrintf) {
+  std::mt19937_64 rng(11);
+  std::vector<std::int64_t> values = {0,
+                                      -1,
+                                      1,
+                                      99999999,
+                                      -99999999,
+                                      100000000,
+                                      -9999999,
+                                      10000000,
+                                      std::numeric_limits<std::int64_t>::min(),
+                                      std::numeric_limits<std::int64_t>::max()};
+  std::uniform_int_distribution<int> digits(0, 18);
+  for (int i = 0; i < 50000; ++i) {
+    const auto m = static_cast<std::int64_t>(rng() % rtx::fmt::detail::kPow10Int[digits(rng)]);
+    values.push_back(i % 2 ? -m : m);
+  }
+  for (std::int64_t x : values) {
+    for (int w : {1, 3, 5, 8, 9, 10, 12, 16, 20}) {
+      char want[32];
+      std::snprintf(want, sizeof want, "%*lld", w, static_cast<long long>(x));
+      std::string expected = want;
+      if (expected.size() > static_cast<std::size_t>(w)) expected.assign(w, '*');
+      ASSERT_EQ(I(x, w), expected) << x << " I" << w;
     }
   }
 }

@@ -154,6 +154,21 @@ std::vector<Tricky> tricky_reals() {
       }
     }
   }
+  // Decimal ties at d significant digits in every decade of both forms
+  // (an assay's six-digit values in G12.5), with their neighbours and signs:
+  // the doubles of 0.965355 or 9.93815 lie a little off the tie, and the
+  // inline G path settles them through the scaling's exact error.
+  for (int d : {4, 5}) {
+    for (int k = -3; k <= d + 2; ++k) {
+      for (const char* digits : {"10000", "96535", "99999"}) {
+        char text[64];
+        std::snprintf(text, sizeof text, "0.%.*s5e%d", d, digits, k);
+        const double t = from_text(text);
+        for (double x : {t, -t, std::nextafter(t, 0.0), std::nextafter(t, inf)})
+          v.push_back({x, 'G', d});
+      }
+    }
+  }
   // Ties of F fields at 2, 3, 4, 5 and 7 decimals, and their neighbours.
   for (int d : {2, 3, 4, 5, 7}) {
     for (int n : {0, 1, 2, 4, 5, 12, 99, 999}) {
