@@ -272,12 +272,23 @@ void fill_blend_store() {
   done = true;
 }
 
-// The blend of all 650 components in groups, per component.
+// The blend of all 650 components, per component; every 37th value of the
+// blend checked against the general form.
 void BM_BlendAllComponents(benchmark::State& state) {
   fill_blend_store();
   driver::RunStorage& rs = driver::run_storage();
   const store::Pin pin;
   for (auto _ : state) driver::blend_all_components(rs, pin);
+  for (Int i = 0; i < 650 * 100; i += 37) {
+    const store::Comp c(1 + i % 650);
+    const store::Prop p(1 + i / 650);
+    Int outside = 0, info = 0;
+    Real got = 0.0;
+    RTX_CUSTPVAL("GET", kBlendSlot, c.n, p.n, got, info);
+    if (got != driver::blend_one(rs, c, p, outside))
+      throw std::runtime_error("BM_BlendAllComponents: wrong blend of component " +
+                               std::to_string(c.n) + ", property " + std::to_string(p.n));
+  }
   state.SetItemsProcessed(state.iterations() * 650);
   state.counters["ns_per_component"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 650,

@@ -23,9 +23,11 @@ struct Sink {
   LineWatch watch;                   // hears every line, when set
 };
 
+// A plain global, so that a line written finds its sink without a guard.
+Sink sink_table[kChannels];
+
 Sink* sinks() {
-  static Sink s[kChannels];
-  return s;
+  return sink_table;
 }
 
 Sink& sink(Channel ch) {
@@ -43,15 +45,18 @@ void channel_bytes(Channel ch, std::string_view bytes) {
   }
 }
 
+namespace {
+[[gnu::noinline]] void capture_line(Sink& s, std::string_view line) {
+  s.memory.append(line);
+  s.memory.push_back('\n');
+}
+}  // namespace
+
 void channel_line(Channel ch, std::string_view line) {
   Sink& s = sink(ch);
   if (s.watch) s.watch(line);
-  if (s.file) {
-    s.file->write_line(line);
-  } else {
-    s.memory.append(line);
-    s.memory.push_back('\n');
-  }
+  if (s.file) return s.file->write_line(line);
+  capture_line(s, line);
 }
 
 void reset_channels() {
@@ -79,7 +84,7 @@ void stream_logs_to(const std::string& folder) {
     s.file.reset();
     std::string path = folder.empty() ? detail::kLogNames[i] : folder + "/" + detail::kLogNames[i];
     auto w = std::make_unique<detail::FileWriter>();
-    int err = w->open(path);
+    int err = w->open(path, detail::FileWriter::Replace::remove_first);
     if (err != 0) {
       detail::record_output_failure(path, detail::FileStep::open, err);
     } else {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace hostsim::detail {
 namespace {
@@ -31,9 +32,10 @@ FileWriter::~FileWriter() {
   abandon();
 }
 
-int FileWriter::open(const std::string& path) {
+int FileWriter::open(const std::string& path, Replace replace) {
   abandon();
   path_ = path;
+  replace_ = replace;
   failed_step_ = FileStep::open;
   if (int planted = planted_error(path, FileStep::open)) return planted;
   temp_ = temp_pattern(path);
@@ -45,15 +47,23 @@ int FileWriter::open(const std::string& path) {
   }
   ::fchmod(fd, new_file_mode());
   fd_ = fd;
-  buffer_.reserve(kBufferBytes);
-  buffer_.clear();
+  // Not value-initialised: pages are touched only as bytes arrive.
+  if (!buffer_) buffer_.reset(new char[kBufferBytes]);
+  used_ = 0;
+  room_ = kBufferBytes;
   error_ = 0;
   return 0;
 }
 
 void FileWriter::flush() {
-  write_through(buffer_.data(), buffer_.size());
-  buffer_.clear();
+  write_through(buffer_.get(), used_);
+  room_ += used_;
+  used_ = 0;
+}
+
+void FileWriter::release_buffer() {
+  buffer_.reset();
+  used_ = room_ = 0;
 }
 
 void FileWriter::write_through(const char* p, std::size_t left) {
@@ -73,24 +83,26 @@ void FileWriter::write_through(const char* p, std::size_t left) {
 // append, and go to the file a buffer at a time.
 void FileWriter::write(std::string_view bytes) {
   if (fd_ < 0 || bytes.empty()) return;
-  if (buffer_.size() + bytes.size() > kBufferBytes) flush();
+  if (bytes.size() > room_) flush();
   if (bytes.size() > kBufferBytes) {
     write_through(bytes.data(), bytes.size());
     return;
   }
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+  room_ -= bytes.size();
 }
 
-void FileWriter::write_line(std::string_view line) {
+// A line that does not fit the buffer's room (or no file open).
+void FileWriter::write_line_through(std::string_view line) {
   if (fd_ < 0) return;
   if (line.size() >= kBufferBytes) {
     write(line);
     write("\n");
     return;
   }
-  if (buffer_.size() + line.size() + 1 > kBufferBytes) flush();
-  buffer_.insert(buffer_.end(), line.begin(), line.end());
-  buffer_.push_back('\n');
+  flush();
+  write_line(line);
 }
 
 int FileWriter::commit() {
@@ -108,12 +120,14 @@ int FileWriter::commit() {
   if (err == 0) {
     failed_step_ = FileStep::rename;
     err = planted_error(path_, FileStep::rename);
+    // An error of the removal (no old file, a folder in the way) is left
+    // to the rename to tell.
+    if (err == 0 && replace_ == Replace::remove_first) ::unlink(path_.c_str());
     if (err == 0 && std::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
   }
   if (err != 0) ::unlink(temp_.c_str());
   temp_.clear();
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  release_buffer();
   return err;
 }
 
@@ -122,7 +136,7 @@ void FileWriter::abandon() {
     ::close(fd_);
     fd_ = -1;
   }
-  buffer_.clear();
+  release_buffer();
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
 }

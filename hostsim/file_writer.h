@@ -1,13 +1,25 @@
 // A file written under a temporary name in its own folder and renamed into
 // place only when it is committed, so that a run that dies half way leaves
 // the old file (or none) instead of a half-written one.
+//
+// How the old file gives way: renamed over (the default), or removed just
+// before the rename. On ext4 renaming a file over another forces the new
+// file's write-back (auto_da_alloc) before the rename returns, some 20 ms
+// for a 50 MB log; with the old file removed first there is nothing to
+// replace and the write-back stays lazy. The price: a run that dies between
+// the removal and the rename (two system calls) leaves no file at all, and
+// a rename that fails after the removal leaves none either (the failure is
+// reported as always). Only the logs take it; the script and the report keep
+// the rename over the old file.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "output_faults.h"
+#include "text_util.h"
 
 namespace hostsim::detail {
 
@@ -19,10 +31,23 @@ class FileWriter {
   // Abandons an uncommitted file: the temporary is removed, the target kept.
   ~FileWriter();
 
+  enum class Replace { rename_over, remove_first };
   // Creates the temporary file for `path`; 0 or the system's error number.
-  int open(const std::string& path);
+  int open(const std::string& path, Replace replace = Replace::rename_over);
   void write(std::string_view bytes);
-  void write_line(std::string_view line);
+  // A line and its LF. A line that fits the buffer's room goes in inline;
+  // a file not open takes nothing.
+  void write_line(std::string_view line) {
+    const std::size_t n = line.size();
+    if (n < room_) {
+      copy_line(buffer_.get() + used_, line.data(), n);
+      buffer_[used_ + n] = '\n';
+      used_ += n + 1;
+      room_ -= n + 1;
+      return;
+    }
+    write_line_through(line);
+  }
   // Flushes, closes and renames the temporary onto the target; 0 or the
   // error number (then the target is left as it was). A target that is a
   // symbolic link is replaced by the file; the link's target is untouched.
@@ -33,6 +58,9 @@ class FileWriter {
 
  private:
   void abandon();
+  void write_line_through(std::string_view line);
+  // Drops the buffer (after commit or abandon).
+  void release_buffer();
   // Writes the buffer to the file and empties it; the first error is kept.
   void flush();
   // Writes p[0..n) to the file unless an error came before; keeps the first.
@@ -40,7 +68,11 @@ class FileWriter {
 
   std::string path_, temp_;
   int fd_ = -1;
-  std::vector<char> buffer_;
+  Replace replace_ = Replace::rename_over;
+  // The bytes not yet written: buffer_[0..used_), room_ bytes free after
+  // them (0 while no file is open, so that write_line takes its slow path).
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0, room_ = 0;
   int error_ = 0;
   FileStep failed_step_ = FileStep::write;
 };

@@ -70,7 +70,8 @@ std::int64_t Heap::alloc(StoreWords& store, std::int64_t n) {
     }
     if (position == 0) position = end;
     try {
-      store.resize(static_cast<std::size_t>(position + n), 0);
+      // The new words are the taker's to set (see store_words.h).
+      store.resize(static_cast<std::size_t>(position + n));
     } catch (const std::exception&) {  // bad_alloc or length_error
       if (position < end) add_free_block(position, end - position);
       return 0;

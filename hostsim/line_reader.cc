@@ -73,6 +73,8 @@ bool LineReader::fill() {
     if (got <= 0) return false;
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
+    // No LF after the bytes read, for the 64-byte blocks of next_lf.
+    std::memset(buffer_.data() + end_, 0, kSearchSlack);
     sync_lf_mask();
     // One search per refill: a buffer without NUL needs no search per line.
     buffer_has_nul_ = std::memchr(buffer_.data(), '\0', end_) != nullptr;
@@ -82,8 +84,8 @@ bool LineReader::fill() {
 
 LineStatus LineReader::next_slow(std::string_view& line) {
   if (pos_ == end_ && !fill()) return read_error_ != 0 ? LineStatus::failed : LineStatus::eof;
+  if (const char* lf = next_lf()) return take(line, lf);
   const char* start = buffer_.data() + pos_;
-  if (const char* lf = next_lf()) return take(line, start, lf);
   // The line runs past the buffer: its first bytes are kept, the rest is
   // only counted, searched for NUL and for its first mark.
   kept_.clear();
@@ -127,8 +129,8 @@ LineStatus LineReader::next_slow(std::string_view& line) {
     if (mark_ != '\0' && mark_at >= length_) mark_ = '\0';  // the mark was the dropped CR
   }
   if (kept_.size() > length_) kept_.resize(length_);
-  cut_ = true;
-  line = kept_view_ = kept_;
+  spanned_ = true;
+  line = last_ = kept_;
   return nul ? LineStatus::error : LineStatus::ok;
 }
 

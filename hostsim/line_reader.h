@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text_util.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -77,14 +79,29 @@ class LineReader {
   // A line that ends inside the buffer is found inline; a refill and a line
   // that spans refills take the call.
   LineStatus next(std::string_view& line) {
-    if (const char* lf = next_lf()) return take(line, buffer_.data() + pos_, lf);
+    if (const char* lf = next_lf()) return take(line, lf);
     return next_slow(line);
   }
-  // The whole length of the line last read (its CR dropped).
+  // The line service's common case: when the next line ends inside the
+  // buffer and the buffer holds no NUL, its first min(length, kKeptBytes,
+  // cap) bytes go to buf, `whole` is its length and the answer is true (the
+  // line is read, as by next(), but length() and mark() still tell the line
+  // next() read last). Otherwise false and nothing is read.
+  bool next_into(char* buf, std::size_t cap, std::size_t& whole) {
+    std::size_t at = 0;
+    if (buffer_has_nul_ || !next_lf_at(at)) return false;
+    const std::string_view line = step_over(at);
+    std::size_t n = line.size() < kKeptBytes ? line.size() : kKeptBytes;
+    if (cap < n) n = cap;
+    copy_line(buf, line.data(), n);
+    whole = line.size();
+    return true;
+  }
+  // The whole length of the line next() read last (its CR dropped).
   std::size_t length() const { return length_; }
-  // The first byte of the whole line last read that is neither a blank nor
-  // a tab, or NUL when there is none.
-  char mark() const { return cut_ ? mark_ : first_mark(kept_view_.data(), kept_view_.size()); }
+  // The first byte of the whole line next() read last that is neither a
+  // blank nor a tab, or NUL when there is none.
+  char mark() const { return spanned_ ? mark_ : first_mark(last_.data(), last_.size()); }
   // The system's error number of the read that failed, or 0.
   int read_error() const { return read_error_; }
 
@@ -93,48 +110,55 @@ class LineReader {
   LineStatus next_slow(std::string_view& line);
   // The LF that ends the line at pos_, when it lies in the buffer, or
   // nullptr. lf_bits_ holds the LFs at or after pos_ of the 64-byte block
-  // at lf_base_ (bytes before end_ only); a line takes its lowest bit.
+  // at lf_base_; a line takes its lowest bit. The bytes after end_ are
+  // never LF (fill() clears them), so a block needs no cut at end_.
   const char* next_lf() {
-    while (lf_bits_ == 0) {
-      lf_base_ += 64;
-      if (lf_base_ >= end_) {
-        lf_base_ -= 64;
-        return nullptr;
-      }
-      lf_bits_ = block_bits(lf_base_);
-    }
-    const std::size_t at = lf_base_ + static_cast<std::size_t>(std::countr_zero(lf_bits_));
-    lf_bits_ &= lf_bits_ - 1;
-    return buffer_.data() + at;
+    std::size_t at = 0;
+    return next_lf_at(at) ? buffer_.data() + at : nullptr;
   }
-  // The LF mask of the block at base, cut at end_.
-  std::uint64_t block_bits(std::size_t base) const {
-    std::uint64_t m = lf_mask64(buffer_.data() + base);
-    if (end_ - base < 64) m &= (std::uint64_t{1} << (end_ - base)) - 1;
-    return m;
+  // next_lf as the LF's place in the buffer; false when it lies past it.
+  bool next_lf_at(std::size_t& at) {
+    std::uint64_t bits = lf_bits_;
+    if (bits == 0) {
+      std::size_t base = lf_base_;
+      do {
+        base += 64;
+        if (base >= end_) {
+          lf_base_ = base - 64;
+          return false;
+        }
+        bits = lf_mask64(buffer_.data() + base);
+      } while (bits == 0);
+      lf_base_ = base;
+    }
+    at = lf_base_ + static_cast<unsigned>(std::countr_zero(bits));
+    lf_bits_ = bits & (bits - 1);
+    return true;
   }
   // Sets the mask for a line starting at pos_.
   void sync_lf_mask() {
     lf_base_ = pos_ & ~std::size_t{63};
-    lf_bits_ =
-        pos_ < end_ ? block_bits(lf_base_) & ~((std::uint64_t{1} << (pos_ - lf_base_)) - 1) : 0;
+    lf_bits_ = pos_ < end_ ? lf_mask64(buffer_.data() + lf_base_) &
+                                 ~((std::uint64_t{1} << (pos_ - lf_base_)) - 1)
+                           : 0;
   }
-  // The line from start to the LF at lf, which lies in the buffer.
-  LineStatus take(std::string_view& line, const char* start, const char* lf) {
-    std::string_view whole(start, static_cast<std::size_t>(lf - start));
-    pos_ += whole.size() + 1;
-    const LineStatus s = finish(whole, buffer_has_nul_);
+  // Reads on past the line at pos_, which ends at the LF at lf_at in the
+  // buffer; the line without a line-ending CR.
+  std::string_view step_over(std::size_t lf_at) {
+    const char* start = buffer_.data() + pos_;
+    std::size_t n = lf_at - pos_;
+    pos_ += n + 1;
+    if (n != 0 && start[n - 1] == '\r') --n;
+    return std::string_view(start, n);
+  }
+  // The line ending at the LF at lf; a line holding NUL is an error.
+  LineStatus take(std::string_view& line, const char* lf) {
+    const std::string_view whole = step_over(static_cast<std::size_t>(lf - buffer_.data()));
     length_ = whole.size();
-    cut_ = length_ > kKeptBytes;
-    if (cut_) mark_ = first_mark(whole.data(), whole.size());
-    line = kept_view_ = whole.substr(0, kKeptBytes);
-    return s;
-  }
-  // Drops a line-ending CR; a line holding NUL is an error. may_hold_nul is
-  // false when the line lies in a buffer known to hold no NUL.
-  static LineStatus finish(std::string_view& line, bool may_hold_nul) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (may_hold_nul && std::memchr(line.data(), '\0', line.size()) != nullptr)
+    last_ = whole;
+    spanned_ = false;
+    line = whole.substr(0, kKeptBytes);
+    if (buffer_has_nul_ && std::memchr(whole.data(), '\0', whole.size()) != nullptr)
       return LineStatus::error;
     return LineStatus::ok;
   }
@@ -149,10 +173,13 @@ class LineReader {
   int planted_read_error_ = 0;   // a fault planted for tests
   std::size_t fills_ = 0;        // buffer refills so far
   std::string kept_;             // the kept bytes of a line that spans refills
-  std::string_view kept_view_;   // the kept bytes of the line last read
-  std::size_t length_ = 0;       // its whole length
-  bool cut_ = false;             // longer than kKeptBytes
-  char mark_ = '\0';             // first_mark of the whole line, when cut
+  // The line next() read last: the whole line when it lay in the buffer (valid
+  // until the next read), else its kept bytes (spanned_ set, mark_ its
+  // first mark).
+  std::string_view last_;
+  std::size_t length_ = 0;  // its whole length
+  bool spanned_ = false;
+  char mark_ = '\0';
 };
 
 }  // namespace hostsim::detail

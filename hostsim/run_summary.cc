@@ -1,11 +1,14 @@
 #include "run_summary.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text_util.h"
 
 namespace hostsim {
 namespace {
@@ -16,17 +19,6 @@ constexpr std::string_view kBlendBox = "RTX_ASSAYRTI: Error blending assays.";
 constexpr std::string_view kUnexpectedBox = "RTX_ASSAYRTI: Unexpected failure: ";
 constexpr std::string_view kComponentLimitBox = "RTX_ASSAYRTI: Too many components in the plex.";
 constexpr std::string_view kPropertyLimitBox = "RTX_ASSAYRTI: Too many properties in the plex.";
-
-// A line as its text without the leading blanks of a free-form line.
-bool line_is(std::string_view line, std::string_view text) {
-  std::size_t i = line.find_first_not_of(' ');
-  return i != std::string_view::npos && line.substr(i) == text;
-}
-
-bool line_starts(std::string_view line, std::string_view text) {
-  std::size_t i = line.find_first_not_of(' ');
-  return i != std::string_view::npos && line.substr(i, text.size()) == text;
-}
 
 std::string fixed(double v, int decimals) {
   char buf[64];
@@ -49,23 +41,28 @@ void OutcomeWatch::start_call() {
   box_ = RunOutcome::completed;
 }
 
+// Every line the watch looks for begins, after its blanks, with one of
+// these letters; any other line only counts.
 void OutcomeWatch::line(std::string_view text) {
   ++lines_;
-  if (line_is(text, kListingHead)) {
-    from_head_ = 1;
-    box_ = RunOutcome::completed;
-    return;
+  const std::string_view told = text.substr(detail::leading_blanks(text));
+  if (!told.empty() && (told[0] == 'P' || told[0] == 'E' || told[0] == 'R')) {
+    if (told == kListingHead) {
+      from_head_ = 1;
+      box_ = RunOutcome::completed;
+      return;
+    }
+    if (told == kConfigBox) {
+      box_ = RunOutcome::configuration_failure;
+    } else if (told == kBlendBox) {
+      box_ = RunOutcome::blend_failure;
+    } else if (told.starts_with(kUnexpectedBox)) {
+      box_ = RunOutcome::unexpected_failure;
+    } else if (told == kComponentLimitBox || told == kPropertyLimitBox) {
+      box_ = RunOutcome::beyond_limits;
+    }
   }
   if (from_head_ > 0) ++from_head_;
-  if (line_is(text, kConfigBox)) {
-    box_ = RunOutcome::configuration_failure;
-  } else if (line_is(text, kBlendBox)) {
-    box_ = RunOutcome::blend_failure;
-  } else if (line_starts(text, kUnexpectedBox)) {
-    box_ = RunOutcome::unexpected_failure;
-  } else if (line_is(text, kComponentLimitBox) || line_is(text, kPropertyLimitBox)) {
-    box_ = RunOutcome::beyond_limits;
-  }
 }
 
 RunOutcome OutcomeWatch::outcome() const {

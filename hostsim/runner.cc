@@ -177,10 +177,6 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
     report(err, request.case_dir + "/host.json: out of memory while loading the case");
     return kRunNotStarted;
   }
-  if (request.before_calls) {
-    const int checked = request.before_calls(folder, out, err);
-    if (checked != 0) return checked;
-  }
   try {
     if (request.before_calls) {
       const int checked = request.before_calls(folder, out, err);

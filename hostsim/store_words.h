@@ -4,6 +4,12 @@
 // and costs a page walk. Large stores are therefore taken aligned to 2 MiB
 // and the kernel is asked to back them with huge pages where it offers
 // them; that is a request only, and without them nothing else changes.
+//
+// Words the store grows by without a value given (the heap's new blocks)
+// are left as they come, not zeroed: whoever takes a block sets its words,
+// as a block given back and taken again holds whatever it held. So the
+// value block's pages are written once, by the module's fill, right after
+// the kernel hands them out, instead of zeroed here first.
 #pragma once
 
 #include <sys/mman.h>
@@ -13,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace hostsim::detail {
@@ -42,6 +49,16 @@ struct LargePageAllocator {
     } else {
       std::free(p);
     }
+  }
+
+  // A word made without a value is default-initialised: left as it is.
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 
   template <typename U>

@@ -18,17 +18,9 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view trim_trailing_blanks(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return s.substr(0, n);
-}
-
 std::string_view trim_blanks(std::string_view s) {
   s = trim_trailing_blanks(s);
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  return s.substr(i);
+  return s.substr(leading_blanks(s));
 }
 
 std::int64_t text_word(std::string_view four) {

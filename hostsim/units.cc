@@ -25,42 +25,32 @@ constexpr std::int64_t kFirstFreeUnit = 50;
 constexpr std::int64_t kMessageUnit = 6;
 constexpr std::int64_t kUnit95 = 95;
 
-// Copies n bytes, n at most a few dozen for the lines of an input file, by
-// two fixed-size moves that may overlap, instead of a library call per line.
-void copy_line(char* dst, const char* src, std::size_t n) {
-  if (n >= 16 && n <= 32) {
-    char head[16], tail[16];
-    std::memcpy(head, src, 16);
-    std::memcpy(tail, src + n - 16, 16);
-    std::memcpy(dst, head, 16);
-    std::memcpy(dst + n - 16, tail, 16);
-  } else if (n > 32 && n <= 64) {
-    char head[32], tail[32];
-    std::memcpy(head, src, 32);
-    std::memcpy(tail, src + n - 32, 32);
-    std::memcpy(dst, head, 32);
-    std::memcpy(dst + n - 32, tail, 32);
-  } else if (n > 0) {
-    std::memcpy(dst, src, n);
-  }
-}
-
 struct Connection {
   std::unique_ptr<LineReader> reader;  // a file opened for reading
   std::unique_ptr<FileWriter> writer;  // a file opened for writing
 };
 
+// Unit NH, asked for every line written.
+constinit std::int64_t listing_unit = 7;
+
 struct UnitTable {
-  std::int64_t history_unit = 7;
   std::set<std::int64_t> handed_out;
   std::map<std::int64_t, Connection> open;
-  // The reader of the unit read last, so that reading a file line by line
-  // does not search the table for every line. Forgotten whenever `open`
-  // changes.
-  bool read_cached = false;
-  std::int64_t read_unit = 0;
-  LineReader* reader = nullptr;  // null: the unit has no file to read
 };
+
+// The unit read last and its reader, so that reading a file line by line
+// does not search the table for every line. Forgotten whenever the table's
+// connections change. A plain global (no guard on the per-line path).
+struct ReadCache {
+  bool valid = false;
+  std::int64_t unit = 0;
+  LineReader* reader = nullptr;  // null: the unit has no file to read (or not valid)
+  void forget() {
+    valid = false;
+    reader = nullptr;
+  }
+};
+constinit ReadCache read_cache;
 
 UnitTable& units() {
   static UnitTable t;
@@ -71,13 +61,13 @@ std::optional<Channel> channel_of(std::int64_t unit) {
   if (unit == kMessageUnit) return Channel::unit6;
   if (unit == HOST_STDOUT_UNIT) return Channel::stdout_;
   if (unit == kUnit95) return Channel::unit95;
-  if (unit == units().history_unit) return Channel::listing;
+  if (unit == listing_unit) return Channel::listing;
   return std::nullopt;
 }
 
 bool unit_in_use(std::int64_t unit) {
   const UnitTable& t = units();
-  return unit == kMessageUnit || unit == kUnit95 || unit == t.history_unit ||
+  return unit == kMessageUnit || unit == kUnit95 || unit == listing_unit ||
          t.handed_out.count(unit) != 0 || t.open.count(unit) != 0;
 }
 
@@ -150,7 +140,7 @@ int close_unit(std::int64_t unit) {
     if (err != 0) record_output_failure(w->path(), w->failed_step(), err);
   }
   units().open.erase(it);
-  units().read_cached = false;
+  read_cache.forget();
   return err;
 }
 
@@ -163,22 +153,44 @@ std::int64_t connected_units() {
 void reset_units(std::int64_t history_unit) {
   UnitTable& t = units();
   t.open.clear();
-  t.read_cached = false;
+  read_cache.forget();
   t.handed_out.clear();
-  t.history_unit = history_unit;
+  listing_unit = history_unit;
 }
 
 namespace {
 // The reader of a unit, or null when it has no file to read.
 LineReader* reader_of(std::int64_t unit) {
-  UnitTable& t = units();
-  if (!t.read_cached || t.read_unit != unit) {
-    auto it = t.open.find(unit);
-    t.reader = it == t.open.end() ? nullptr : it->second.reader.get();
-    t.read_unit = unit;
-    t.read_cached = true;
+  ReadCache& c = read_cache;
+  if (!c.valid || c.unit != unit) {
+    auto it = units().open.find(unit);
+    c.reader = it == units().open.end() ? nullptr : it->second.reader.get();
+    c.unit = unit;
+    c.valid = true;
   }
-  return t.reader;
+  return c.reader;
+}
+
+// HOST_READ_LINE past its common case: any unit, any status, any argument.
+[[gnu::noinline]] void read_line_in_full(const int64_t* unit, char* buf, const int64_t* capacity,
+                                         int64_t* length, int64_t* status) {
+  std::string_view line;
+  LineReader* reader = unit == nullptr ? nullptr : reader_of(*unit);
+  LineStatus s = reader == nullptr ? LineStatus::eof : reader->next(line);
+  std::int64_t cap = capacity == nullptr || buf == nullptr ? 0 : *capacity;
+  if (s == LineStatus::ok) {
+    std::size_t n = line.size() < static_cast<std::size_t>(cap < 0 ? 0 : cap)
+                        ? line.size()
+                        : static_cast<std::size_t>(cap < 0 ? 0 : cap);
+    copy_line(buf, line.data(), n);
+  }
+  if (length != nullptr) *length = s == LineStatus::ok ? static_cast<int64_t>(reader->length()) : 0;
+  if (status != nullptr) {
+    *status = s == LineStatus::ok      ? HOST_READ_OK
+              : s == LineStatus::eof   ? HOST_READ_EOF
+              : s == LineStatus::error ? HOST_READ_ERROR
+                                       : HOST_READ_FAILED;
+  }
 }
 }  // namespace
 
@@ -189,11 +201,9 @@ LineStatus read_unit_line(std::int64_t unit, std::string_view& line, const LineR
   return reader->next(line);
 }
 
-void write_unit_line(std::int64_t unit, std::string_view line) {
-  if (auto ch = channel_of(unit)) {
-    channel_line(*ch, line);
-    return;
-  }
+namespace {
+// A line for a unit that is not a host channel.
+[[gnu::noinline]] void write_file_line(std::int64_t unit, std::string_view line) {
   auto it = units().open.find(unit);
   if (it == units().open.end()) return;  // no file connected: the line is dropped
   if (it->second.writer) {
@@ -202,6 +212,12 @@ void write_unit_line(std::int64_t unit, std::string_view line) {
     host_message("HOST_WRITE_LINE: unit " + std::to_string(unit) +
                  " is open for reading; line dropped");
   }
+}
+}  // namespace
+
+void write_unit_line(std::int64_t unit, std::string_view line) {
+  if (auto ch = channel_of(unit)) return channel_line(*ch, line);
+  write_file_line(unit, line);
 }
 
 }  // namespace hostsim::detail
@@ -251,7 +267,7 @@ void HOST_OPEN(const int64_t* unit, const char*, int64_t, const char* file, int6
       Connection c;
       err = mode == OpenMode::read ? open_for_reading(c, name) : open_for_writing(c, name);
       if (err == 0) units().open[*unit] = std::move(c);
-      units().read_cached = false;
+      read_cache.forget();
     }
   }
   if (status != nullptr) *status = err;
@@ -282,25 +298,19 @@ void HOST_WRITE_LINE(const int64_t* unit, const char* text, const int64_t* lengt
 
 void HOST_READ_LINE(const int64_t* unit, char* buf, const int64_t* capacity, int64_t* length,
                     int64_t* status) {
-  // The unit's reader is looked up and its line taken here, not through
-  // read_unit_line, so that the per-line path is one call.
-  std::string_view line;
-  LineReader* reader = unit == nullptr ? nullptr : reader_of(*unit);
-  LineStatus s = reader == nullptr ? LineStatus::eof : reader->next(line);
-  std::int64_t cap = capacity == nullptr || buf == nullptr ? 0 : *capacity;
-  if (s == LineStatus::ok) {
-    std::size_t n = line.size() < static_cast<std::size_t>(cap < 0 ? 0 : cap)
-                        ? line.size()
-                        : static_cast<std::size_t>(cap < 0 ? 0 : cap);
-    copy_line(buf, line.data(), n);
+  // The common case, the next line of the unit read last lying in its
+  // reader's buffer, is taken here without a call; the rest in full.
+  const ReadCache& c = read_cache;
+  if (c.reader != nullptr && unit != nullptr && *unit == c.unit && buf != nullptr &&
+      capacity != nullptr && length != nullptr && status != nullptr) {
+    std::size_t whole = 0;
+    if (c.reader->next_into(buf, *capacity < 0 ? 0 : static_cast<std::size_t>(*capacity), whole)) {
+      *length = static_cast<int64_t>(whole);
+      *status = HOST_READ_OK;
+      return;
+    }
   }
-  if (length != nullptr) *length = s == LineStatus::ok ? static_cast<int64_t>(reader->length()) : 0;
-  if (status != nullptr) {
-    *status = s == LineStatus::ok      ? HOST_READ_OK
-              : s == LineStatus::eof   ? HOST_READ_EOF
-              : s == LineStatus::error ? HOST_READ_ERROR
-                                       : HOST_READ_FAILED;
-  }
+  read_line_in_full(unit, buf, capacity, length, status);
 }
 
 }  // extern "C"

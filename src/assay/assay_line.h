@@ -3,10 +3,13 @@
 // columns counted from 1.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "common/comp_id.h"
 #include "common/limits.h"
 #include "host/host.h"
 
@@ -16,29 +19,48 @@ class AssayLine {
  public:
   static constexpr std::size_t kWidth = 80;
 
-  enum class Read { ok, eof, error };
-  // Reads the next line of unit straight into the buffer, blanked
-  // beforehand, so a short line comes out padded; the blanking has a fixed
-  // size, which the compiler turns into a few vector stores (a fill of the
-  // varying tail costs far more on every line). After the end of the file
-  // or a line that cannot be read the buffer is blank; no reader looks at
-  // it then. A file that cannot be read on reads as its end from then on,
-  // and failed() tells it. Inline: it runs for every line.
-  Read read_from(Int unit) {
-    std::memset(buf_, ' ', kWidth);
-    Int full = 0;
-    const host::Read r = host::read_line(unit, buf_, static_cast<Int>(kWidth), full);
-    if (r == host::Read::eof) return Read::eof;
-    ++number_;
-    if (r == host::Read::failed) {
-      failed_ = true;
-      return Read::eof;
-    }
-    if (r == host::Read::error) return Read::error;
-    return Read::ok;
+  // The byte after column 80 of each buffer is a blank that no read
+  // writes: a part of the line that runs to column 80 may be read with
+  // read_number_padded.
+  AssayLine() {
+    for (Buffer& b : buffers_) std::memset(b.text, ' ', sizeof b.text);
   }
 
-  std::string_view view() const { return {buf_, kWidth}; }
+  enum class Read { ok, eof, error };
+  // Hands out the next line of unit, cut or padded with blanks to 80
+  // columns. The line after it is read at once into the other buffer, so
+  // that the bytes the host copies for a line have long been stored when
+  // the reader looks at them: read straight after the copy, a load that
+  // spans two of the copy's stores waits for both (the readers' per-line
+  // time was bound by that wait). Each read copies the line's first
+  // min(length, 80) bytes and writes nothing after them: only what an
+  // earlier, longer line left in that buffer is blanked, so lines of one
+  // length, as a file's data lines mostly are, cost no blanking at all.
+  // After the end of the file or a line that cannot be read the line is
+  // blank. A file that cannot be read on reads as its end from then on, and
+  // failed() tells it. The host's statuses come in the order of the file's
+  // lines, one line ahead of the reader; nothing reads the unit between two
+  // calls. Inline: it runs for every line.
+  Read read_from(Int unit) {
+    if (ahead_) {
+      current_ ^= 1;
+    } else {
+      fetch(unit, buffers_[current_]);
+    }
+    const host::Read r = buffers_[current_].status;
+    // A read after the end of the file or a failed read would only say so
+    // again; the next call asks afresh.
+    ahead_ = r == host::Read::ok || r == host::Read::error;
+    if (ahead_) fetch(unit, buffers_[current_ ^ 1]);
+    if (r == host::Read::eof) return Read::eof;
+    ++number_;
+    if (r == host::Read::ok) return Read::ok;
+    if (r == host::Read::error) return Read::error;
+    failed_ = true;
+    return Read::eof;
+  }
+
+  std::string_view view() const { return {text(), kWidth}; }
   // Columns first..last (1-based, inclusive).
   std::string_view cols(std::size_t first, std::size_t last) const {
     return view().substr(first - 1, last - first + 1);
@@ -52,6 +74,24 @@ class AssayLine {
   bool blank(std::size_t first, std::size_t last) const {
     return cols(first, last).find_first_not_of(' ') == std::string_view::npos;
   }
+  // The component identifier of columns first..first+7, as
+  // CompId::from_field gives it. Each word is put together in a register
+  // and stored whole, so that the lookup's loads of whole words find them
+  // at once (stored in pieces into a blanked identifier, such a load waits
+  // for every piece to be written).
+  CompId comp_id(std::size_t first) const {
+    if constexpr (std::endian::native != std::endian::little)
+      return CompId::from_field(cols(first, first + 7));
+    constexpr std::uint64_t kBlankHalf = 0x2020202000000000ULL;
+    std::uint32_t h0 = 0, h1 = 0;
+    std::memcpy(&h0, text() + first - 1, 4);
+    std::memcpy(&h1, text() + first + 3, 4);
+    const std::uint64_t w0 = h0 | kBlankHalf, w1 = h1 | kBlankHalf;
+    CompId id;
+    std::memcpy(id.bytes, &w0, 8);
+    std::memcpy(id.bytes + 8, &w1, 8);
+    return id;
+  }
   // Length of the line without trailing blanks.
   std::size_t length() const;
   // The line's number in its file (from 1; 0 before the first read).
@@ -60,7 +100,36 @@ class AssayLine {
   bool failed() const { return failed_; }
 
  private:
-  char buf_[kWidth];
+  struct Buffer {
+    char text[kWidth + 1];
+    Int written = 0;  // the length of the last line read into text (0 when none)
+    host::Read status = host::Read::eof;
+  };
+
+  const char* text() const { return buffers_[current_].text; }
+
+  // Reads the next line of unit into b, padded as read_from tells.
+  static void fetch(Int unit, Buffer& b) {
+    Int full = 0;
+    b.status = host::read_line(unit, b.text, static_cast<Int>(kWidth), full);
+    if (b.status != host::Read::ok) {
+      std::memset(b.text, ' ', kWidth);
+      b.written = 0;
+      return;
+    }
+    if (full < b.written) blank_after(b, full);
+    b.written = full;
+  }
+  // Blanks what the line before left in b after the first `length` bytes.
+  static void blank_after(Buffer& b, Int length) {
+    const Int from = length < 0 ? 0 : length;
+    const Int to = b.written < static_cast<Int>(kWidth) ? b.written : static_cast<Int>(kWidth);
+    if (from < to) std::memset(b.text + from, ' ', static_cast<std::size_t>(to - from));
+  }
+
+  Buffer buffers_[2];
+  int current_ = 0;     // the buffer of the line handed out last
+  bool ahead_ = false;  // the other buffer holds the line after it
   Int number_ = 0;
   bool failed_ = false;
 };

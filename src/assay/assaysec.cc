@@ -158,11 +158,14 @@ class SectionReader {
   }
 
   // Values of the columns the line reaches, left to right, each stored
-  // right after it is read.
+  // right after it is read. A column the line does not reach is blank, and
+  // a blank field holds no number: without a listener, which is told only
+  // of the fields the line reaches, the line's length changes nothing and
+  // is not asked for.
   template <std::size_t N>
   void store_columns(Int comp, const std::array<std::size_t, N>& starts,
                      const std::array<Int, N>& props, const std::array<store::Row, N>& rows) {
-    const std::size_t len = line_.length();
+    const std::size_t len = heard_.active() ? line_.length() : AssayLine::kWidth;
     for (std::size_t k = 0; k < N; ++k) {
       if (len < starts[k]) break;
       Real v = 0.0;

@@ -4,6 +4,8 @@
 #include "assay/property_store.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 #include "host/host.h"
 
@@ -35,6 +37,7 @@ Basis basis_of_code(const FixedText<3>& code) {
 // ---- the registry ----
 
 void Registry::setup() {
+  indexed_ = false;
   for (Int s = 1; s <= kMaxProps; ++s) {
     name_[index(Prop(s))] = kFillerName;
     code_[index(Prop(s))] = "WGT";
@@ -49,7 +52,9 @@ void Registry::setup() {
 }
 
 void Registry::set_name(Prop p, std::string_view name) {
-  if (p.valid()) name_[index(p)] = normalised<20>(name);
+  if (!p.valid()) return;
+  name_[index(p)] = normalised<20>(name);
+  indexed_ = false;
 }
 
 void Registry::set_basis(Prop p, std::string_view code) {
@@ -58,13 +63,33 @@ void Registry::set_basis(Prop p, std::string_view code) {
   basis_[index(p)] = basis_of_code(code_[index(p)]);
 }
 
+std::size_t Registry::bucket_of(std::string_view trimmed) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (const char c : trimmed) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h % kBuckets;
+}
+
+// Slots are entered in order and a name already entered is not entered
+// again, so each entry holds the first slot of its name.
+void Registry::index_names() const {
+  std::fill(std::begin(bucket_), std::end(bucket_), 0);
+  for (Int s = 1; s <= kMaxProps; ++s) {
+    const std::string_view name = name_[index(Prop(s))].trimmed();
+    std::size_t b = bucket_of(name);
+    while (bucket_[b] != 0 && name_[bucket_[b] - 1].trimmed() != name) b = (b + 1) % kBuckets;
+    if (bucket_[b] == 0) bucket_[b] = static_cast<unsigned char>(s);
+  }
+  indexed_ = true;
+}
+
 // Registered names are held left-trimmed and upper-cased already, so the
 // candidate of each slot is its stored name.
 std::optional<Prop> Registry::find(std::string_view name) const {
   const FixedText<20> key = normalised<20>(name);
   const std::string_view wanted = key.trimmed();
-  for (Int s = 1; s <= kMaxProps; ++s) {
-    if (name_[index(Prop(s))].trimmed() == wanted) return Prop(s);
+  if (!indexed_) index_names();
+  for (std::size_t b = bucket_of(wanted); bucket_[b] != 0; b = (b + 1) % kBuckets) {
+    if (name_[bucket_[b] - 1].trimmed() == wanted) return Prop(bucket_[b]);
   }
   return std::nullopt;
 }

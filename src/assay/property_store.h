@@ -60,6 +60,7 @@ class Registry {
   void set_basis(Prop p, std::string_view code);
   // The first slot whose name equals name left-trimmed and upper-cased
   // (trailing blanks aside); none when no slot holds it. Writes nothing.
+  // Looked up in an index of the names, made again after a name changes.
   std::optional<Prop> find(std::string_view name) const;
   // Of a property in 1..100.
   const FixedText<20>& name(Prop p) const { return name_[index(p)]; }
@@ -68,9 +69,17 @@ class Registry {
 
  private:
   static std::size_t index(Prop p) { return static_cast<std::size_t>(p.n - 1); }
+  // The index: open addressing on a hash of the trimmed name; each entry
+  // holds the first slot of its name (0: empty).
+  static constexpr std::size_t kBuckets = 256;
+  static std::size_t bucket_of(std::string_view trimmed);
+  void index_names() const;
+
   FixedText<20> name_[kMaxProps];
   FixedText<3> code_[kMaxProps];
   Basis basis_[kMaxProps];
+  mutable unsigned char bucket_[kBuckets] = {};
+  mutable bool indexed_ = false;
 };
 
 // The module's one registry.
@@ -154,10 +163,9 @@ class Row {
     store_.pinned_base_[row_first_ + c.n - 1] = std::bit_cast<Int>(value);
     store_.stored_[prop_index_] = true;
   }
-  // The row's words, component 1's first (a value is the word's bits), for
-  // a reader of many components that checks each component's handle
-  // itself; null where get gives none for every component. Good while the
-  // row reaches and no put, create or release comes between.
+  // The row's words, component 1 first (kMaxComps of them, each a real as
+  // std::bit_cast gives it back): what get reads, for loops that take a
+  // whole row. Null where get gives none for every component.
   const Int* words() const {
     if (!reaches() || !store_.stored_[prop_index_]) return nullptr;
     return store_.pinned_base_ + row_first_;

@@ -74,9 +74,10 @@ bool find_line(Int unit, AssayLine& line, Wanted wanted, const ReadListener<kLis
   }
 }
 
-// The first item from a column on, when it is a number.
+// The first item from a column on, when it is a number. The part runs to
+// column 80, after which the line keeps a blank.
 inline bool value_from(const AssayLine& line, std::size_t column, Real& value) {
-  const NumberRead n = read_number(line.from(column));
+  const NumberRead n = read_number_padded(line.from(column));
   if (n.err != ItemError::ok) return false;
   value = n.value;
   return true;
@@ -90,7 +91,7 @@ template <bool kListening>
 [[gnu::always_inline]] inline Int component_at(const AssayLine& line, std::size_t first,
                                                const CompIndex& index, Int& nerr,
                                                const ReadListener<kListening>& heard) {
-  const Int comp = component_number(index, CompId::from_field(line.cols(first, first + 7)), nerr);
+  const Int comp = component_number(index, line.comp_id(first), nerr);
   if (heard.active() && comp == 0)
     (*heard).assay_component_unknown(heard.at(line, first), line.cols(first, first + 7));
   return comp;

@@ -207,4 +207,9 @@ NumberRead read_number(std::string_view part) {
   return general_number(part, i);
 }
 
+NumberRead number_detail::read_number_at(std::string_view part, std::size_t i) {
+  if (double v = 0.0; exact_number(part, i, v)) return {v, ItemError::ok};
+  return general_number(part, i);
+}
+
 }  // namespace rtx

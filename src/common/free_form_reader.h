@@ -6,6 +6,8 @@
 // throws; it allocates only for a number item over 127 characters long.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace rtx {
@@ -37,9 +39,61 @@ struct TextRead {
 
 // The first item of the part, as a number.
 NumberRead read_number(std::string_view part);
+// read_number for a part of a line just read, followed in memory by a
+// blank; inline, as the assay readers call it for every value.
+inline NumberRead read_number_padded(std::string_view part);
 // The first item of the part, as a text.
 TextRead read_text(std::string_view part);
 // The first item of the part, unquoted and as written (for messages).
 std::string_view first_item(std::string_view part);
+
+namespace number_detail {
+
+inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// read_number of the part whose first item starts at i (after its blanks),
+// by the general paths.
+NumberRead read_number_at(std::string_view part, std::size_t i);
+
+}  // namespace number_detail
+
+// Blanks are skipped one byte at a time: the line has just been copied into
+// place, by stores of whatever width the copy chose, and a wider load that
+// spans two of them waits until both are done. The short path then takes
+// the form assay files hold: an optional sign, digits, optionally a point
+// and more digits, at most 15 digits in all, then the end of the item. The
+// blank after the part stops each digit loop, so no step tests the part's
+// end. Its value is m / 10^q with m below 10^15 and q at most 15, both
+// exact doubles: one correctly rounded division, which is what the general
+// paths give the same item. Any other item takes those paths.
+inline NumberRead read_number_padded(std::string_view part) {
+  const char* const start = part.data();
+  const char* const end = start + part.size();
+  const char* p = start;
+  while (p != end && (*p == ' ' || *p == '\t')) ++p;
+  if (p == end) return {};
+  const char* const item = p;
+  const bool negative = *p == '-';
+  p += *p == '-' || *p == '+';
+  const char* const first = p;
+  std::uint64_t m = 0;
+  unsigned d = 0;
+  for (; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) m = m * 10 + d;
+  std::size_t digits = static_cast<std::size_t>(p - first);
+  std::size_t decimals = 0;
+  if (*p == '.') {
+    const char* const after_point = ++p;
+    for (; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) m = m * 10 + d;
+    decimals = static_cast<std::size_t>(p - after_point);
+    digits += decimals;
+  }
+  const bool ended = p == end || *p == ' ' || *p == ',' || *p == '/' || *p == '\t';
+  if (digits - 1 < 15 && ended) {
+    const double v = static_cast<double>(m) / number_detail::kPowersOfTen[decimals];
+    return {negative ? -v : v, ItemError::ok};
+  }
+  return number_detail::read_number_at(part, static_cast<std::size_t>(item - start));
+}
 
 }  // namespace rtx

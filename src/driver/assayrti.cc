@@ -285,6 +285,9 @@ void update_host(RunStorage& rs) {
   const std::span<const CompId> names = std::span<const CompId>(rs.COMPNAME).first(n);
   {
     const StageTimer timer(Stage::update_report);
+    // The update takes every blended value from the store: found through
+    // one position of the host's store, not the host's answer each time.
+    const store::Pin pin;
     RTX_PPUPDATE(
         kBlendSlot, rs.NCOMP, rs.NPROP, names,
         std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),

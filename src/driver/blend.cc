@@ -1,8 +1,12 @@
 #include "driver/blend.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 #include "assay/custpval.h"
 #include "assay/property_store.h"
@@ -56,129 +60,326 @@ ComponentWeights gather_weights(const RunStorage& rs, store::Comp comp, Fetch fe
   return w;
 }
 
+// A GET's answer (with the block of one that fails), taken from the words
+// of the row when the row gives values.
+std::optional<Real> value_or_get(const Int* words, store::Slot s, store::Comp c, store::Prop p) {
+  if (words != nullptr && c.valid()) return std::bit_cast<Real>(words[c.n - 1]);
+  return get_or_report(s, c, p);
+}
+
 Real silent_fetch(store::Slot s, store::Comp c, store::Prop p) {
   return or_missing(store::values().get(s, c, p));
 }
-
-// The blended SPGR and MOLW also become the component's new SG and MW.
-void keep_new_sg_mw(RunStorage& rs, Int c, store::Prop prop, Real val) {
-  if (prop.n > 3) return;
-  const FixedText<20>& name = store::registry().name(prop);
-  if (name.first(4) == "SPGR") rs.SGNEW[c - 1] = val;
-  if (name.first(4) == "MOLW") rs.MWNEW[c - 1] = val;
-}
-
-// The blend of one property of one component, summed entry by entry. The
-// linear sum adds the values' shares; the indexed sum adds the shares of
-// their indices (a value outside the index's domain counts as missing, and
-// is counted) and turns the sum back into a value.
-struct LinearSum {
-  Real sum = 0.0;
-  static constexpr Int outside = 0;
-
-  void add(Basis basis, Real x, const ComponentWeights& w, Int k) {
-    sum += blend_term(basis, x, w, k);
-  }
-  Real value() const { return sum; }
-};
-
-struct IndexedSum {
-  BlendIndex index = BlendIndex::linear;
-  Real sum = 0.0;
-  bool any_indexed = false;
-  Int outside = 0;
-
-  void add(Basis basis, Real x, const ComponentWeights& w, Int k) {
-    if (!(x > kMissingLimit)) return;
-    // Every index lies above kMissingLimit (Refutas gives no less than
-    // about -545), so blend_term takes each index as a present value.
-    const std::optional<Real> i = index_of(index, x);
-    if (!i) {
-      ++outside;
-      return;
-    }
-    sum += blend_term(basis, *i, w, k);
-    any_indexed = true;
-  }
-
-  // Without a value to index the blend holds 0.0, as the linear blend of
-  // no values does.
-  Real value() const { return any_indexed ? value_of_index(index, sum) : 0.0; }
-};
 
 void count_outside(RunStorage& rs, store::Prop prop, Int outside) {
   if (outside > 0 && prop.n >= 1 && prop.n <= kMaxProps) rs.outside_domain[prop.n - 1] += outside;
 }
 
-// Components blended together: their values lie side by side in each row.
-constexpr Int kGroup = store::kRowNeighbours;
+// ---- all components at once ----
+//
+// The blend takes one property at a time and, entry by entry, the row of
+// that property's values of all components, in loops of one basis each.
+// Each component's sum still adds its entries' shares in entry order, and
+// each share is formed as blend_term forms it, so every result is the one
+// blend_term's sums give, bit for bit. A share is formed for a missing
+// value too and then not taken, so that the loops have no branch.
 
-// The components of a group, their weights, and which have volume.
-struct GroupWeights {
-  std::array<ComponentWeights, kGroup> w;
-  std::array<Int, kGroup> id{};
-  std::array<bool, kGroup> blended{};
+// The run's components by position j (run component j + 1, store component
+// COMP_ID[j]), and how to read their values from a row of the store.
+class Positions {
+ public:
+  explicit Positions(const RunStorage& rs) : n_(rs.NCOMP), id_(rs.COMP_ID.data()), in_order_(true) {
+    for (Int j = 0; j < n_; ++j) in_order_ = in_order_ && id_[j] == j + 1;
+  }
+  Int count() const { return n_; }
+  Int id(Int j) const { return id_[j]; }
+
+  // The words of the positions' values in a row (null when the row gives
+  // none): the row itself when the positions are components 1..n in turn,
+  // else the values gathered into buf.
+  const Int* values(const store::Row& row, Int* buf) const {
+    const Int* words = row.words();
+    if (words == nullptr || in_order_) return words;
+    for (Int j = 0; j < n_; ++j) {
+      const store::Comp c(id_[j]);
+      buf[j] = c.valid() ? words[c.n - 1] : std::bit_cast<Int>(kMissingValue);
+    }
+    return buf;
+  }
+
+ private:
+  Int n_;
+  const Int* id_;
+  bool in_order_;
 };
 
-// The words of property prop of the active entries for a group whose
-// components run from first to last: fetched while the property before is
-// blended.
-void prefetch_property(const RunStorage& rs, const store::Pin& pin, store::Comp first,
-                       store::Comp last, store::Prop prop) {
+Real value_at(const Int* words, Int j) {
+  return words == nullptr ? kMissingValue : std::bit_cast<Real>(words[j]);
+}
+
+// The weights of every component in every active entry (a gather_weights
+// of each component, taken entry by entry for all components at once).
+struct BlendWeights {
+  Int n = 0;
+  std::vector<Int> entries;   // the active entries, in order
+  std::vector<Real> flow;     // F of each active entry
+  std::vector<Real> v, s, m;  // of active entry a at [a * n + j]
+  std::vector<Real> sum_vol, sum_mass, sum_mol;
+  std::vector<char> blended;  // the component has volume
+  Real sum_flow = 0.0;
+
+  const Real* of(const std::vector<Real>& x, std::size_t a) const {
+    return x.data() + a * static_cast<std::size_t>(n);
+  }
+};
+
+BlendWeights blend_weights(const RunStorage& rs, const store::Pin& pin, const Positions& pos) {
+  const store::Prop vpct = standard_property("VPCT");
+  const store::Prop spgr = standard_property("SPGR");
+  const store::Prop molw = standard_property("MOLW");
+  BlendWeights w;
+  const Int n = pos.count();
+  const auto un = static_cast<std::size_t>(n);
+  w.n = n;
   for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
-    const store::Row row = pin.row(store::Slot(k), prop);
-    row.prefetch(first);
-    row.prefetch(last);
+    w.entries.push_back(k);
+    w.flow.push_back(rs.CRFLOW[k - 1]);
+  }
+  const std::size_t entries = w.entries.size();
+  w.v.resize(entries * un);
+  w.s.resize(entries * un);
+  w.m.resize(entries * un);
+  w.sum_vol.assign(un, 0.0);
+  w.sum_mass.assign(un, 0.0);
+  w.sum_mol.assign(un, 0.0);
+  std::vector<Int> buf(3 * un);
+  for (std::size_t a = 0; a < entries; ++a) {
+    const store::Slot slot(w.entries[a]);
+    const Real F = w.flow[a];
+    const Int* vw = pos.values(pin.row(slot, vpct), buf.data());
+    const Int* sw = pos.values(pin.row(slot, spgr), buf.data() + un);
+    const Int* mw = pos.values(pin.row(slot, molw), buf.data() + 2 * un);
+    Real* v = w.v.data() + a * un;
+    Real* s = w.s.data() + a * un;
+    Real* m = w.m.data() + a * un;
+    w.sum_flow += F;
+    for (Int j = 0; j < n; ++j) {
+      v[j] = value_at(vw, j);
+      s[j] = value_at(sw, j);
+      m[j] = value_at(mw, j);
+      const Real V = v[j] * F;
+      w.sum_vol[j] += V;
+      const Real M = V * s[j];
+      w.sum_mass[j] += M;
+      // The mole term waits until some entry has brought volume.
+      if (w.sum_vol[j] > 0.0) w.sum_mol[j] += M / m[j];
+    }
+  }
+  w.blended.resize(un);
+  for (Int j = 0; j < n; ++j) w.blended[j] = w.sum_vol[j] > 0.0;
+  return w;
+}
+
+// What blend_term needs of one active entry a, for all components.
+struct EntryWeights {
+  Real F;
+  const Real* __restrict v;
+  const Real* __restrict s;
+  const Real* __restrict m;
+  const Real* __restrict sum_vol;
+  const Real* __restrict sum_mass;
+  const Real* __restrict sum_mol;
+  Real sum_flow;
+};
+
+EntryWeights entry_weights(const BlendWeights& w, std::size_t a) {
+  return {w.flow[a],        w.of(w.v, a),      w.of(w.s, a),     w.of(w.m, a),
+          w.sum_vol.data(), w.sum_mass.data(), w.sum_mol.data(), w.sum_flow};
+}
+
+// Two neighbouring components' values, taken lane by lane: each lane's
+// arithmetic is the scalar arithmetic, only two at a time. (GCC does not
+// vectorise the scalar loop by itself: it keeps the share's division
+// behind the test of the value.)
+using Pair = Real __attribute__((vector_size(2 * sizeof(Real))));
+using PairMask = Int __attribute__((vector_size(2 * sizeof(Int))));
+
+template <typename T>
+T load(const Real* p) {
+  if constexpr (std::is_same_v<T, Real>) {
+    return *p;
+  } else {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
   }
 }
 
-// Property prop of the group's components, each sum (given its start)
-// formed in entry order.
-template <typename Sum>
-void blend_group_property(RunStorage& rs, const store::Pin& pin, Int c0, Int n,
-                          const GroupWeights& g, store::Prop prop, const Sum& start) {
+template <typename T>
+T splat(Real x) {
+  if constexpr (std::is_same_v<T, Real>) {
+    return x;
+  } else {
+    return T{x, x};
+  }
+}
+
+// The share of component j's value x (one component, or a pair from j on)
+// in the entry: blend_term's arithmetic for one basis, in its order.
+template <Basis B, typename T>
+T share(T x, const EntryWeights& e, Int j) {
+  const T F = splat<T>(e.F);
+  if constexpr (B == Basis::volume) {
+    return x * F * load<T>(e.v + j) / load<T>(e.sum_vol + j);
+  } else if constexpr (B == Basis::mass) {
+    return x * F * load<T>(e.v + j) * load<T>(e.s + j) / load<T>(e.sum_mass + j);
+  } else if constexpr (B == Basis::mole) {
+    return x * F * load<T>(e.v + j) * load<T>(e.s + j) / load<T>(e.m + j) / load<T>(e.sum_mol + j);
+  } else if constexpr (B == Basis::flow) {
+    return x * F / splat<T>(e.sum_flow);
+  } else {
+    return splat<T>(0.0);
+  }
+}
+
+// Adds each component's share of the entry's values x (null: none
+// present) to its linear sum; a missing value adds 0.0. Asks the processor
+// for the row read next (null: none) a cache line at a time as it goes.
+template <Basis B>
+void add_linear_shares(Real* __restrict sum, const Int* x, const EntryWeights& e, Int n,
+                       const Int* next) {
+  if (x == nullptr) {
+    for (Int j = 0; j < n; ++j) sum[j] += 0.0;
+    return;
+  }
+  Int j = 0;
+  const Pair limit = splat<Pair>(kMissingLimit);
+  for (; j + 2 <= n; j += 2) {
+    if (next != nullptr && j % store::kRowNeighbours == 0) __builtin_prefetch(next + j);
+    Pair xj;
+    std::memcpy(&xj, x + j, sizeof xj);
+    const Pair t = share<B>(xj, e, j);
+    // Lanes of t where the value is present, +0.0 where it is not.
+    const PairMask present = xj > limit;
+    const Pair taken = std::bit_cast<Pair>(std::bit_cast<PairMask>(t) & present);
+    Pair total = load<Pair>(sum + j);
+    total += taken;
+    std::memcpy(sum + j, &total, sizeof total);
+  }
+  for (; j < n; ++j) {
+    const Real xj = std::bit_cast<Real>(x[j]);
+    const Real t = share<B>(xj, e, j);
+    sum[j] += xj > kMissingLimit ? t : 0.0;
+  }
+}
+
+// The indexed sums of a property: each component's sum of its values'
+// index shares, whether it has one, and the values outside the index's
+// domain.
+struct IndexSums {
+  std::vector<Real> sum;
+  std::vector<char> any;
+  Int outside = 0;
+};
+
+// Adds the index shares of the entry's values x (null: none present) of
+// the components that have volume.
+template <Basis B>
+void add_index_shares(IndexSums& acc, BlendIndex index, const Int* x, const EntryWeights& e,
+                      const BlendWeights& w) {
+  if (x == nullptr) return;
+  for (Int j = 0; j < w.n; ++j) {
+    if (!w.blended[j]) continue;
+    const Real xj = std::bit_cast<Real>(x[j]);
+    if (!(xj > kMissingLimit)) continue;
+    const std::optional<Real> i = index_of(index, xj);
+    if (!i) {
+      ++acc.outside;
+      continue;
+    }
+    // Every index lies above kMissingLimit (Refutas gives no less than
+    // about -545); the test is blend_term's all the same.
+    acc.sum[j] += *i > kMissingLimit ? share<B>(*i, e, j) : 0.0;
+    acc.any[j] = 1;
+  }
+}
+
+// Calls f with the basis as a template argument.
+template <typename F>
+void with_basis(Basis basis, F&& f) {
+  switch (basis) {
+    case Basis::volume:
+      return f(std::integral_constant<Basis, Basis::volume>{});
+    case Basis::mass:
+      return f(std::integral_constant<Basis, Basis::mass>{});
+    case Basis::mole:
+      return f(std::integral_constant<Basis, Basis::mole>{});
+    case Basis::flow:
+      return f(std::integral_constant<Basis, Basis::flow>{});
+    case Basis::none:
+      break;
+  }
+  f(std::integral_constant<Basis, Basis::none>{});
+}
+
+// Stores the blended values of property prop (one per position, for the
+// components that have volume); SPGR and MOLW also become SGNEW and MWNEW.
+template <typename ValueOf>
+void store_blended(RunStorage& rs, const store::Pin& pin, const Positions& pos,
+                   const BlendWeights& w, store::Prop prop, ValueOf value_of) {
+  const store::Row out = pin.row(store::kBlendSlot, prop);
+  const FixedText<20>& name = store::registry().name(prop);
+  const bool sg = prop.n <= 3 && name.first(4) == "SPGR";
+  const bool mw = prop.n <= 3 && name.first(4) == "MOLW";
+  for (Int j = 0; j < pos.count(); ++j) {
+    if (!w.blended[j]) continue;
+    const Real value = value_of(j);
+    out.put(store::Comp(pos.id(j)), value);
+    if (sg) rs.SGNEW[j] = value;
+    if (mw) rs.MWNEW[j] = value;
+  }
+}
+
+// The words of the row the blend reads after entry a's row of prop: the
+// next active entry's, else the first one's of the next property; null
+// when there is none.
+const Int* row_after(const RunStorage& rs, const store::Pin& pin, const BlendWeights& w,
+                     store::Prop prop, std::size_t a) {
+  if (a + 1 < w.entries.size()) return pin.row(store::Slot(w.entries[a + 1]), prop).words();
+  if (prop.n >= rs.NPROP) return nullptr;
+  return pin.row(store::Slot(w.entries[0]), store::Prop(prop.n + 1)).words();
+}
+
+void blend_property(RunStorage& rs, const store::Pin& pin, const Positions& pos,
+                    const BlendWeights& w, store::Prop prop, Int* buf) {
   const Basis basis = store::registry().basis(prop);
-  std::array<Sum, kGroup> val;
-  val.fill(start);
-  for (Int k = 1; k <= kMaxBlend; ++k) {
-    if (!is_active(rs, k)) continue;
-    const store::Row row = pin.row(store::Slot(k), prop);
-    for (Int i = 0; i < n; ++i) {
-      if (g.blended[i]) val[i].add(basis, or_missing(row.get(store::Comp(g.id[i]))), g.w[i], k);
+  const BlendIndex index = rs.RULES.index_of_property(prop.n);
+  const auto un = static_cast<std::size_t>(w.n);
+  if (index == BlendIndex::linear) {
+    std::vector<Real> sum(un, 0.0);
+    with_basis(basis, [&](auto b) {
+      for (std::size_t a = 0; a < w.entries.size(); ++a) {
+        const Int* x = pos.values(pin.row(store::Slot(w.entries[a]), prop), buf);
+        add_linear_shares<decltype(b)::value>(sum.data(), x, entry_weights(w, a), w.n,
+                                              row_after(rs, pin, w, prop, a));
+      }
+    });
+    store_blended(rs, pin, pos, w, prop, [&](Int j) { return sum[j]; });
+    return;
+  }
+  IndexSums acc{.sum = std::vector<Real>(un, 0.0), .any = std::vector<char>(un, 0)};
+  with_basis(basis, [&](auto b) {
+    for (std::size_t a = 0; a < w.entries.size(); ++a) {
+      const Int* x = pos.values(pin.row(store::Slot(w.entries[a]), prop), buf);
+      add_index_shares<decltype(b)::value>(acc, index, x, entry_weights(w, a), w);
     }
-  }
-  for (Int i = 0; i < n; ++i) {
-    if (!g.blended[i]) continue;
-    const Real blended_value = val[i].value();
-    count_outside(rs, prop, val[i].outside);
-    store::values().put(store::kBlendSlot, store::Comp(g.id[i]), prop, blended_value);
-    keep_new_sg_mw(rs, c0 + i, prop, blended_value);
-  }
-}
-
-// Components c0 .. c0 + n - 1 (positions in the run's component list)
-// together: per property and entry, the values of all of them in turn,
-// each property by its blending index.
-void blend_group(RunStorage& rs, const store::Pin& pin, Int c0, Int n) {
-  GroupWeights g;
-  for (Int i = 0; i < n; ++i) {
-    g.id[i] = rs.COMP_ID[c0 + i - 1];
-    g.w[i] = gather_weights(rs, store::Comp(g.id[i]), silent_fetch);
-    g.blended[i] = g.w[i].sum_vol > 0.0;
-  }
-  for (Int p = 1; p <= rs.NPROP; ++p) {
-    const store::Prop prop(p);
-    if (p < rs.NPROP)
-      prefetch_property(rs, pin, store::Comp(g.id[0]), store::Comp(g.id[n - 1]),
-                        store::Prop(p + 1));
-    const BlendIndex index = rs.RULES.index_of_property(p);
-    if (index == BlendIndex::linear) {
-      blend_group_property(rs, pin, c0, n, g, prop, LinearSum{});
-    } else {
-      blend_group_property(rs, pin, c0, n, g, prop, IndexedSum{.index = index});
-    }
-  }
+  });
+  count_outside(rs, prop, acc.outside);
+  // Without a value to index the blend holds 0.0, as the linear blend of
+  // no values does.
+  store_blended(rs, pin, pos, w, prop,
+                [&](Int j) { return acc.any[j] ? value_of_index(index, acc.sum[j]) : 0.0; });
 }
 
 }  // namespace
@@ -208,12 +409,15 @@ EntrySummary summarise_entry(const RunStorage& rs, Int k) {
   const store::Prop vpct = standard_property("VPCT");
   const store::Prop spgr = standard_property("SPGR");
   const store::Slot slot(k);
+  const store::Pin pin;
+  const Int* vpct_words = pin.row(slot, vpct).words();
+  const Int* spgr_words = pin.row(slot, spgr).words();
   EntrySummary e;
   Real sum_vs = 0.0;
   for (Int c = 1; c <= rs.NCOMP; ++c) {
     const store::Comp comp(rs.COMP_ID[c - 1]);
-    const std::optional<Real> v = get_or_report(slot, comp, vpct);
-    const std::optional<Real> s = get_or_report(slot, comp, spgr);
+    const std::optional<Real> v = value_or_get(vpct_words, slot, comp, vpct);
+    const std::optional<Real> s = value_or_get(spgr_words, slot, comp, spgr);
     if (!v || !s) e.complete = false;
     e.sum_v += or_missing(v);
     sum_vs += or_missing(v) * or_missing(s);
@@ -256,9 +460,37 @@ bool replay_blend_gets(const RunStorage& rs, Int INFO) {
   return true;
 }
 
+Real blend_one(const RunStorage& rs, store::Comp comp, store::Prop prop, Int& outside) {
+  const ComponentWeights w = gather_weights(rs, comp, silent_fetch);
+  const Basis basis = store::registry().basis(prop);
+  const BlendIndex index = rs.RULES.index_of_property(prop.n);
+  Real sum = 0.0;
+  bool any_indexed = false;
+  for (Int k = 1; k <= kMaxBlend; ++k) {
+    if (!is_active(rs, k)) continue;
+    const Real x = silent_fetch(store::Slot(k), comp, prop);
+    if (index == BlendIndex::linear) {
+      sum += blend_term(basis, x, w, k);
+      continue;
+    }
+    if (!(x > kMissingLimit)) continue;
+    const std::optional<Real> i = index_of(index, x);
+    if (!i) {
+      ++outside;
+      continue;
+    }
+    sum += blend_term(basis, *i, w, k);
+    any_indexed = true;
+  }
+  if (index == BlendIndex::linear) return sum;
+  return any_indexed ? value_of_index(index, sum) : 0.0;
+}
+
 void blend_all_components(RunStorage& rs, const store::Pin& pin) {
-  for (Int c0 = 1; c0 <= rs.NCOMP; c0 += kGroup)
-    blend_group(rs, pin, c0, std::min(kGroup, rs.NCOMP - c0 + 1));
+  const Positions pos(rs);
+  const BlendWeights w = blend_weights(rs, pin, pos);
+  std::vector<Int> buf(static_cast<std::size_t>(pos.count()));
+  for (Int p = 1; p <= rs.NPROP; ++p) blend_property(rs, pin, pos, w, store::Prop(p), buf.data());
 }
 
 }  // namespace rtx::driver

@@ -61,6 +61,13 @@ bool blend_is_order_free(const RunStorage& rs, Int INFO);
 // when no component stopped it. Stores nothing.
 bool replay_blend_gets(const RunStorage& rs, Int INFO);
 
+// The blend of property prop of component comp in its general form: the
+// weights gathered, then blend_term of each active entry's value (or of
+// its index, under the property's blending index) summed in entry order.
+// Adds to outside the values outside the index's domain. Stores nothing.
+// blend_all_components stores the same values, bit for bit.
+Real blend_one(const RunStorage& rs, store::Comp comp, store::Prop prop, Int& outside);
+
 // Blends every component into the blend slot; SGNEW and MWNEW of a
 // component take its blended SPGR and MOLW. A component without volume in
 // any active entry is left alone. A value the store cannot give counts as

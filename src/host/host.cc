@@ -74,12 +74,15 @@ void write_line(Int unit, std::string_view line) {
 }
 
 void write_lines(Int unit, std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    write_line(unit, text.substr(start, end - start));
-    start = end + 1;
+  int64_t u = unit;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* stop = lf != nullptr ? static_cast<const char*>(lf) : end;
+    int64_t n = stop - p;
+    HOST_WRITE_LINE(&u, p, &n);
+    p = stop + 1;
   }
 }
 

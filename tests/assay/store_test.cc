@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "assay/custpinf.h"
@@ -472,6 +474,43 @@ TEST_F(StoreTest, TypedStoreAnswersAsTheActions) {
     EXPECT_EQ(r.basis(store::Prop(c.prop)), c.basis) << c.prop;
   }
   EXPECT_EQ(name_of(8, "BLDBASIS"), "XYZ                 ");
+  EXPECT_EQ(stdout_text(), "");
+}
+
+// find's index against a scan of the slots in order, over a seeded run of
+// renames and lookups with few distinct names (so that names repeat and
+// share buckets): the first slot of a name, a renamed slot found by its new
+// name only, the filler name, a name asked for left-padded or in lower
+// case, a name no slot holds.
+TEST_F(StoreTest, FindGivesTheFirstSlotOfTheNameAfterEveryRename) {
+  store::Registry& r = store::registry();
+  r.setup();
+  const auto first_slot = [&r](std::string_view normal) -> std::optional<store::Prop> {
+    for (Int s = 1; s <= kMaxProps; ++s) {
+      if (r.name(store::Prop(s)).trimmed() == normal) return store::Prop(s);
+    }
+    return std::nullopt;
+  };
+  const auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  std::mt19937_64 rng(16);
+  const std::string letters = "ABCD";
+  for (int step = 0; step < 3000; ++step) {
+    std::string name(1 + rng() % 3, ' ');
+    for (char& c : name) c = letters[rng() % letters.size()];
+    if (rng() % 3 == 0) r.set_name(store::Prop(1 + static_cast<Int>(rng() % kMaxProps)), name);
+    const std::string_view normal = std::string_view(name);
+    std::string asked = name;
+    if (rng() % 4 == 0) asked = "  " + lower(name) + " ";
+    ASSERT_EQ(r.find(asked), first_slot(normal)) << "step " << step << " '" << asked << "'";
+  }
+  EXPECT_EQ(r.find("12345678901234567890"), first_slot("12345678901234567890"));
+  EXPECT_EQ(r.find("ABCDE"), std::nullopt);
+  r.setup();
+  EXPECT_EQ(r.find("MOLW"), store::Prop(1));
+  EXPECT_EQ(r.find("A"), std::nullopt);
   EXPECT_EQ(stdout_text(), "");
 }
 

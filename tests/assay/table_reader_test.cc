@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "assay/assay_line.h"
+#include "host/host.h"
 #include "reader_fixture.h"
 
 namespace rtx::testing_assay {
@@ -19,6 +22,81 @@ std::string comp_line(std::string_view comp, std::string_view value) {
 }
 
 class TableReaderTest : public AssayReaderTest {};
+
+// A line read is the line cut or padded with blanks to 80 columns whatever
+// came before it: longer and shorter lines in turn, empty and overlong
+// lines, lines that cannot be read (blank) and the end of the file.
+TEST_F(TableReaderTest, LinesReadArePaddedWhateverCameBefore) {
+  const std::string nul("ab\0cd", 5);
+  const std::vector<std::string> file_lines = {std::string(80, 'a'),
+                                               "b",
+                                               std::string(79, 'c'),
+                                               std::string(79, 'd'),
+                                               "",
+                                               std::string(200, 'e'),
+                                               "f g",
+                                               nul,
+                                               std::string(40, 'h'),
+                                               nul,
+                                               nul,
+                                               "i",
+                                               std::string(81, 'j'),
+                                               std::string(33, 'k')};
+  std::string text;
+  for (const std::string& l : file_lines) text += l + "\n";
+  testsupport::write_file(dir_ + "/lengths.txt", text);
+  const Int unit = host::lun_get();
+  ASSERT_EQ(host::open(unit, "lengths.txt", "STATUS=OLD,READONLY"), 0);
+  AssayLine line;
+  for (const std::string& l : file_lines) {
+    const AssayLine::Read r = line.read_from(unit);
+    if (l == nul) {
+      EXPECT_EQ(r, AssayLine::Read::error);
+      EXPECT_EQ(line.view(), std::string(80, ' '));
+      continue;
+    }
+    std::string want = l.substr(0, 80);
+    want.resize(80, ' ');
+    ASSERT_EQ(r, AssayLine::Read::ok) << l;
+    EXPECT_EQ(line.view(), want) << "after reading [" << l << "]";
+  }
+  EXPECT_EQ(line.read_from(unit), AssayLine::Read::eof);
+  EXPECT_EQ(line.view(), std::string(80, ' '));
+  EXPECT_EQ(line.number(), static_cast<Int>(file_lines.size()));
+  host::close(unit, "");
+  host::lun_free(unit);
+}
+
+// The identifier of a line's columns, put together a word at a time, is
+// the one CompId::from_field makes of them: every byte a line can hold at
+// every place of the field, at both readers' columns, short lines included.
+TEST_F(TableReaderTest, LineIdentifiersAreThoseOfTheirColumns) {
+  std::string text;
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\n' || b == '\r') continue;
+    for (std::size_t at = 0; at < 8; ++at) {
+      std::string field(8, static_cast<char>('A' + at));
+      field[at] = static_cast<char>(b);
+      text += row({{2, field}, {11, field}}) + "\n";
+    }
+  }
+  text += "  ** COMP PC1\n  ** COMP\n\n";
+  testsupport::write_file(dir_ + "/ids.txt", text);
+  const Int unit = host::lun_get();
+  ASSERT_EQ(host::open(unit, "ids.txt", "STATUS=OLD,READONLY"), 0);
+  AssayLine line;
+  int lines_read = 0;
+  while (line.read_from(unit) == AssayLine::Read::ok) {
+    ++lines_read;
+    for (std::size_t first : {2, 11}) {
+      const CompId want = CompId::from_field(line.cols(first, first + 7));
+      ASSERT_TRUE(line.comp_id(first) == want) << "line " << lines_read << " column " << first;
+    }
+  }
+  EXPECT_EQ(lines_read, 253 * 8 + 3);
+  host::close(unit, "");
+  host::lun_free(unit);
+}
 
 TEST_F(TableReaderTest, StoresEveryValueOfKnownTables) {
   read_table(lines({"assay of a crude", header("SULFUR)   wt%"), comp_line("PC100F", "1.5"),

@@ -117,6 +117,18 @@ TEST_F(CheckCommand, RunWithCheckCallsNothingOnErrors) {
   EXPECT_EQ(contents(), before);  // nothing written
 }
 
+// The warnings are shown once, and the run goes on.
+TEST_F(CheckCommand, RunWithCheckShowsWarningsOnceAndRuns) {
+  edit("blendcfg.ini", "ASSAY BLEND BLOCK = MIXER", "ASSAY BLEND BLOCK = MIXR");
+  const testsupport::HostRun r = run_host({"run", "--check", dir_});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  const std::string summary = "check: 0 errors, 1 warning\n";
+  const std::size_t at = r.out.find(summary);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(summary, at + 1), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("outcome: completed\n"), std::string::npos) << r.out;
+}
+
 TEST_F(CheckCommand, RunWithCheckOnACleanCaseRuns) {
   const testsupport::HostRun r = run_host({"run", "--check", dir_});
   EXPECT_EQ(r.rc, 0) << r.err;

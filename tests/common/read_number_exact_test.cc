@@ -1,12 +1,15 @@
 // Most numbers take a short path in read_number; whatever path a number
 // takes, its value must be the correctly rounded double that a full
-// conversion gives, bit for bit.
+// conversion gives, bit for bit. read_number_padded, the assay readers'
+// reading of a part followed by a blank, must give what read_number gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -140,6 +143,107 @@ TEST(ReadNumberExact, BlankRunsOfEveryLength) {
       EXPECT_EQ(read_text(blanks + "\x89y").text, "\x89y") << n;
       EXPECT_EQ(first_item(blanks + ",z").size(), 0u) << n;
     }
+  }
+}
+
+// read_number_padded on part, placed as the assay readers place it: at the
+// end of an 80-column line followed by one blank.
+NumberRead read_padded(const std::string& part) {
+  std::string line(80 - std::min<std::size_t>(part.size(), 80), 'x');
+  line += part;
+  line += ' ';
+  return read_number_padded(std::string_view(line).substr(80 - part.size(), part.size()));
+}
+
+void expect_same_as_general(const std::string& part) {
+  const NumberRead general = read_number(part);
+  const NumberRead padded = read_padded(part);
+  ASSERT_EQ(padded.err, general.err) << "[" << part << "]";
+  EXPECT_EQ(bits_of(padded.value), bits_of(general.value)) << "[" << part << "]";
+}
+
+TEST(ReadNumberPadded, SameAsTheGeneralReading) {
+  // The assay files' forms, the limits of the short path (15 digits, 22
+  // decimals, 2^53), the forms it leaves to the general path, item ends,
+  // blanks and signs.
+  const char* parts[] = {"0.005686",
+                         "      1.02088",
+                         "798.0000",
+                         "     108.9275 ",
+                         "  -0.000",
+                         "+3.5",
+                         "5.",
+                         ".5",
+                         "-.5",
+                         "100",
+                         "123456789012345",
+                         "1234567890123456",
+                         "12345678901234567890",
+                         "0.12345678901234",
+                         "0.123456789012345",
+                         "0.1234567890123456",
+                         "9007199254740993",
+                         "0.0000000000000000000001",
+                         "0.00000000000000000000001",
+                         "0000000000000000012.5",
+                         "2.675",
+                         "0.3",
+                         "1.5D3",
+                         "-2.5d-3",
+                         "1E22",
+                         "1E23",
+                         "7e-0",
+                         "12,34",
+                         "12/34",
+                         "12\t34",
+                         "\t\t7",
+                         "12.5   x",
+                         "",
+                         "   ",
+                         "\t",
+                         " ,5",
+                         "/5",
+                         ".",
+                         "-",
+                         "+",
+                         "-.",
+                         "+-1",
+                         "1.2.3",
+                         "12a",
+                         "1e",
+                         "1E5x",
+                         "'5'",
+                         "\"5",
+                         "1e400",
+                         "1e-400",
+                         "\xA0"
+                         "5",
+                         "5\xA0",
+                         ":5",
+                         "5:"};
+  for (const char* p : parts) expect_same_as_general(p);
+  expect_same_as_general(std::string(79, ' ') + "7");
+  expect_same_as_general(std::string(80, ' '));
+}
+
+TEST(ReadNumberPadded, GeneratedFieldsSameAsTheGeneralReading) {
+  std::mt19937_64 rng(20261222);
+  const char* ends[] = {"", " ", ",", "/", "\t", " 12", "x", "E2", "d-1", "."};
+  for (int n = 0; n < 200000; ++n) {
+    std::string part(rng() % 14, ' ');
+    const int sign = static_cast<int>(rng() % 4);
+    if (sign == 1) part += '-';
+    if (sign == 2) part += '+';
+    const int digits = static_cast<int>(rng() % 18);
+    const int point = static_cast<int>(rng() % (digits + 2)) - 1;  // -1: no point
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) part += '.';
+      part += static_cast<char>('0' + rng() % 10);
+    }
+    if (point == digits) part += '.';
+    part += ends[rng() % std::size(ends)];
+    expect_same_as_general(part);
+    if (HasFailure()) return;
   }
 }
 

@@ -1,12 +1,16 @@
-// The blend takes components in groups; each component's result must be
-// what a run of that component alone gives, bit for bit. A run whose GETs
-// may fail replays them for their messages.
+// The blend takes all components at once, one basis a loop; each
+// component's result must be what a run of that component alone gives, and
+// what the general form (blend_one) gives, bit for bit. A run whose GETs may
+// fail replays them for their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,6 +163,101 @@ TEST_F(BlendGroups, IndexedBlendSameValuesAsEachComponentAlone) {
   rs.outside_domain.fill(0);
   EXPECT_EQ(blend_each_alone(info), together);
   EXPECT_EQ(rs.outside_domain, outside);
+}
+
+// The per-basis loops against the general form over a seeded table that
+// holds the values where the two could part: the missing mark and the
+// limit itself (and just above it), NaN, signed zeros, infinities, tiny
+// and huge magnitudes, zero molecular weights and negative volumes; every
+// basis code (an unknown one blends to 0), each with and without an index;
+// components in another order than the store's (an odd count, so the last
+// one is taken alone), and a property never stored.
+TEST_F(BlendGroups, PerBasisLoopsGiveTheGeneralFormsValues) {
+  RunStorage& rs = run_storage();
+  const char* codes[] = {"VOL", "WGT", "MOL", "ONE", "XYZ"};
+  const BlendIndex indices[] = {BlendIndex::refutas, BlendIndex::pour, BlendIndex::flash,
+                                BlendIndex::rvp};
+  constexpr Int kFirst = 4, kCoded = 10;
+  const Int nprop = kFirst + kCoded;  // the last is never stored
+  Int ierr = 0;
+  for (Int p = kFirst; p < kFirst + kCoded; ++p) {
+    const Int i = p - kFirst;
+    RTX_CUSTPINF(p, "setprop", std::string_view("PROP" + std::to_string(p)), ierr);
+    RTX_CUSTPINF(p, "setbasis", std::string_view(codes[i / 2]), ierr);
+    if (i % 2 == 1) rs.RULES.of[static_cast<std::size_t>(p - 1)].index = indices[i / 2 % 4];
+  }
+  Int never = nprop;
+  RTX_CUSTPINF(never, "setprop", std::string_view("NEVER"), ierr);
+  rs.NPROP = nprop;
+  std::mt19937_64 rng(2024);
+  std::vector<Int> ids(static_cast<std::size_t>(kComps));
+  for (Int c = 1; c <= kComps; ++c) ids[static_cast<std::size_t>(c - 1)] = c;
+  std::shuffle(ids.begin(), ids.end(), rng);
+  std::copy(ids.begin(), ids.end(), rs.COMP_ID.begin());
+
+  const Real inf = std::numeric_limits<Real>::infinity();
+  const Real tricky[] = {kMissingValue, kMissingLimit, std::nextafter(kMissingLimit, 0.0),
+                         std::nan(""),  -0.0,          0.0,
+                         inf,           -inf,          4.9e-324,
+                         1e-310,        1e300,         -3.5};
+  std::uniform_real_distribution<Real> u(0.1, 5.0);
+  Real v = 0.0;
+  Int info = 0;
+  RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+  for (Int k = 1; k <= kMaxBlend; ++k) {
+    for (Int c = 1; c <= kComps; ++c) {
+      for (Int p = 1; p < nprop; ++p) {
+        // The weights (MOLW, SPGR, VPCT) take an odd value now and then, the
+        // blended values often.
+        const bool odd = rng() % (p <= 3 ? 25 : 4) == 0;
+        Real x = odd ? tricky[rng() % std::size(tricky)] : u(rng);
+        if (p == 3 && c == 9) x = 0.0;  // no volume in any entry
+        RTX_CUSTPVAL("PUT", k, c, p, x, info);
+      }
+    }
+  }
+  ASSERT_EQ(info, 0);
+
+  // What the general form gives, before the blend stores anything.
+  std::vector<std::uint64_t> expected;
+  std::vector<bool> has_volume;
+  std::array<Int, kMaxProps> outside{};
+  for (Int j = 0; j < kComps; ++j) {
+    const store::Comp comp(rs.COMP_ID[static_cast<std::size_t>(j)]);
+    Real sum_vol = 0.0;
+    for (Int k = 1; k <= kMaxBlend; ++k) {
+      if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
+      RTX_CUSTPVAL("GET", k, comp.n, 3, v, info);
+      sum_vol += v * rs.CRFLOW[k - 1];
+    }
+    has_volume.push_back(sum_vol > 0.0);
+    for (Int p = 1; p <= nprop; ++p) {
+      Int out = 0;
+      expected.push_back(bits_of(blend_one(rs, comp, store::Prop(p), out)));
+      if (has_volume.back()) outside[static_cast<std::size_t>(p - 1)] += out;
+    }
+  }
+  EXPECT_GE(std::count(has_volume.begin(), has_volume.end(), true), kComps / 2);
+  blend_together();
+
+  std::size_t at = 0;
+  for (Int j = 0; j < kComps; ++j) {
+    const Int c = rs.COMP_ID[static_cast<std::size_t>(j)];
+    for (Int p = 1; p <= nprop; ++p, ++at) {
+      if (!has_volume[static_cast<std::size_t>(j)]) continue;
+      Real x = 0.0;
+      RTX_CUSTPVAL("GET", kBlendSlot, c, p, x, info);
+      EXPECT_EQ(bits_of(x), expected[at]) << "component " << c << " property " << p;
+      if (p == 1) {
+        EXPECT_EQ(bits_of(rs.MWNEW[static_cast<std::size_t>(j)]), expected[at]);
+      }
+      if (p == 2) {
+        EXPECT_EQ(bits_of(rs.SGNEW[static_cast<std::size_t>(j)]), expected[at]);
+      }
+    }
+  }
+  EXPECT_EQ(rs.outside_domain, outside);
+  EXPECT_GT(std::count_if(outside.begin(), outside.end(), [](Int n) { return n > 0; }), 0);
 }
 
 // The replay makes the blend's GETs in their order and stops after the

@@ -343,6 +343,46 @@ TEST(ListingOutcome, TheLastCallsLinesDecide) {
   EXPECT_EQ(outcome_of({""}), RunOutcome::unknown);
 }
 
+// A box is told by its line whatever blanks lead it (the blanks are looked
+// at eight at a time, so counts around 8 and 16 matter); a line that only
+// looks like one tells nothing.
+TEST(ListingOutcome, BoxLinesAreToldWhateverBlanksLeadThem) {
+  using hostsim::RunOutcome;
+  struct Case {
+    std::string line;
+    RunOutcome want;
+  };
+  const std::vector<Case> cases = {
+      {"Error returned from RTX_ASSAYINI", RunOutcome::configuration_failure},
+      {"RTX_ASSAYRTI: Error blending assays.", RunOutcome::blend_failure},
+      {"RTX_ASSAYRTI: Unexpected failure: ", RunOutcome::unexpected_failure},
+      {"RTX_ASSAYRTI: Unexpected failure: x", RunOutcome::unexpected_failure},
+      {"RTX_ASSAYRTI: Too many components in the plex.", RunOutcome::beyond_limits},
+      {"RTX_ASSAYRTI: Too many properties in the plex.", RunOutcome::beyond_limits},
+      {"Error returned from RTX_ASSAYINI ", RunOutcome::completed},
+      {"Error returned from RTX_ASSAYIN", RunOutcome::completed},
+      {"RTX_ASSAYRTI: Error blending assays", RunOutcome::completed},
+      {"RTX_ASSAYRTI: Unexpected failure:", RunOutcome::completed},
+      {"\tRTX_ASSAYRTI: Error blending assays.", RunOutcome::completed},
+      {"PRTX_ASSAYRTI: Error blending assays.", RunOutcome::completed},
+      {"ERROR returned from RTX_ASSAYINI", RunOutcome::completed},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t blanks : {0, 1, 7, 8, 9, 15, 16, 17, 30}) {
+      const std::string line = std::string(blanks, ' ') + c.line;
+      EXPECT_EQ(outcome_of({kListing + "  ... ncle  =  1\n" + line + "\n"}), c.want)
+          << "\"" << line << "\"";
+    }
+  }
+  // The listing's head counts the same way; a line of blanks only counts.
+  for (std::size_t blanks : {0, 8, 9, 17}) {
+    std::string listing = kListing;
+    listing.replace(0, 1, std::string(blanks, ' '));
+    EXPECT_EQ(outcome_of({listing}), RunOutcome::no_configuration) << blanks;
+    EXPECT_EQ(outcome_of({listing + std::string(blanks, ' ') + "\n"}), RunOutcome::completed);
+  }
+}
+
 TEST(ListingOutcome, LongDebugListingStillEndsInItsBox) {
   std::string debug = kListing;
   for (int i = 0; i < 100000; ++i) debug += "  PC135F        0.1000      0.8000      0.1000\n";

@@ -1,6 +1,7 @@
 // The host's text utilities.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "host/host_api.h"
@@ -37,6 +38,25 @@ TEST(TextServices, Lengths) {
   EXPECT_EQ(HOST_STRLEN("a\t", 2), 2) << "only blanks are trailing blanks";
   EXPECT_EQ(HOST_STRLENB("  x ", 4), 3);
   EXPECT_EQ(HOST_INT("OUT", 3), 6);
+}
+
+// HOST_STRLEN looks at eight bytes at a time from the end: against the
+// byte-by-byte count over a seeded table of texts of every length up to 40
+// built of blanks and a few other bytes (tab, NUL, a byte of 128 or more).
+TEST(TextServices, LengthMatchesACountByteByByte) {
+  std::mt19937 rng(16);
+  const char kBytes[] = {' ', ' ', ' ', 'x', '\t', '\0', '\xa0'};
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(rng() % 41, ' ');
+    const int density = static_cast<int>(rng() % 4);  // from all blanks to few blanks
+    for (char& c : text)
+      if (static_cast<int>(rng() % 4) < density) c = kBytes[rng() % sizeof kBytes];
+    std::size_t want = text.size();
+    while (want > 0 && text[want - 1] == ' ') --want;
+    ASSERT_EQ(HOST_STRLEN(text.data(), static_cast<int64_t>(text.size())),
+              static_cast<int64_t>(want))
+        << "\"" << text << "\"";
+  }
 }
 
 TEST(TextServices, AtoiTakesSignAndDigitsOnly) {

@@ -4,6 +4,7 @@
 // lies in the reader's buffer, also in a line longer than the buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,6 +138,66 @@ TEST_F(UnitReading, LinesOfEveryLengthEndAtTheirOwnLf) {
   ASSERT_EQ(open_unit(50, "every.txt", "STATUS=OLD,READONLY"), 0);
   for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(next(50), lines[i]) << "line " << i + 1;
   EXPECT_EQ(next(50), "<eof>");
+}
+
+// Every line length against every capacity around the copy's move sizes:
+// the read hands out the line's first min(length, capacity) bytes, writes
+// nothing after them, and tells the whole length. The file is longer than
+// one buffer, and its last buffer shorter than the one before, whose LFs
+// still lie past the new end.
+TEST_F(UnitReading, EachLineIsCopiedUpToTheCapacityAndNoFurther) {
+  const std::vector<int64_t> capacities = {-5, 0,  1,   2,   3,   4,   5,   7,   8,
+                                           9,  15, 16,  17,  31,  32,  33,  63,  64,
+                                           65, 80, 127, 128, 129, 255, 256, 257, 400};
+  std::vector<std::string> lines;
+  std::string text;
+  for (std::size_t i = 0; text.size() < 70000; ++i) {
+    std::string line;
+    for (std::size_t k = 0; k < i % 300; ++k) line.push_back(static_cast<char>('A' + (i + k) % 26));
+    lines.push_back(line);
+    text += line + (i % 5 == 2 ? "\r\n" : "\n");
+  }
+  write_file("cap.txt", text);
+  ASSERT_EQ(open_unit(50, "cap.txt", "STATUS=OLD,READONLY"), 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    int64_t unit = 50, capacity = capacities[i % capacities.size()], length = -1, status = -7;
+    std::vector<char> buf(500, '?');
+    HOST_READ_LINE(&unit, buf.data(), &capacity, &length, &status);
+    ASSERT_EQ(status, HOST_READ_OK) << "line " << i + 1;
+    ASSERT_EQ(length, static_cast<int64_t>(lines[i].size())) << "line " << i + 1;
+    const std::size_t n = std::min({lines[i].size(), hostsim::detail::kKeptBytes,
+                                    static_cast<std::size_t>(std::max<int64_t>(capacity, 0))});
+    std::string want = lines[i].substr(0, n) + std::string(buf.size() - n, '?');
+    ASSERT_EQ(std::string(buf.data(), buf.size()), want)
+        << "line " << i + 1 << ", capacity " << capacity;
+  }
+  EXPECT_EQ(next(50), "<eof>");
+  EXPECT_EQ(next(50), "<eof>");
+}
+
+// The last refill is shorter than the one before, whose bytes still lie
+// in the buffer after the new end with an LF in every fourth byte: the
+// file ends at its own end, however the new end falls in a 64-byte block.
+TEST_F(UnitReading, AShortLastBufferEndsAtItsOwnEnd) {
+  auto short_line = [](int64_t unit) {
+    char buf[8];
+    int64_t capacity = sizeof buf, length = -1, status = -7;
+    HOST_READ_LINE(&unit, buf, &capacity, &length, &status);
+    return status == HOST_READ_OK && length >= 0 && length <= capacity
+               ? std::string(buf, static_cast<std::size_t>(length))
+               : "<not>";
+  };
+  for (std::size_t tail : {1, 2, 37, 63, 64, 65, 100, 127}) {
+    std::string text;
+    for (int i = 0; i < 16384; ++i) text += "aaa\n";  // one buffer's worth
+    text += std::string(tail - 1, 'b') + "\n";
+    write_file("short.txt", text);
+    ASSERT_EQ(open_unit(50, "short.txt", "STATUS=OLD,READONLY"), 0);
+    for (int i = 0; i < 16384; ++i) ASSERT_EQ(short_line(50), "aaa");
+    EXPECT_EQ(next(50), std::string(tail - 1, 'b')) << tail;
+    EXPECT_EQ(next(50), "<eof>") << tail;
+    close_unit(50);
+  }
 }
 
 // A file that cannot be read on (the kernel refuses the read) fails the
