@@ -245,11 +245,6 @@ struct G12_5 {
     std::uint64_t triple[1000] = {};
     std::uint64_t pair[100] = {};
   };
-  static constexpr double power_of_two(int k) {
-    double r = 1.0;
-    for (int i = 0; i < (k >= 0 ? k : -k); ++i) r *= 2;
-    return k >= 0 ? r : 1.0 / r;
-  }
   static constexpr Tables make() {
     Tables t{};
     const GeneralLimits& limits = kGeneralLimits;
@@ -262,7 +257,7 @@ struct G12_5 {
       t.limit[b] = __builtin_inf();
       t.first_class[b] = 0;
       if (b == 0 || b == 2047) continue;
-      const double low = power_of_two(b - 1023);
+      const double low = std::bit_cast<double>(static_cast<std::uint64_t>(b) << 52);  // 2^(b-1023)
       int below = 0;
       while (below < kLimits && limit[below] < low) ++below;
       t.first_class[b] = static_cast<std::uint8_t>(below);
