@@ -209,6 +209,133 @@ inline constexpr char kDigitPairs[] =
   return true;
 }
 
+// G12.5 of the usual values, a field of the blend tables: a normal double
+// whose form one comparison settles (against the one limit of the forms
+// within its binade), whose five digits one scaling and one truncation
+// round, not next to a tie. The forms are those of write_general_fast:
+// e = 0..5 digits before the point when 0.0999995 <= m < 99999.5 (e counts
+// the limits upper[5][0..4] that m reaches), the exponent form outside.
+// Everything is read from one table, indexed without range checks.
+struct G12_5 {
+  static constexpr int kDigits = 5;
+  // The limits between the classes, in order: below the first the
+  // exponent form (class 0), from the first on e = 0 (class 1), ..., from
+  // the last on the exponent form again (class 7). They are a decade apart,
+  // so a binade holds at most one.
+  static constexpr int kLimits = 7;
+  static constexpr int kClasses = kLimits + 1;
+  struct Tables {
+    // By the biased binary exponent of m: the limit within its binade (or
+    // +inf) and the class of the binade's values below it. Zero,
+    // subnormals, infinities and NaN are of an exponent class.
+    double limit[2048] = {};
+    std::uint8_t first_class[2048] = {};
+    // By class: the scaling to five digits (0 for the exponent classes,
+    // whose digits then fail the range check), the masks that place the
+    // digits (shifted to begin in byte 2) before and after the point in
+    // the field's first eight columns; and by class and sign
+    // (fill[8 * negative + class]) the rest of those columns: blanks, the
+    // sign, the zero of 0.ddddd, the point.
+    double scale[kClasses] = {};
+    std::uint64_t before[kClasses] = {};
+    std::uint64_t after[kClasses] = {};
+    std::uint64_t fill[2 * kClasses] = {};
+    // By n < 1000: its three digits in bytes 2..4; by n < 100: its two
+    // digits in bytes 5..6.
+    std::uint64_t triple[1000] = {};
+    std::uint64_t pair[100] = {};
+  };
+  static constexpr Tables make() {
+    Tables t{};
+    const GeneralLimits& limits = kGeneralLimits;
+    double limit[kLimits] = {limits.low[kDigits]};
+    for (int e = 0; e < kDigits; ++e) limit[e + 1] = limits.upper[kDigits][e];
+    // m >= 99999.5 exactly when 0.5 >= 10^5 - m, the test of
+    // write_general_fast: the difference is exact from 5 10^4 to 2 10^5.
+    limit[kLimits - 1] = limits.exp_d[kDigits] - 0.5;
+    for (int b = 0; b < 2048; ++b) {
+      t.limit[b] = __builtin_inf();
+      t.first_class[b] = 0;
+      if (b == 0 || b == 2047) continue;
+      const double low = std::bit_cast<double>(static_cast<std::uint64_t>(b) << 52);  // 2^(b-1023)
+      int below = 0;
+      while (below < kLimits && limit[below] < low) ++below;
+      t.first_class[b] = static_cast<std::uint8_t>(below);
+      if (below < kLimits && limit[below] < 2 * low) t.limit[b] = limit[below];
+    }
+    for (int c = 0; c < kClasses; ++c) {
+      const int e = c - 1;
+      if (e < 0 || e > kDigits) continue;
+      t.scale[c] = kPow10[kDigits - e];
+      t.before[c] = kLowBytes[2 + e] & ~kLowBytes[2];
+      t.after[c] = ~kLowBytes[3 + e];
+      std::uint64_t fill = kBlankWord & ~(t.before[c] | t.after[c]);
+      fill = (fill & ~(0xFFULL << (8 * (2 + e)))) | (std::uint64_t{'.'} << (8 * (2 + e)));
+      if (e == 0) fill = (fill & ~0xFF00ULL) | (std::uint64_t{'0'} << 8);
+      const int sign_at = e == 0 ? 0 : 1;
+      t.fill[c] = fill;
+      t.fill[kClasses + c] =
+          (fill & ~(0xFFULL << (8 * sign_at))) | (std::uint64_t{'-'} << (8 * sign_at));
+    }
+    for (std::uint32_t i = 0; i < 1000; ++i)
+      t.triple[i] = std::uint64_t{('0' + i / 100) | ('0' + i / 10 % 10) << 8 | ('0' + i % 10) << 16}
+                    << 16;
+    for (std::uint64_t i = 0; i < 100; ++i)
+      t.pair[i] = (('0' + i / 10) | ('0' + i % 10) << 8) << 40;
+    return t;
+  }
+};
+inline constexpr G12_5::Tables kG12_5 = G12_5::make();
+
+// Writes G12.5 of v into its 12 columns and returns true, or returns false
+// having written nothing when v is not one of the values G12_5 serves. The
+// result is always what the general path writes.
+[[gnu::always_inline]] inline bool write_g12_5_fast(char* dst, double v) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const G12_5::Tables& t = kG12_5;
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const std::uint64_t magnitude = bits & ~(1ULL << 63);
+  const double m = std::bit_cast<double>(magnitude);
+  const std::size_t biased = magnitude >> 52;
+  const std::size_t cls = t.first_class[biased] + (m >= t.limit[biased] ? 1U : 0U);
+  // For y from 2^13 to 2^17, y + 0.5 is exact (or, crossing into the next
+  // binade, truncates alike), so n is y rounded half up: the exact value
+  // rounded (the rounding of the scaling is monotonic) unless y is a tie,
+  // which is when y + 0.5 is n. Ties are the general path's.
+  const double y = m * t.scale[cls];
+  const double up = y + 0.5;
+  const auto n = static_cast<std::uint64_t>(static_cast<std::int64_t>(up));
+  if (n - 10000 >= 90000 || static_cast<double>(n) == up) return false;
+  const std::uint64_t q = (n * 1374389535) >> 37;  // n / 100 for n < 2^32
+  const std::uint64_t digits = t.triple[q] | t.pair[n - q * 100];
+  const std::uint64_t word = (digits & t.before[cls]) | ((digits << 8) & t.after[cls]) |
+                             t.fill[G12_5::kClasses * (bits >> 63) + cls];
+  std::memcpy(dst, &word, 8);
+  std::memcpy(dst + 8, &kBlankWord, 4);
+  return true;
+}
+
+// Writes Iw of v into its w columns and returns true, or returns false
+// having written nothing unless |v| < 10^8, 8 <= w <= 16 and v fits: the
+// eight digits of one word, their leading zeros made blanks, end the field.
+[[gnu::always_inline]] inline bool write_integer_fast(char* dst, std::int64_t v, int w) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const bool negative = v < 0;
+  const std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  if (magnitude >= kPow10Int[8] || w < 8 || w > 16) return false;
+  const int digits = digit_count(magnitude);
+  if (digits + (negative ? 1 : 0) > w) return false;
+  std::memcpy(dst, &kBlankWord, 8);
+  std::memcpy(dst + w - 8, &kBlankWord, 8);
+  const std::uint64_t lead = kLowBytes[8 - digits];
+  const std::uint64_t word =
+      (eight_digits(static_cast<std::uint32_t>(magnitude)) & ~lead) | (kBlankWord & lead);
+  std::memcpy(dst + w - 8, &word, 8);
+  if (negative) dst[w - digits - 1] = '-';
+  return true;
+}
+
 // Writes Fw.d of v into its w columns and returns true, or returns false
 // having written nothing when v is not one of the usual values: finite,
 // its scaled magnitude below 10^8 (so that its digits are one word),

@@ -295,24 +295,13 @@ void general_zero_field(char* dst, int w, int d, bool negative) {
 }  // namespace
 
 void write_I(char* dst, std::int64_t v, int w) {
+  if (detail::write_integer_fast(dst, v, w)) return;
   const bool negative = v < 0;
   const std::uint64_t magnitude =
       negative ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   const int digits = digit_count(magnitude);
   if (digits + (negative ? 1 : 0) > w) {
     stars(dst, w);
-    return;
-  }
-  if (magnitude < detail::kPow10Int[8] && w >= 8 && w <= 16) {
-    // The usual widths: the eight digits of one word, their leading zeros
-    // made blanks, end the field.
-    blanks(dst, static_cast<std::size_t>(w));
-    const std::uint64_t lead = detail::kLowBytes[8 - digits];
-    const std::uint64_t word =
-        (detail::eight_digits(static_cast<std::uint32_t>(magnitude)) & ~lead) |
-        (detail::kBlankWord & lead);
-    std::memcpy(dst + w - 8, &word, 8);
-    if (negative) dst[w - digits - 1] = '-';
     return;
   }
   char* p = dst + w;

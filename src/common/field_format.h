@@ -120,6 +120,13 @@ template <int W>
   }
 }
 
+// write_I for a width known when compiled: the usual values inline.
+template <int W>
+[[gnu::always_inline]] inline void write_I(char* dst, std::int64_t v) {
+  static_assert(W >= 1);
+  if (!detail::write_integer_fast(dst, v, W)) write_I(dst, v, W);
+}
+
 // Fw.d of the general path alone, as write_G_general is to write_G.
 void write_F_general(char* dst, double v, int w, int d);
 
@@ -141,7 +148,13 @@ void write_G_general(char* dst, double v, int w, int d);
 template <int W, int D>
 [[gnu::always_inline]] inline void write_G(char* dst, double v) {
   static_assert(W >= 1 && D >= 1);
-  if (!detail::write_general_fast(dst, v, W, D)) write_G_general(dst, v, W, D);
+  if constexpr (W == 12 && D == 5) {
+    // The blend tables' field: the usual values by the tables of G12_5,
+    // the rest by the call (whose inline path takes the exponent form).
+    if (!detail::write_g12_5_fast(dst, v)) write_G(dst, v, W, D);
+  } else if (!detail::write_general_fast(dst, v, W, D)) {
+    write_G_general(dst, v, W, D);
+  }
 }
 
 }  // namespace rtx::fmt

@@ -1,6 +1,7 @@
 #include "driver/blend_tables.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -101,6 +102,59 @@ bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRow
   return complete;
 }
 
+// Per crude slot, the words of the property's row (bits of the values,
+// component 1's first); all given when every row has its values.
+using SlotWords = std::array<const Int*, kTableSlots>;
+
+bool words_of(const SlotRows& rows, SlotWords& words) {
+  for (std::size_t s = 0; s < kTableSlots; ++s) {
+    words[s] = rows[s].words();
+    if (words[s] == nullptr) return false;
+  }
+  return true;
+}
+
+// A line of N values from the words of consecutive slots, at index i of
+// each row, in G12.5 after the line's indent; returns the line's end.
+// Unrolled, so that each field's column and row are constants.
+template <std::size_t N>
+[[gnu::always_inline]] inline char* put_value_line(char* p, const Int* const* words,
+                                                   std::size_t i) {
+  static constexpr char kIndentText[kIndent] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::memcpy(p, kIndentText, kIndent);
+  p += kIndent;
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (fmt::write_G<kValueWidth, kValueDigits>(p + K * kValueWidth, std::bit_cast<Real>(words[K][i])),
+     ...);
+  }
+  (std::make_index_sequence<N>{});
+  return p + N * kValueWidth;
+}
+
+// The record of one component (in range) whose values all lie in the rows:
+// the same lines as write_component_record, read straight from the words,
+// each handed to the unit as it is made.
+void write_component_record_fast(const RunStorage& rs, Int c, const SlotWords& words,
+                                 RecordText& text) {
+  const CompId& id = rs.COMPNAME[c - 1];
+  const auto i = static_cast<std::size_t>(rs.COMP_ID[c - 1] - 1);
+  char* const first = text.data();
+  first[0] = ' ';
+  fmt::write_A<4>(first + 1, id.half(0));
+  fmt::write_A<4>(first + 5, id.half(1));
+  host::write_line(rs.NH, std::string_view(first, 9));
+  char* const line = first + 10;
+  const Int* const* row = words.data();
+  for (Int n = 0; n < kTableSlots / kValuesPerLine; ++n, row += kValuesPerLine) {
+    const char* end = put_value_line<kValuesPerLine>(line, row, i);
+    host::write_line(rs.NH, std::string_view(line, static_cast<std::size_t>(end - line)));
+  }
+  if constexpr (kTableSlots % kValuesPerLine != 0) {
+    const char* end = put_value_line<kTableSlots % kValuesPerLine>(line, row, i);
+    host::write_line(rs.NH, std::string_view(line, static_cast<std::size_t>(end - line)));
+  }
+}
+
 // Components whose values share the store's cache lines: the lines of the
 // next group are fetched while the records of this one are written.
 constexpr Int kPrefetchGroup = store::kRowNeighbours;
@@ -121,9 +175,15 @@ bool write_blend_tables(const RunStorage& rs, const store::Pin& pin) {
     write_table_heading(rs.NH, rs.PROPNAME[p - 1]);
     const Int prop = rs.PROP_ID[p - 1];
     const SlotRows rows = rows_of(pin, prop);
+    SlotWords words;
+    const bool given = words_of(rows, words);
     for (Int c = 1; c <= rs.NCOMP; ++c) {
       if ((c - 1) % kPrefetchGroup == 0) prefetch_records(rs, c + kPrefetchGroup, rows);
-      if (!write_component_record(rs, c, prop, rows, text)) complete = false;
+      if (given && store::Comp(rs.COMP_ID[c - 1]).valid()) {
+        write_component_record_fast(rs, c, words, text);
+      } else if (!write_component_record(rs, c, prop, rows, text)) {
+        complete = false;
+      }
     }
   }
   host::write_line(rs.NH, table_rule());

@@ -1,6 +1,8 @@
 #include "driver/driver_reports.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "common/field_format.h"
 #include "common/free_form.h"
@@ -132,9 +134,21 @@ void write_entry_lines(const RunStorage& rs, Int k) {
   }
 }
 
+// The layout "2A4 4F12.4", composed in place: a DEBUG run writes one line
+// for every entry and component.
 void write_component_line(Int NH, const CompId& name, Real v, Real s, Real sum_v, Real sum_vs) {
-  static const fmt::Layout layout = fmt::Layout::parse("2A4 4F12.4");
-  write_layout(NH, layout, {name.half(0), name.half(1), v, s, sum_v, sum_vs});
+  constexpr int kWidth = 12;
+  constexpr int kDecimals = 4;
+  std::array<char, 8 + 4 * kWidth> line;
+  char* p = line.data();
+  fmt::write_A<4>(p, name.half(0));
+  fmt::write_A<4>(p + 4, name.half(1));
+  p += 8;
+  for (const Real value : {v, s, sum_v, sum_vs}) {
+    fmt::write_F<kWidth, kDecimals>(p, value);
+    p += kWidth;
+  }
+  host::write_line(NH, std::string_view(line.data(), line.size()));
 }
 
 }  // namespace rtx::driver

@@ -165,7 +165,7 @@ class PropertyLine {
     p += 8;
     *p++ = ' ';
     *p++ = ' ';
-    fmt::write_I(p, word, 10);
+    fmt::write_I<10>(p, word);
     p += 10;
     fmt::write_G<15, 4>(p, old_value);
     fmt::write_G<15, 4>(p + 15, new_value);

@@ -604,6 +604,34 @@ TEST(FieldFast, InlineGeneralFieldEqualsTheGeneralPath) {
   expect_fast_equals_general<20, 12>();  // outside the inline shapes
 }
 
+// The blend tables' G12.5 has a path of its own (G12_5): values read from
+// short decimals, whose scaled form is often an integer exactly, binary
+// fractions whose scaled form is a tie, and every binade it serves.
+TEST(FieldFast, TableFieldG12_5EqualsTheGeneralPath) {
+  char field[12];
+  for (double x : {35.123, -0.26137, 99999.49, 0.1, -0.0999995, 12.5, 0.125, 50.0, 7.0, -3.25})
+    EXPECT_TRUE(rtx::fmt::detail::write_g12_5_fast(field, x)) << x;
+  for (double x : {1.03125, 0.0, 123456.0, 0.05, 99999.5, 1e-7, kInf, kNaN, 5e-324})
+    EXPECT_FALSE(rtx::fmt::detail::write_g12_5_fast(field, x)) << x;
+  std::vector<double> v = general_probe_values(5);
+  std::mt19937_64 rng(1225);
+  std::uniform_int_distribution<std::int64_t> digits(1, 9999999);
+  std::uniform_int_distribution<int> exponent(-10, 6);
+  std::uniform_int_distribution<int> shift(0, 40);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = std::to_string(digits(rng)) + "e" + std::to_string(exponent(rng));
+    const double t = std::strtod(text.c_str(), nullptr);
+    v.push_back(t);
+    v.push_back(std::nextafter(t, 0.0));
+    v.push_back(std::nextafter(t, kInf));
+    v.push_back(std::ldexp(static_cast<double>(digits(rng)), -shift(rng)));
+  }
+  for (int b = -1080; b <= 1030; ++b) v.push_back(std::ldexp(1.0, b));
+  const std::size_t n = v.size();
+  for (std::size_t i = 0; i < n; ++i) v.push_back(-v[i]);
+  expect_inline_equals_general<'G', 12, 5>(v);
+}
+
 // Values for the inline Fw.d path: ties at d decimals and their
 // neighbours, the ends of its range (scaled values next to 10^8), values
 // that lose their leading zero, and the rest of general_probe_values (whose
@@ -674,6 +702,9 @@ TEST(FieldFast, IntegerFieldsEqualPrintf) {
       if (expected.size() > static_cast<std::size_t>(w)) expected.assign(w, '*');
       ASSERT_EQ(I(x, w), expected) << x << " I" << w;
     }
+    char field[10];
+    rtx::fmt::write_I<10>(field, x);
+    ASSERT_EQ(std::string(field, 10), I(x, 10)) << x;
   }
 }
 
