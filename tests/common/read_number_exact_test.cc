@@ -216,8 +216,7 @@ TEST(ReadNumberPadded, SameAsTheGeneralReading) {
                          "\"5",
                          "1e400",
                          "1e-400",
-                         "\xA0"
-                         "5",
+                         "\xA0\x35",  // a high byte, then 5
                          "5\xA0",
                          ":5",
                          "5:"};
