@@ -12,21 +12,17 @@ namespace {
 // Writes n with at least `width` digits (zeros first) so that they end
 // just before `end`; returns the count.
 std::size_t put_digits(std::uint64_t n, std::size_t width, char* end) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   char* p = end;
   while (n >= 100) {
     std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
     n /= 100;
-    *--p = kPairs[pair + 1];
-    *--p = kPairs[pair];
+    *--p = kDigitPairs[pair + 1];
+    *--p = kDigitPairs[pair];
   }
   if (n >= 10) {
     std::size_t pair = static_cast<std::size_t>(n) * 2;
-    *--p = kPairs[pair + 1];
-    *--p = kPairs[pair];
+    *--p = kDigitPairs[pair + 1];
+    *--p = kDigitPairs[pair];
   } else {
     *--p = static_cast<char>('0' + n);
   }

@@ -95,12 +95,6 @@ constexpr bool general_fast_shape(int w, int d) {
   return d >= 3 && d <= 7 && w >= d + 7 && w <= 16;
 }
 
-// "00" to "99".
-inline constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // The d digits of n (n < 10^d, d <= 8) in the low d bytes, the rest 0.
 // With d known when compiled, pair by pair from the last (fewer steps for
 // the usual four to seven digits); else all eight at once.

@@ -74,14 +74,12 @@ void write_line(Int unit, std::string_view line) {
 }
 
 void write_lines(Int unit, std::string_view text) {
-  int64_t u = unit;
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
     const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     const char* stop = lf != nullptr ? static_cast<const char*>(lf) : end;
-    int64_t n = stop - p;
-    HOST_WRITE_LINE(&u, p, &n);
+    write_line(unit, std::string_view(p, static_cast<std::size_t>(stop - p)));
     p = stop + 1;
   }
 }
