@@ -19,11 +19,14 @@ class AssayLine {
  public:
   static constexpr std::size_t kWidth = 80;
 
-  // The byte after column 80 of each buffer is a blank that no read
-  // writes: a part of the line that runs to column 80 may be read with
-  // read_number_padded.
+  // The byte after column 80 of each buffer is a blank and the one after
+  // it a NUL, neither of which a read writes: a part of the line that runs
+  // to column 80 may be read with read_number_padded.
   AssayLine() {
-    for (Buffer& b : buffers_) std::memset(b.text, ' ', sizeof b.text);
+    for (Buffer& b : buffers_) {
+      std::memset(b.text, ' ', kWidth + 1);
+      b.text[kWidth + 1] = '\0';
+    }
   }
 
   enum class Read { ok, eof, error };
@@ -101,7 +104,7 @@ class AssayLine {
 
  private:
   struct Buffer {
-    char text[kWidth + 1];
+    char text[kWidth + 2];
     Int written = 0;  // the length of the last line read into text (0 when none)
     host::Read status = host::Read::eof;
   };

@@ -40,7 +40,10 @@ struct TextRead {
 // The first item of the part, as a number.
 NumberRead read_number(std::string_view part);
 // read_number for a part of a line just read, followed in memory by a
-// blank; inline, as the assay readers call it for every value.
+// blank and then by a byte that is neither a blank nor a tab (the assay
+// readers' lines end in a NUL after their blank; a std::string's
+// terminator serves too); inline, as the assay readers call it for every
+// value.
 inline NumberRead read_number_padded(std::string_view part);
 // The first item of the part, as a text.
 TextRead read_text(std::string_view part);
@@ -60,7 +63,9 @@ NumberRead read_number_at(std::string_view part, std::size_t i);
 
 // Blanks are skipped one byte at a time: the line has just been copied into
 // place, by stores of whatever width the copy chose, and a wider load that
-// spans two of them waits until both are done. The short path then takes
+// spans two of them waits until both are done. The byte after the blank
+// that follows the part stops that loop, so it needs no test of the part's
+// end either (only once, after it). The short path then takes
 // the form assay files hold: an optional sign, digits, optionally a point
 // and more digits, at most 15 digits in all, then the end of the item. The
 // blank after the part stops each digit loop, so no step tests the part's
@@ -71,8 +76,8 @@ inline NumberRead read_number_padded(std::string_view part) {
   const char* const start = part.data();
   const char* const end = start + part.size();
   const char* p = start;
-  while (p != end && (*p == ' ' || *p == '\t')) ++p;
-  if (p == end) return {};
+  while (*p == ' ' || *p == '\t') ++p;
+  if (p >= end) return {};
   const char* const item = p;
   const bool negative = *p == '-';
   p += *p == '-' || *p == '+';
