@@ -54,16 +54,16 @@ namespace {
 
 void channel_line(Channel ch, std::string_view line) {
   Sink& s = sink(ch);
-  if (s.watch) s.watch(line);
+  if (s.watch) s.watch.hear(s.watch.context, line);
   if (s.file) return s.file->write_line(line);
   capture_line(s, line);
 }
 
 void reset_channels() {
   for (int i = 0; i < kChannels; ++i) {
-    LineWatch keep = std::move(sinks()[i].watch);
+    const LineWatch keep = sinks()[i].watch;
     sinks()[i] = Sink{};
-    sinks()[i].watch = std::move(keep);
+    sinks()[i].watch = keep;
   }
 }
 
@@ -74,7 +74,7 @@ namespace hostsim {
 using detail::sinks;
 
 void watch_channel(Channel ch, LineWatch watch) {
-  detail::sink(ch).watch = std::move(watch);
+  detail::sink(ch).watch = watch;
 }
 
 void stream_logs_to(const std::string& folder) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +36,15 @@ void stream_logs_to(const std::string& folder);
 bool finish_logs(std::string* error = nullptr);
 
 // A watch hears every line written to its channel while the module writes
-// it, wherever the channel goes (memory or log); an empty watch removes it.
-// Watches outlast load_case.
-using LineWatch = std::function<void(std::string_view line)>;
+// it, wherever the channel goes (memory or log): hear(context, line); an
+// empty watch removes it. A plain function and its context, so that the
+// line the module writes (a DEBUG run writes some 700,000 to the listing)
+// costs one direct test and one call. Watches outlast load_case.
+struct LineWatch {
+  void (*hear)(void* context, std::string_view line) = nullptr;
+  void* context = nullptr;
+  explicit operator bool() const { return hear != nullptr; }
+};
 void watch_channel(Channel ch, LineWatch watch);
 
 // In-memory capture of a channel: lines end with LF; the history channel is

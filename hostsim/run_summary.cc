@@ -41,28 +41,22 @@ void OutcomeWatch::start_call() {
   box_ = RunOutcome::completed;
 }
 
-// Every line the watch looks for begins, after its blanks, with one of
-// these letters; any other line only counts.
-void OutcomeWatch::line(std::string_view text) {
-  ++lines_;
-  const std::string_view told = text.substr(detail::leading_blanks(text));
-  if (!told.empty() && (told[0] == 'P' || told[0] == 'E' || told[0] == 'R')) {
-    if (told == kListingHead) {
-      from_head_ = 1;
-      box_ = RunOutcome::completed;
-      return;
-    }
-    if (told == kConfigBox) {
-      box_ = RunOutcome::configuration_failure;
-    } else if (told == kBlendBox) {
-      box_ = RunOutcome::blend_failure;
-    } else if (told.starts_with(kUnexpectedBox)) {
-      box_ = RunOutcome::unexpected_failure;
-    } else if (told == kComponentLimitBox || told == kPropertyLimitBox) {
-      box_ = RunOutcome::beyond_limits;
-    }
+bool OutcomeWatch::told(std::string_view from_letter) {
+  if (from_letter == kListingHead) {
+    from_head_ = 1;
+    box_ = RunOutcome::completed;
+    return true;
   }
-  if (from_head_ > 0) ++from_head_;
+  if (from_letter == kConfigBox) {
+    box_ = RunOutcome::configuration_failure;
+  } else if (from_letter == kBlendBox) {
+    box_ = RunOutcome::blend_failure;
+  } else if (from_letter.starts_with(kUnexpectedBox)) {
+    box_ = RunOutcome::unexpected_failure;
+  } else if (from_letter == kComponentLimitBox || from_letter == kPropertyLimitBox) {
+    box_ = RunOutcome::beyond_limits;
+  }
+  return false;
 }
 
 RunOutcome OutcomeWatch::outcome() const {

@@ -125,7 +125,9 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   // The outcome is told by what the calls write, never by a file an
   // earlier run left.
   OutcomeWatch watch(before.properties.size() + 3);
-  watch_channel(Channel::listing, [&watch](std::string_view line) { watch.line(line); });
+  watch_channel(
+      Channel::listing,
+      {[](void* w, std::string_view line) { static_cast<OutcomeWatch*>(w)->line(line); }, &watch});
   stream_logs_to(folder);
   for (std::int64_t i = 0; i < request.runs; ++i) {
     watch.start_call();

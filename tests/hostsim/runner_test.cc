@@ -332,6 +332,14 @@ TEST(ListingOutcome, TheLastCallsLinesDecide) {
   EXPECT_EQ(outcome_of({kListing + kBlendBox + kUnexpectedBox}), RunOutcome::unexpected_failure);
   EXPECT_EQ(outcome_of({kListing + kComponentLimitBox}), RunOutcome::beyond_limits);
   EXPECT_EQ(outcome_of({kListing + "  ... ncle  =  1\n"}), RunOutcome::completed);
+  // A box line is told by its text after any number of blanks, within the
+  // first 16 columns or past them; a short line is only counted.
+  EXPECT_EQ(
+      outcome_of({kListing + std::string(17, ' ') + "RTX_ASSAYRTI: Error blending assays.\n"}),
+      RunOutcome::blend_failure);
+  EXPECT_EQ(outcome_of({kListing + std::string(9, ' ') + "RTX_ASSAYRTI: Error blending assays.\n"}),
+            RunOutcome::blend_failure);
+  EXPECT_EQ(outcome_of({kListing + "E\n"}), RunOutcome::completed);
   // A listing with one property line fewer than the host has is not a bare
   // listing: something else followed it.
   EXPECT_EQ(outcome_of({kListing}, 3), RunOutcome::completed);
