@@ -22,6 +22,8 @@ class AssayLine {
   // The byte after column 80 of each buffer is a blank and the one after
   // it a NUL, neither of which a read writes: a part of the line that runs
   // to column 80 may be read with read_number_padded.
+  AssayLine(const AssayLine&) = delete;
+  AssayLine& operator=(const AssayLine&) = delete;
   AssayLine() {
     for (Buffer& b : buffers_) {
       std::memset(b.text, ' ', kWidth + 1);
@@ -45,16 +47,19 @@ class AssayLine {
   // lines, one line ahead of the reader; nothing reads the unit between two
   // calls. Inline: it runs for every line.
   Read read_from(Int unit) {
-    if (ahead_) {
-      current_ ^= 1;
+    if (ahead_ != nullptr) {
+      line_ = ahead_;
     } else {
-      fetch(unit, buffers_[current_]);
+      fetch(unit, *line_);
     }
-    const host::Read r = buffers_[current_].status;
+    const host::Read r = line_->status;
     // A read after the end of the file or a failed read would only say so
     // again; the next call asks afresh.
-    ahead_ = r == host::Read::ok || r == host::Read::error;
-    if (ahead_) fetch(unit, buffers_[current_ ^ 1]);
+    ahead_ = nullptr;
+    if (r == host::Read::ok || r == host::Read::error) {
+      ahead_ = line_ == &buffers_[0] ? &buffers_[1] : &buffers_[0];
+      fetch(unit, *ahead_);
+    }
     if (r == host::Read::eof) return Read::eof;
     ++number_;
     if (r == host::Read::ok) return Read::ok;
@@ -109,7 +114,7 @@ class AssayLine {
     host::Read status = host::Read::eof;
   };
 
-  const char* text() const { return buffers_[current_].text; }
+  const char* text() const { return line_->text; }
 
   // Reads the next line of unit into b, padded as read_from tells.
   static void fetch(Int unit, Buffer& b) {
@@ -131,8 +136,8 @@ class AssayLine {
   }
 
   Buffer buffers_[2];
-  int current_ = 0;     // the buffer of the line handed out last
-  bool ahead_ = false;  // the other buffer holds the line after it
+  Buffer* line_ = &buffers_[0];  // the buffer of the line handed out last
+  Buffer* ahead_ = nullptr;      // the other buffer, when it holds the line after it
   Int number_ = 0;
   bool failed_ = false;
 };
