@@ -4,9 +4,7 @@
 // and after.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,7 +36,7 @@ class OutcomeWatch {
   // after its blanks, with P, E or R; any other line only counts.
   void line(std::string_view text) {
     ++lines_;
-    const std::size_t at = first_mark_at(text);
+    const std::size_t at = detail::leading_blanks(text);
     if (at < text.size()) {
       const char first = text[at];
       if ((first == 'P' || first == 'E' || first == 'R') && told(text.substr(at))) return;
@@ -48,19 +46,6 @@ class OutcomeWatch {
   RunOutcome outcome() const;
 
  private:
-  // detail::leading_blanks(text), with the usual line's answer (its first
-  // byte that is not a blank among its first 16, as in the blend tables'
-  // lines) taken from two words at once, without a loop.
-  static std::size_t first_mark_at(std::string_view text) {
-    if (std::endian::native == std::endian::little && text.size() >= 16) {
-      std::uint64_t w[2];
-      std::memcpy(w, text.data(), 16);
-      const std::uint64_t d0 = w[0] ^ detail::kEightBlanks, d1 = w[1] ^ detail::kEightBlanks;
-      if (d0 != 0) return static_cast<std::size_t>(std::countr_zero(d0)) / 8;
-      if (d1 != 0) return 8 + static_cast<std::size_t>(std::countr_zero(d1)) / 8;
-    }
-    return detail::leading_blanks(text);
-  }
   // A line that may tell something, from its first letter on: the head of
   // the property listing (true: the count from the head starts afresh) or a
   // box that ends the call.
