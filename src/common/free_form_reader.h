@@ -59,6 +59,24 @@ inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,
 // by the general paths.
 NumberRead read_number_at(std::string_view part, std::size_t i);
 
+// The digits from p on appended to m (m * 10 + digit each); the byte after
+// them. Two at a time, so that the chain through m takes one step (times
+// 100 plus the pair) for two digits. The byte after the first non-digit
+// is read too: it must be readable.
+[[gnu::always_inline]] inline const char* take_digits(const char* p, std::uint64_t& m) {
+  for (;;) {
+    const unsigned d0 = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+    const unsigned d1 = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+    if (d0 >= 10) return p;
+    if (d1 >= 10) {
+      m = m * 10 + d0;
+      return p + 1;
+    }
+    m = m * 100 + (d0 * 10 + d1);
+    p += 2;
+  }
+}
+
 }  // namespace number_detail
 
 // Blanks are skipped one byte at a time: the line has just been copied into
@@ -83,13 +101,12 @@ inline NumberRead read_number_padded(std::string_view part) {
   p += *p == '-' || *p == '+';
   const char* const first = p;
   std::uint64_t m = 0;
-  unsigned d = 0;
-  for (; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) m = m * 10 + d;
+  p = number_detail::take_digits(p, m);
   std::size_t digits = static_cast<std::size_t>(p - first);
   std::size_t decimals = 0;
   if (*p == '.') {
     const char* const after_point = ++p;
-    for (; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) m = m * 10 + d;
+    p = number_detail::take_digits(p, m);
     decimals = static_cast<std::size_t>(p - after_point);
     digits += decimals;
   }
