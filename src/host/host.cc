@@ -68,11 +68,6 @@ bool exists(Int unit, std::string_view file, Int& status) {
   return flag != 0;
 }
 
-void write_line(Int unit, std::string_view line) {
-  int64_t n = len_of(line);
-  HOST_WRITE_LINE(&unit, line.data(), &n);
-}
-
 void write_lines(Int unit, std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();

@@ -23,7 +23,11 @@ Int open(Int unit, std::string_view file, std::string_view options);
 Int close(Int unit, std::string_view options);
 bool exists(Int unit, std::string_view file, Int& status);
 
-void write_line(Int unit, std::string_view line);
+// Inline: a DEBUG run's blend tables write some 690,000 lines.
+inline void write_line(Int unit, std::string_view line) {
+  const int64_t n = static_cast<int64_t>(line.size());
+  HOST_WRITE_LINE(&unit, line.data(), &n);
+}
 // Writes text holding one or more lines, each ended by '\n'.
 void write_lines(Int unit, std::string_view text);
 
