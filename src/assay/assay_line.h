@@ -22,14 +22,15 @@ class AssayLine {
   // The byte after column 80 of each buffer is a blank and the one after
   // it a NUL, neither of which a read writes: a part of the line that runs
   // to column 80 may be read with read_number_padded.
-  AssayLine(const AssayLine&) = delete;
-  AssayLine& operator=(const AssayLine&) = delete;
   AssayLine() {
     for (Buffer& b : buffers_) {
       std::memset(b.text, ' ', kWidth + 1);
       b.text[kWidth + 1] = '\0';
     }
   }
+  // Not copied: it points into its own buffers.
+  AssayLine(const AssayLine&) = delete;
+  AssayLine& operator=(const AssayLine&) = delete;
 
   enum class Read { ok, eof, error };
   // Hands out the next line of unit, cut or padded with blanks to 80
