@@ -1,5 +1,5 @@
 // assay-host check: a case read as a run reads it (through the module's own
-// readers, see hostsim/casedata), and every place where a run would drop,
+// readers, see tools/casedata), and every place where a run would drop,
 // skip or misread the data, or where the data is implausible, as findings
 // with a stable code, the file, the line and the column.
 #pragma once

@@ -13,8 +13,8 @@
 
 #include "blend_summary.h"
 #include "check_command.h"
-#include "optimize/optimize_command.h"
-#include "report/report_command.h"
+#include "optimize_command.h"
+#include "report_command.h"
 #include "runner.h"
 
 #ifndef RTX_MODULE_PATH
