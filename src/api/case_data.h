@@ -24,9 +24,9 @@ namespace rtx::api {
 using rtx::Basis;
 using rtx::BlendIndex;
 using rtx::by_basis;
-inline constexpr int kMaxCrudeList = static_cast<int>(rtx::kMaxCruds);  // crude-list entries
-inline constexpr int kMaxEntries = static_cast<int>(rtx::kMaxBlend);     // blend entries
-inline constexpr int kMaxComponents = static_cast<int>(rtx::kMaxComps);  // host components
+inline constexpr int kMaxCrudeList = static_cast<int>(rtx::kMaxCruds);       // crude-list entries
+inline constexpr int kMaxEntries = static_cast<int>(rtx::kMaxBlend);         // blend entries
+inline constexpr int kMaxComponents = static_cast<int>(rtx::kMaxComps);      // host components
 inline constexpr int kMaxProperties = static_cast<int>(rtx::kMaxProps) - 3;  // host properties
 
 // ---- the host's data (host.json) ----------------------------------------

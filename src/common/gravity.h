@@ -3,7 +3,11 @@
 
 namespace rtx {
 
-constexpr double api_of_sg(double sg) { return 141.5 / sg - 131.5; }
-constexpr double sg_of_api(double api) { return 141.5 / (api + 131.5); }
+constexpr double api_of_sg(double sg) {
+  return 141.5 / sg - 131.5;
+}
+constexpr double sg_of_api(double api) {
+  return 141.5 / (api + 131.5);
+}
 
 }  // namespace rtx

@@ -45,8 +45,9 @@ inline std::string fingerprint(const rtx::api::CaseData& d) {
   f.add(d.host_sg).add(d.host_mw);
   for (const rtx::api::PropertyInfo& p : d.props)
     f.add(p.name + " " + rtx::api::basis_name(p.basis) + " " + p.index);
-  f.add(d.total_flow).add(d.flow_units + "|" + d.assay_format + "|" + d.blend_block + "|" +
-                          d.blend_stream + "|" + d.comp_basis + "|" + d.report_format);
+  f.add(d.total_flow)
+      .add(d.flow_units + "|" + d.assay_format + "|" + d.blend_block + "|" + d.blend_stream + "|" +
+           d.comp_basis + "|" + d.report_format);
   f.add(std::to_string(d.config_found) + std::to_string(d.config_ok));
   for (const rtx::api::CrudeData& c : d.crudes) {
     f.add(std::to_string(c.entry) + " " + std::to_string(c.list_entry) + " " + c.name + " " +
