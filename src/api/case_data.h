@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct Component {
   std::string id;  // 1 to 8 printable ASCII characters
   bool pseudo = false;
   double sg = 0.0, mw = 0.0, api = 0.0, vlstd = 0.0;  // the host's values
+  std::optional<double> nbp;  // normal boiling point, K (optional in host.json)
 };
 
 struct Stream {

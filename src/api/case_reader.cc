@@ -144,7 +144,7 @@ HostData host_data_of(const hostsim::CaseModel& m) {
   h.history_unit = static_cast<int>(m.history_unit);
   h.properties = m.properties;
   for (const hostsim::Component& c : m.components)
-    h.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd});
+    h.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd, c.nbp});
   for (const hostsim::Block& b : m.blocks) h.blocks.push_back({b.name, b.outlets});
   for (const hostsim::Stream& s : m.streams) h.streams.push_back({s.name, s.has_curves, s.curves});
   h.liqdens_sg = m.liqdens_sg;
@@ -159,7 +159,7 @@ hostsim::CaseModel case_model_of(const HostData& h) {
   m.history_unit = h.history_unit;
   m.properties = h.properties;
   for (const Component& c : h.components)
-    m.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd});
+    m.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd, c.nbp});
   for (const Block& b : h.blocks) m.blocks.push_back({b.name, b.outlets});
   for (const Stream& s : h.streams) m.streams.push_back({s.name, s.has_curves, s.curves});
   m.liqdens_sg = h.liqdens_sg;

@@ -83,7 +83,7 @@ TEST(ReadCase, TooManyComponentsIsTooLarge) {
   HostData host;
   host.properties = {"SULFUR"};
   for (int i = 0; i <= kMaxComponents; ++i)
-    host.components.push_back({"C" + std::to_string(i), true, 0.8, 200.0, 45.0, 0.25});
+    host.components.push_back({"C" + std::to_string(i), true, 0.8, 200.0, 45.0, 0.25, {}});
   const Result<CaseData> r = read_case(host, api_test::kThreeCrudes);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.status(), Status::too_large);
