@@ -1,9 +1,14 @@
-// Reading a case's crudes through the module's own readers.
-#include "case_data.h"
-
+// Reading a case's crudes through the module's own readers, against the
+// emulated host: the host's data is loaded into it, its file services
+// resolve the configuration's names in the case folder, and what the
+// readers stored is taken out of the property store.
+#include <cmath>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
+#include "api/blend.h"
+#include "api/case_data.h"
 #include "assay/property_store.h"
 #include "driver/run_steps.h"
 #include "driver/run_storage.h"
@@ -12,7 +17,7 @@
 #include "host_json.h"
 #include "hostsim.h"
 
-namespace hostsim::casedata {
+namespace rtx::api {
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,25 +25,26 @@ using rtx::Int;
 using rtx::Real;
 using rtx::driver::RunStorage;
 
-// The case folder as the working folder for as long as this lives: the
-// readers open their files by the names the configuration gives.
-class WorkingFolder {
+// The readers, the property store and the emulated host hold their state
+// per process: one case is read at a time. The lock is the one piece of
+// shared state of the API and goes when they hold it per case.
+std::mutex& reader_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The emulated host's working folder for as long as this lives.
+class HostFolder {
  public:
-  explicit WorkingFolder(const fs::path& dir) {
-    old_ = fs::current_path(ec_);
-    if (!ec_) fs::current_path(dir, ec_);
+  explicit HostFolder(const fs::path& dir) : old_(hostsim::current_working_folder()) {
+    hostsim::set_working_folder(dir.empty() ? std::string(".") : dir.string());
   }
-  ~WorkingFolder() {
-    std::error_code ignored;
-    if (!old_.empty()) fs::current_path(old_, ignored);
-  }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-  const std::error_code& error() const { return ec_; }
+  ~HostFolder() { hostsim::set_working_folder(old_); }
+  HostFolder(const HostFolder&) = delete;
+  HostFolder& operator=(const HostFolder&) = delete;
 
  private:
-  fs::path old_;
-  std::error_code ec_;
+  std::string old_;
 };
 
 std::string trimmed(std::string_view text) {
@@ -133,38 +139,58 @@ void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
   rs.store.values.release();
 }
 
-}  // namespace
+HostData host_data_of(const hostsim::CaseModel& m) {
+  HostData h;
+  h.history_unit = static_cast<int>(m.history_unit);
+  h.properties = m.properties;
+  for (const hostsim::Component& c : m.components)
+    h.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd, c.nbp});
+  for (const hostsim::Block& b : m.blocks) h.blocks.push_back({b.name, b.outlets});
+  for (const hostsim::Stream& s : m.streams) h.streams.push_back({s.name, s.has_curves, s.curves});
+  h.liqdens_sg = m.liqdens_sg;
+  h.liqdens_api = m.liqdens_api;
+  h.liqdens_vlstd = m.liqdens_vlstd;
+  h.critprop_mw = m.critprop_mw;
+  return h;
+}
 
-LoadResult load_case_data(const fs::path& case_dir, ReadObserver* observer) {
-  LoadResult result;
-  CaseModel model;
-  if (!load_host_json((case_dir / "host.json").string(), model, result.error)) return result;
-  const WorkingFolder folder(case_dir);
-  if (folder.error()) {
-    result.error = case_dir.string() + ": " + folder.error().message();
-    return result;
-  }
-  load_case(model);
+hostsim::CaseModel case_model_of(const HostData& h) {
+  hostsim::CaseModel m;
+  m.history_unit = h.history_unit;
+  m.properties = h.properties;
+  for (const Component& c : h.components)
+    m.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd, c.nbp});
+  for (const Block& b : h.blocks) m.blocks.push_back({b.name, b.outlets});
+  for (const Stream& s : h.streams) m.streams.push_back({s.name, s.has_curves, s.curves});
+  m.liqdens_sg = h.liqdens_sg;
+  m.liqdens_api = h.liqdens_api;
+  m.liqdens_vlstd = h.liqdens_vlstd;
+  m.critprop_mw = h.critprop_mw;
+  return m;
+}
 
+// The readers on the case now loaded in the emulated host; `where` names
+// the host's data in messages.
+Result<CaseData> read_loaded_case(const HostData& host, const std::string& where,
+                                  ReadObserver* observer) {
   auto rs = std::make_unique<RunStorage>();
   rs->NCOMP = rtx::RTX_PLEXPAR("NCC");
   rs->NH = rtx::RTX_PLEXPAR("NH");
   rs->NPROP = rtx::RTX_PLEXPAR("NPROP") + 3;
   if (!rtx::driver::counts_fit(*rs)) {
-    clear_captured();
-    result.error = (case_dir / "host.json").string() + ": " +
-                   std::to_string(model.components.size()) + " components and " +
-                   std::to_string(model.properties.size()) +
-                   " properties; the module takes at most " + std::to_string(rtx::kMaxComps) +
-                   " and " + std::to_string(rtx::kMaxProps - 3);
-    return result;
+    return Result<CaseData>::failure(
+        Status::too_large,
+        where + ": " + std::to_string(host.components.size()) + " components and " +
+            std::to_string(host.properties.size()) + " properties; the module takes at most " +
+            std::to_string(rtx::kMaxComps) + " and " + std::to_string(rtx::kMaxProps - 3));
   }
   rtx::driver::read_component_list(*rs);
   rtx::driver::read_property_list(*rs);
   rtx::driver::register_properties(*rs);
 
   CaseData data;
-  for (const Component& c : model.components) {
+  data.host = host;
+  for (const Component& c : host.components) {
     data.comp_ids.push_back(c.id);
     data.pseudo.push_back(c.pseudo);
     data.host_sg.push_back(c.sg);
@@ -172,7 +198,7 @@ LoadResult load_case_data(const fs::path& case_dir, ReadObserver* observer) {
   }
   for (Int j = 4; j <= rs->NPROP; ++j) {
     PropertyInfo info_j;
-    info_j.name = model.properties[static_cast<std::size_t>(j - 4)];
+    info_j.name = host.properties[static_cast<std::size_t>(j - 4)];
     info_j.basis = basis_of_slot(*rs, j);
     data.props.push_back(info_j);
   }
@@ -192,9 +218,47 @@ LoadResult load_case_data(const fs::path& case_dir, ReadObserver* observer) {
     take_rules(*rs, data);
     read_entries(*rs, data, observer);
   }
-  clear_captured();
-  result.data = std::move(data);
-  return result;
+  return Result<CaseData>::success(std::move(data));
+}
+
+Result<CaseData> read_case_with(const HostData& host, const hostsim::CaseModel& model,
+                                const fs::path& folder, const std::string& where,
+                                ReadObserver* observer) {
+  const std::lock_guard<std::mutex> hold(reader_lock());
+  const HostFolder in_folder(folder);
+  hostsim::load_case(model);
+  Result<CaseData> r = read_loaded_case(host, where, observer);
+  hostsim::clear_captured();
+  return r;
+}
+
+}  // namespace
+
+Result<HostData> read_host(const fs::path& host_json) {
+  hostsim::CaseModel model;
+  std::string error;
+  if (!hostsim::load_host_json(host_json.string(), model, error)) {
+    std::error_code ec;
+    const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+    return Result<HostData>::failure(status, error);
+  }
+  return Result<HostData>::success(host_data_of(model));
+}
+
+Result<CaseData> read_case(const fs::path& case_dir, ReadObserver* observer) {
+  const fs::path host_json = case_dir / "host.json";
+  hostsim::CaseModel model;
+  std::string error;
+  if (!hostsim::load_host_json(host_json.string(), model, error)) {
+    std::error_code ec;
+    const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+    return Result<CaseData>::failure(status, error);
+  }
+  return read_case_with(host_data_of(model), model, case_dir, host_json.string(), observer);
+}
+
+Result<CaseData> read_case(const HostData& host, const fs::path& folder, ReadObserver* observer) {
+  return read_case_with(host, case_model_of(host), folder, "the host's data", observer);
 }
 
 std::vector<double> configured_flows(const CaseData& data) {
@@ -203,4 +267,4 @@ std::vector<double> configured_flows(const CaseData& data) {
   return flows;
 }
 
-}  // namespace hostsim::casedata
+}  // namespace rtx::api
