@@ -113,7 +113,7 @@ TEST_F(BlendSummary, NoSummaryOptionLeavesItOut) {
 
 TEST_F(BlendSummary, FailedRunWritesNoSummary) {
   fs::remove(dir_ + "/maya.tbl");
-  const testsupport::HostRun r = testsupport::run_host({"run", dir_});
+  const testsupport::HostRun r = testsupport::run_host({"run", "--no-check", dir_});
   EXPECT_EQ(r.out.rfind("outcome: blend failure\n", 0), 0u) << r.out;
   EXPECT_EQ(r.out.find("whole crude"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));

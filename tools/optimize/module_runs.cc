@@ -24,7 +24,8 @@ constexpr const char* kRunnerLog = "runner.log";
 pid_t start_run(const ModuleRunner& r, const fs::path& dir) {
   const std::string log = (dir / kRunnerLog).string();
   const std::string folder = dir.string();
-  std::vector<std::string> args = {r.runner, "run", folder, "--module", r.module};
+  // The case was checked before the runs; each run calls the module only.
+  std::vector<std::string> args = {r.runner, "run", folder, "--module", r.module, "--no-check"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
