@@ -1,12 +1,12 @@
 // optimize and sweep never write into the case folder, nor through any
 // link planted in it, and leave no temporary folder behind: after a whole
 // run, and after a stop signal in the middle of a sweep.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -147,10 +147,10 @@ TEST(CaseFolder, AStopSignalInTheMiddleOfASweepLeavesNoTemporaries) {
     const PlantedCase planted;
     const auto before = snapshot(planted.dir());
     const testsupport::TempDir tmp("optimize-signal");
-    const pid_t pid = start_host({"sweep", planted.dir(), "--crude", "Crude A", "--from", "0",
-                                  "--to", "1", "--steps", "100000", "--jobs", "3", "--module",
-                                  RTX_MODULE_FILE},
-                                 tmp.path());
+    const pid_t pid =
+        start_host({"sweep", planted.dir(), "--crude", "Crude A", "--from", "0", "--to", "1",
+                    "--steps", "100000", "--jobs", "3", "--module", RTX_MODULE_FILE},
+                   tmp.path());
     ASSERT_GT(pid, 0);
     // Until the first copies are there.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);

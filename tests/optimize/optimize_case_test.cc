@@ -323,6 +323,62 @@ TEST(Sweep, BadOptionsAreExitTwo) {
   Captured out2, err2;
   EXPECT_EQ(sweep_case(req, out2.file(), err2.file()), 2);
   EXPECT_EQ(err2.text(), "assay-host: --from, --to: a share is a fraction from 0 to 1\n");
+  req.to = 1.0;
+  req.steps = 1;
+  Captured out3, err3;
+  EXPECT_EQ(sweep_case(req, out3.file(), err3.file()), 2);
+  EXPECT_EQ(err3.text(),
+            "assay-host: --steps 1 runs one share, but --from and --to differ; give --steps 2 or "
+            "more, or the same share to both\n");
+}
+
+TEST(Sweep, SharesAreTheShortExactOnesAndProgressIsShownWhenAsked) {
+  const TwoCrudeCase two_crudes;
+  SweepRequest req;
+  req.case_dir = two_crudes.dir();
+  req.crude = "Crude A";
+  req.from = 0.0;
+  req.to = 0.3;  // 0.3 / 3 is 0.09999999999999999 in doubles
+  req.steps = 4;
+  req.progress = true;
+  req.run = module_runner();
+  Captured out, err;
+  ASSERT_EQ(sweep_case(req, out.file(), err.file()), 0) << err.text();
+  const auto rows = csv_rows(out.text());
+  ASSERT_EQ(rows.size(), 5u);
+  const char* shares[] = {"0", "0.1", "0.2", "0.3"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[i + 1][1], shares[i]);
+  EXPECT_EQ(rows[2][2], "10");
+  EXPECT_NE(err.text().find("sweep: 4 of 4 steps done"), std::string::npos) << err.text();
+  EXPECT_NE(err.text().find("sweep: 2 of 4 steps done, about "), std::string::npos) << err.text();
+
+  // Not asked (standard error not a terminal): nothing on it.
+  req.progress = false;
+  Captured out2, err2;
+  ASSERT_EQ(sweep_case(req, out2.file(), err2.file()), 0);
+  EXPECT_EQ(err2.text(), "");
+  EXPECT_EQ(out2.text(), out.text());
+}
+
+TEST(OutputFiles, AFileThatCannotBeWrittenGivesTheSystemsReason) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  const std::string missing = dir + "/no-such-folder/found.ini";
+  const ToolRun r =
+      optimize(dir, write_spec(dir, std::string(kPrices) + "LIMIT = SULFUR <= 1.5\n"), missing);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "assay-host: " + missing + ": cannot be written: No such file or directory\n");
+
+  SweepRequest req;
+  req.case_dir = dir;
+  req.crude = "Crude A";
+  req.steps = 2;
+  req.csv_file = dir + "/no-such-folder/sweep.csv";
+  req.run = module_runner();
+  Captured out, err;
+  EXPECT_EQ(sweep_case(req, out.file(), err.file()), 1);
+  EXPECT_EQ(err.text(),
+            "assay-host: " + req.csv_file + ": cannot be written: No such file or directory\n");
 }
 
 TEST(BlendcfgWithFlows, RewritesFlowLinesAndKeepsTheRest) {

@@ -45,7 +45,7 @@ inline ModuleRunner module_runner() {
 }
 
 inline ToolRun optimize(const std::string& case_dir, const std::string& spec_file,
-                 const std::string& out_file = "") {
+                        const std::string& out_file = "") {
   Captured out, err;
   ToolRun r;
   r.status =
