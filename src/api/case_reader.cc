@@ -51,8 +51,8 @@ std::string trimmed(std::string_view text) {
   return std::string(rtx::trim_right(rtx::trim_left(text)));
 }
 
-Basis basis_of_slot(Int slot) {
-  switch (rtx::store::registry().basis(rtx::store::Prop(slot))) {
+Basis basis_of_slot(const RunStorage& rs, Int slot) {
+  switch (rs.store.registry.basis(rtx::store::Prop(slot))) {
     case rtx::store::Basis::volume:
       return Basis::volume;
     case rtx::store::Basis::mole:
@@ -63,8 +63,8 @@ Basis basis_of_slot(Int slot) {
   return Basis::mass;
 }
 
-Int property_slot(std::string_view name) {
-  const std::optional<rtx::store::Prop> p = rtx::store::registry().find(name);
+Int property_slot(const RunStorage& rs, std::string_view name) {
+  const std::optional<rtx::store::Prop> p = rs.store.registry.find(name);
   return p ? p->n : 0;
 }
 
@@ -74,7 +74,7 @@ std::vector<double> stored_row(const RunStorage& rs, Int slot, Int prop) {
   std::vector<double> row(static_cast<std::size_t>(rs.NCOMP), NAN);
   if (prop == 0) return row;
   for (Int i = 1; i <= rs.NCOMP; ++i) {
-    const std::optional<Real> v = rtx::store::values().get(
+    const std::optional<Real> v = rs.store.values.get(
         rtx::store::Slot(slot), rtx::store::Comp(rs.COMP_ID[i - 1]), rtx::store::Prop(prop));
     if (v && *v != rtx::kMissingValue) row[i - 1] = *v;
   }
@@ -114,12 +114,12 @@ void take_settings(const RunStorage& rs, CaseData& data) {
 }
 
 void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
-  rtx::store::values().create();
-  const Int vpct = property_slot("VPCT"), spgr = property_slot("SPGR"),
-            molw = property_slot("MOLW");
+  rs.store.values.create();
+  const Int vpct = property_slot(rs, "VPCT"), spgr = property_slot(rs, "SPGR"),
+            molw = property_slot(rs, "MOLW");
   std::vector<Int> slots;
   for (std::size_t p = 0; p < data.props.size(); ++p)
-    slots.push_back(property_slot(data.props[p].name));
+    slots.push_back(property_slot(rs, data.props[p].name));
   for (Int k = 1; k <= rtx::kMaxBlend; ++k) {
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
     CrudeData crude;
@@ -136,7 +136,7 @@ void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
     for (Int slot : slots) crude.props.push_back(stored_row(rs, k, slot));
     data.crudes.push_back(std::move(crude));
   }
-  rtx::store::values().release();
+  rs.store.values.release();
 }
 
 HostData host_data_of(const hostsim::CaseModel& m) {
@@ -199,7 +199,7 @@ Result<CaseData> read_loaded_case(const HostData& host, const std::string& where
   for (Int j = 4; j <= rs->NPROP; ++j) {
     PropertyInfo info_j;
     info_j.name = host.properties[static_cast<std::size_t>(j - 4)];
-    info_j.basis = basis_of_slot(j);
+    info_j.basis = basis_of_slot(*rs, j);
     data.props.push_back(info_j);
   }
 

@@ -131,7 +131,7 @@ std::string_view name_part(const FixedText<80>& value, FixedText<60>& name) {
 LineOutcome put_name(IniReader& r, const host::KeywordLine& kw, ConfigSetting setting,
                      std::string_view action, Int n, FixedText<20>& working) {
   Int status = 0;
-  RTX_CRUDLIST(action, n, working, status);
+  RTX_CRUDLIST(r.a.name_lists, action, n, working, status);
   if (status == 0) {
     tell_setting(r, kw, setting, n, working.trimmed());
     return LineOutcome::go_on;
