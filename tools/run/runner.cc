@@ -10,7 +10,7 @@
 #include <new>
 #include <system_error>
 
-#include "common/stage_timer.h"
+#include "api/stage_timer.h"
 #include "host_json.h"
 #include "hostsim.h"
 #include "run_summary.h"
