@@ -29,13 +29,13 @@ struct Edit {
 
 struct Place {
   const char* name;
-  std::string folder;             // the case folder's name
-  std::vector<Edit> edits;        // made in the copy of examples/three-crudes
-  std::string renamed;            // maya.tbl is renamed to this, when given
-  std::string crude;              // the third crude's name in the configuration
-  std::string check_json_holds;   // a text check --format json gives (empty: none asked)
-  std::string summary_pointer;    // a member of blend_summary.json...
-  std::string summary_value;      // ...and its value
+  std::string folder;            // the case folder's name
+  std::vector<Edit> edits;       // made in the copy of examples/three-crudes
+  std::string renamed;           // maya.tbl is renamed to this, when given
+  std::string crude;             // the third crude's name in the configuration
+  std::string check_json_holds;  // a text check --format json gives (empty: none asked)
+  std::string summary_pointer;   // a member of blend_summary.json...
+  std::string summary_value;     // ...and its value
 };
 
 const std::vector<Place> kPlaces = {
@@ -59,7 +59,9 @@ const std::vector<Place> kPlaces = {
      "MAY" + R + ".TBL"},
     {"component id in an assay",
      "case",
-     {{"maya.tbl", "PC100F", "PC10\xE9" "F"}},
+     {{"maya.tbl", "PC100F",
+       "PC10\xE9"
+       "F"}},
      "",
      "Maya",
      "component 'PC10" + R + "F' is not a component of the host",
@@ -99,9 +101,9 @@ TEST(NonUtf8Names, EveryOutputIsWellFormedAndEveryCommandWorks) {
     }
     if (!p.renamed.empty()) fs::rename(dir + "/maya.tbl", dir + "/" + p.renamed);
     const std::string spec = root.path() + "/blend.spec";
-    write_file(spec, replaced_all(read_file(std::string(RTX_SOURCE_DIR) +
-                                            "/examples/three-crudes.spec"),
-                                  "= Maya", "= '" + p.crude + "'"));
+    write_file(spec,
+               replaced_all(read_file(std::string(RTX_SOURCE_DIR) + "/examples/three-crudes.spec"),
+                            "= Maya", "= '" + p.crude + "'"));
 
     const testsupport::HostRun check = testsupport::run_host({"check", dir, "--format", "json"});
     EXPECT_TRUE(check.rc == 0 || check.rc == 1) << check.rc << ": " << check.err;

@@ -21,7 +21,10 @@ TEST(ValidUtf8, EachByteOutsideAWellFormedSequenceBecomesOneReplacement) {
        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9B\xA2"},
       {"a Latin-1 byte", "May\xE1", "May" + R},
       {"two Latin-1 bytes", "\xC8\xE9", R + R},
-      {"a sequence cut short, then ASCII", "\xE2\x82" "A", R + R + "A"},
+      {"a sequence cut short, then ASCII",
+       "\xE2\x82"
+       "A",
+       R + R + "A"},
       {"a sequence cut short at the end", "x\xF0\x9F\x9B", "x" + R + R + R},
       {"a lone continuation byte", "\x80", R},
       {"an overlong form", "\xC0\xAF", R + R},
@@ -38,7 +41,11 @@ TEST(ValidUtf8, EachByteOutsideAWellFormedSequenceBecomesOneReplacement) {
 
 TEST(ValidUtf8, JsonTextsNeverThrowAndCarryTheReplacements) {
   EXPECT_EQ(hostsim::json_string("May\xE1 \"1\""), "\"May" + R + " \\\"1\\\"\"");
-  nlohmann::ordered_json doc = {{"caf\xE9", {"PC10\xE9" "F", 1.5, nullptr}}, {"ok", "x"}};
+  nlohmann::ordered_json doc = {{"caf\xE9",
+                                 {"PC10\xE9"
+                                  "F",
+                                  1.5, nullptr}},
+                                {"ok", "x"}};
   EXPECT_THROW((void)doc.dump(), nlohmann::json::type_error);
   EXPECT_EQ(hostsim::valid_utf8_document(doc).dump(),
             "{\"caf" + R + "\":[\"PC10" + R + "F\",1.5,null],\"ok\":\"x\"}");
