@@ -1,8 +1,11 @@
 // A stand-in for the module: its call writes a box whose title is not any
 // the module writes, and its outcome query gives the code named by
-// RTX_STAND_IN_OUTCOME (by default that of the unexpected-failure box, as
-// the module's entry gives it when a call throws). The runner must tell
-// the outcome by the query, whatever the listing says.
+// RTX_STAND_IN_OUTCOME. The runner must tell the outcome by the query,
+// whatever the listing says. Built twice, for the outcome it gives without
+// RTX_STAND_IN_OUTCOME: that of a call that throws (an allocation that
+// fails), and, with RTX_COMPONENT_LIMIT_BOX, that of a plex with more
+// components than the module takes (a host the emulated host's own limits
+// never give).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +19,11 @@ namespace {
 
 std::int64_t chosen_outcome() {
   const char* code = std::getenv("RTX_STAND_IN_OUTCOME");
+#ifdef RTX_COMPONENT_LIMIT_BOX
+  if (code == nullptr) return RTX_OUTCOME_BEYOND_LIMITS;
+#else
   if (code == nullptr) return RTX_OUTCOME_UNEXPECTED_FAILURE;
+#endif
   return std::strtoll(code, nullptr, 10);
 }
 
