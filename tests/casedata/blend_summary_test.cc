@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "case_data.h"
+#include "api/rtxassay.h"
 #include "test_support.h"
 
 namespace {
@@ -122,8 +122,8 @@ TEST_F(BlendSummary, FailedRunWritesNoSummary) {
 
 // Three pseudocomponents; the first has no volume in the one crude (so the
 // run leaves its old values in the host) and an MW of 0.
-hostsim::casedata::CaseData first_component_without_volume() {
-  using namespace hostsim::casedata;
+rtx::api::CaseData first_component_without_volume() {
+  using namespace rtx::api;
   CaseData d;
   d.comp_ids = {"PC1", "PC2", "PC3"};
   d.pseudo = {true, true, true};
@@ -150,6 +150,7 @@ hostsim::casedata::CaseData first_component_without_volume() {
 // gives it no 0/0 moles.
 TEST(SummaryOfAHandMadeCase, AComponentWithoutVolumeAddsNoMolesWhateverItsMw) {
   using namespace hostsim::casedata;
+  using namespace rtx::api;
   const Summary s = summarize(first_component_without_volume(), {100.0});
   EXPECT_DOUBLE_EQ(s.crudes[0].mole_share, 1.0);
   const double mass = 40.0 * 0.85 + 60.0 * 0.95;
@@ -161,6 +162,7 @@ TEST(SummaryOfAHandMadeCase, AComponentWithoutVolumeAddsNoMolesWhateverItsMw) {
 // pseudocomponent's own place, also after one the run did not blend.
 TEST(SummaryOfAHandMadeCase, CurveValuesLineUpAfterAnUnblendedPseudocomponent) {
   using namespace hostsim::casedata;
+  using namespace rtx::api;
   const CaseData d = first_component_without_volume();
   const Summary s = summarize(d, {100.0});
   hostsim::CaseModel after;

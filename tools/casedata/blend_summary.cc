@@ -14,6 +14,13 @@
 namespace hostsim::casedata {
 namespace {
 
+using rtx::api::Basis;
+using rtx::api::basis_name;
+using rtx::api::by_basis;
+using rtx::api::CrudeData;
+using rtx::api::PropertyInfo;
+using rtx::api::WholeCrude;
+
 // blend_summary.json is written as it is built, one object or list a
 // line where that keeps it short: at the module's limits it holds some
 // three million numbers.
@@ -287,13 +294,13 @@ std::string blend_summary_table(const CaseData& data, const Summary& s) {
 
 bool write_blend_summary(const std::string& folder, const CaseModel& after, std::string& table,
                          std::string& error) {
-  const LoadResult r = load_case_data(folder, nullptr);
-  if (!r.data) {
-    error = r.error;
+  const rtx::api::Result<CaseData> r = rtx::api::read_case(folder);
+  if (!r) {
+    error = r.message();
     return false;
   }
-  const CaseData& data = *r.data;
-  const Summary s = summarize(data, configured_flows(data));
+  const CaseData& data = *r;
+  const Summary s = rtx::api::summarize(data, rtx::api::configured_flows(data));
   const std::string name = std::filesystem::path(folder).filename().string();
   for (const auto& [file, text] :
        {std::pair<std::string, std::string>{"blend_summary.json",

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "api/module_outcome.h"
-#include "common/stage_timer.h"
+#include "api/stage_timer.h"
 #include "host_json.h"
 #include "hostsim.h"
 #include "run_summary.h"
