@@ -44,6 +44,11 @@ TEST_F(BlendSummary, CompletedRunWritesTheWholeCrudeFiguresOfCrudesAndBlend) {
   EXPECT_EQ(s["flow_units"], "KMOL/HR");
   EXPECT_EQ(s["properties"][0]["name"], "SULFUR");
   EXPECT_EQ(s["properties"][0]["basis"], "mass");
+  // The units host.json names, and host.after.json keeps.
+  for (const auto& [p, unit] : {std::pair{0, "wt %"}, {1, "cSt"}, {2, "degF"}, {3, "wt ppm"}}) {
+    EXPECT_EQ(s["properties"][p]["unit"], unit) << p;
+  }
+  EXPECT_EQ(after["property_units"]["VISC"], "cSt");
   ASSERT_EQ(s["components"].size(), 30u);
   EXPECT_EQ(s["components"][0], "PC100F");
   ASSERT_EQ(s["crudes"].size(), 3u);

@@ -133,6 +133,13 @@ Written written_by_run(const CaseData& data, const Summary& s, const CaseModel& 
   return w;
 }
 
+// The unit host.json gives the property of that name, or "".
+const std::string& unit_named(const CaseModel& model, const std::string& name) {
+  std::size_t p = 0;
+  while (p < model.properties.size() && model.properties[p] != name) ++p;
+  return property_unit(model, p);
+}
+
 // The whole-crude members of a crude or the blend, after its first
 // members: shares, sg, api, mw, properties.
 void whole_crude(JsonOut& j, const CaseData& data, const WholeCrude& c, const char* indent) {
@@ -201,7 +208,7 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
     const PropertyInfo& info = data.props[p];
     j.raw(p > 0 ? ",\n    " : "\n    ").raw("{").key("name").str(info.name);
     j.raw(", ").key("basis").str(basis_name(info.basis)).raw(", ").key("index").str(info.index);
-    j.raw(", ").key("unit").str("").raw("}");
+    j.raw(", ").key("unit").str(unit_named(after, info.name)).raw("}");
   }
   j.raw(data.props.empty() ? "]" : "\n  ]");
   j.raw(",\n  ").key("components").raw("[");
