@@ -34,7 +34,8 @@ bool same_model(const hostsim::CaseModel& a, const hostsim::CaseModel& b) {
   }
   for (std::size_t i = 0; i < a.components.size(); ++i) {
     const hostsim::Component &x = a.components[i], &y = b.components[i];
-    if (x.id != y.id || x.pseudo != y.pseudo ||
+    if (x.id != y.id || x.pseudo != y.pseudo || x.nbp.has_value() != y.nbp.has_value() ||
+        (x.nbp && !same_numbers({*x.nbp}, {*y.nbp})) ||
         !same_numbers({x.sg, x.mw, x.api, x.vlstd}, {y.sg, y.mw, y.api, y.vlstd})) {
       return false;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct Component {
   double mw = 0.0;
   double api = 0.0;
   double vlstd = 0.0;
+  // Normal boiling point, K: the centre of the component's boiling range
+  // for assay import. Optional; host.after.json keeps it as given.
+  std::optional<double> nbp;
 };
 
 struct Block {

@@ -250,7 +250,8 @@ bool read_properties(SchemaReader& r, const json& doc, CaseModel& m) {
 }
 
 bool read_component(SchemaReader& r, const json& c, const std::string& at, Component& out) {
-  if (!r.object(c, at) || !r.only_keys(c, at, {"id", "pseudo", "sg", "mw", "api", "vlstd"})) {
+  if (!r.object(c, at) ||
+      !r.only_keys(c, at, {"id", "pseudo", "sg", "mw", "api", "vlstd", "nbp"})) {
     return false;
   }
   for (const char* required : {"id", "pseudo", "sg", "mw"}) {
@@ -262,6 +263,7 @@ bool read_component(SchemaReader& r, const json& c, const std::string& at, Compo
   if (!r.number(c["mw"], child(at, "mw"), out.mw)) return false;
   if (c.contains("api") && !r.number(c["api"], child(at, "api"), out.api)) return false;
   if (c.contains("vlstd") && !r.number(c["vlstd"], child(at, "vlstd"), out.vlstd)) return false;
+  if (c.contains("nbp") && !r.number(c["nbp"], child(at, "nbp"), out.nbp.emplace())) return false;
   return true;
 }
 

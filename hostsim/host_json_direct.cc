@@ -333,7 +333,7 @@ class DirectReader {
   }
 
   bool component(Component& c) {
-    static constexpr std::string_view kKeys[] = {"id", "pseudo", "sg", "mw", "api", "vlstd"};
+    static constexpr std::string_view kKeys[] = {"id", "pseudo", "sg", "mw", "api", "vlstd", "nbp"};
     KeysSeen seen;
     const bool ok = known_object(kKeys, seen, [&](std::size_t k) {
       std::string_view id;
@@ -350,8 +350,10 @@ class DirectReader {
           return number(c.mw);
         case 4:
           return number(c.api);
-        default:
+        case 5:
           return number(c.vlstd);
+        default:
+          return number(c.nbp.emplace());
       }
     });
     return ok && seen.has(0) && seen.has(1) && seen.has(2) && seen.has(3);

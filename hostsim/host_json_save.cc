@@ -150,7 +150,9 @@ class JsonText {
 void component_line(JsonText& j, const Component& c) {
   j.raw("{\"id\": ").string(c.id).raw(", \"pseudo\": ").raw(c.pseudo ? "true" : "false");
   j.raw(", \"sg\": ").number(c.sg).raw(", \"mw\": ").number(c.mw);
-  j.raw(", \"api\": ").number(c.api).raw(", \"vlstd\": ").number(c.vlstd).raw("}");
+  j.raw(", \"api\": ").number(c.api).raw(", \"vlstd\": ").number(c.vlstd);
+  if (c.nbp) j.raw(", \"nbp\": ").number(*c.nbp);
+  j.raw("}");
 }
 
 void block_line(JsonText& j, const Block& b) {

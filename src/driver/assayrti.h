@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/limits.h"
+#include "driver/run_storage.h"
 
 namespace rtx {
 
@@ -9,6 +10,6 @@ namespace rtx {
 // entry, blends them, writes the blend into the host and writes the
 // new-crude script. INFO comes in as 10 and is -1 when a failure ended the
 // run; every failure is reported on the units before the return.
-void RTX_ASSAYRTI(Int& INFO);
+void RTX_ASSAYRTI(driver::RunStorage& rs, Int& INFO);
 
 }  // namespace rtx

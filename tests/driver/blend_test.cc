@@ -8,7 +8,7 @@ namespace {
 // H2O, PC1 and PC2; the assays below give volume to PC1 only.
 hostsim::CaseModel three_components() {
   hostsim::CaseModel m = water_and_pc1();
-  m.components.push_back({"PC2", true, 0.75, 120.0, 0.0, 0.0});
+  m.components.push_back({"PC2", true, 0.75, 120.0, 0.0, 0.0, {}});
   m.streams[0].curves = {{0.1, 0.2}};
   return m;
 }

@@ -114,6 +114,8 @@ TEST_F(HostJson, RefusesEachBrokenRuleWithOneLineNamingFileAndKey) {
        "host.json: components[0].mw: missing"},
       {"number as text", doc(R"({"id": "H2O", "pseudo": false, "sg": "1.0", "mw": 18.0})"),
        "host.json: components[0].sg: must be a number (or \"nan\", \"inf\", \"-inf\")"},
+      {"nbp as text", doc(R"({"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.0, "nbp": "373"})"),
+       "host.json: components[0].nbp: must be a number (or \"nan\", \"inf\", \"-inf\")"},
       {"pseudo as number", doc(R"({"id": "H2O", "pseudo": 0, "sg": 1.0, "mw": 18.0})"),
        "host.json: components[0].pseudo: must be true or false"},
       {"properties not a list", doc(kWater, "", R"("SULFUR")"),
@@ -235,7 +237,8 @@ const char* const kFullCase = R"({
   "properties": ["SULFUR", "VISC"],
   "components": [
     {"id": "H2O",    "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0,  "vlstd": 0.018},
-    {"id": "PC135F", "pseudo": true,  "sg": 0.7, "mw": 100,    "api": "nan", "vlstd": -0.0},
+    {"id": "PC135F", "pseudo": true,  "sg": 0.7, "mw": 100,    "api": "nan", "vlstd": -0.0,
+     "nbp": 330.4},
     {"id": "PC200F", "pseudo": true,  "sg": 1e-310, "mw": "inf", "api": "-inf"}
   ],
   "blocks":  [{"name": "Mixer 1", "outlets": ["crude"]}, {"name": "SPLIT", "outlets": []}],
@@ -262,6 +265,8 @@ TEST_F(HostJson, AcceptedCaseFillsTheModel) {
   EXPECT_EQ(m.components[2].mw, INFINITY);
   EXPECT_EQ(m.components[2].api, -INFINITY);
   EXPECT_EQ(m.components[2].vlstd, 0.0);  // not given
+  EXPECT_EQ(m.components[1].nbp, 330.4);
+  EXPECT_FALSE(m.components[0].nbp.has_value());  // not given, and saved as not given
   ASSERT_EQ(m.blocks.size(), 2u);
   EXPECT_EQ(m.blocks[0].name, "Mixer 1");
   EXPECT_EQ(m.blocks[0].outlets, std::vector<std::string>{"crude"});
@@ -292,6 +297,7 @@ std::vector<std::uint64_t> bits_of(const hostsim::CaseModel& m) {
   std::vector<std::uint64_t> out;
   for (const auto& c : m.components) {
     for (double v : {c.sg, c.mw, c.api, c.vlstd}) out.push_back(std::bit_cast<std::uint64_t>(v));
+    out.push_back(c.nbp ? std::bit_cast<std::uint64_t>(*c.nbp) : 0u);
   }
   for (const auto& s : m.streams) {
     for (const auto& curve : s.curves) {
@@ -349,8 +355,8 @@ TEST_F(HostJson, ShortestRoundTripNumbersSurviveSaveAndLoad) {
 TEST_F(HostJson, SavedLayout) {
   hostsim::CaseModel m;
   m.properties = {"SULFUR", "VISC"};
-  m.components = {{"H2O", false, 1.0, 18.015, 10.0, 0.018},
-                  {"PC1\"\\", true, 0.7, 100.0, NAN, -INFINITY}};
+  m.components = {{"H2O", false, 1.0, 18.015, 10.0, 0.018, {}},
+                  {"PC1\"\\", true, 0.7, 100.0, NAN, -INFINITY, 373.15}};
   m.blocks = {{"MIXER", {"CRUDE"}}};
   m.streams = {{"CRUDE", true, {{0.25}}}, {"FEED", false, {}}};
   m.critprop_mw = {1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -361,7 +367,7 @@ TEST_F(HostJson, SavedLayout) {
   "properties": ["SULFUR", "VISC"],
   "components": [
     {"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0, "vlstd": 0.018},
-    {"id": "PC1\"\\", "pseudo": true, "sg": 0.7, "mw": 100.0, "api": "nan", "vlstd": "-inf"}
+    {"id": "PC1\"\\", "pseudo": true, "sg": 0.7, "mw": 100.0, "api": "nan", "vlstd": "-inf", "nbp": 373.15}
   ],
   "blocks": [
     {"name": "MIXER", "outlets": ["CRUDE"]}
@@ -433,7 +439,7 @@ std::string describe(const hostsim::CaseModel& m) {
   out += "\n";
   for (const auto& c : m.components) {
     out += "component " + c.id + (c.pseudo ? " pseudo " : " ") + bits(c.sg) + " " + bits(c.mw) +
-           " " + bits(c.api) + " " + bits(c.vlstd) + "\n";
+           " " + bits(c.api) + " " + bits(c.vlstd) + (c.nbp ? " nbp " + bits(*c.nbp) : "") + "\n";
   }
   for (const auto& b : m.blocks) {
     out += "block " + b.name + " ->";
@@ -571,6 +577,8 @@ TEST(HostJsonDirect, RefusesWhatTheDocumentReaderRefuses) {
       doc(R"({"id": "PC1", "pseudo": true, "sg": 1e, "mw": 1})"),
       doc(R"({"id": "PC1", "pseudo": true, "sg": null, "mw": 1})"),
       doc(R"({"id": "PC1", "pseudo": true, "sg": 1, "mw": 1, "mw": 1})"),
+      doc(R"({"id": "PC1", "pseudo": true, "sg": 1, "mw": 1, "nbp": 1, "nbp": 1})"),
+      doc(R"({"id": "PC1", "pseudo": true, "sg": 1, "mw": 1, "nbp": true})"),
       doc(R"({"id": "PC1", "pseudo": truex, "sg": 1, "mw": 1})"),
       doc(pc, stream + R"({"SULFUR": [1, 2]}}])"),
       doc(pc, stream + R"({"SULFUR": []}}])"),

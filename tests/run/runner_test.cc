@@ -221,6 +221,13 @@ TEST_F(Runner, ExitStatusTellsEveryOutcome) {
        6,
        "outcome: unexpected failure",
        ""},
+      {"beyond the module's limits",
+       kBlend,
+       {"--module", RTX_COMPONENT_LIMIT_MODULE},
+       {},
+       2,
+       "outcome: case beyond the module's limits",
+       ""},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir_);

@@ -1039,16 +1039,20 @@ class Rules {
     for (std::size_t i = 0; i < c.spgr.size(); ++i) {
       const double s = c.spgr[i];
       if (std::isnan(s)) continue;
-      const double least = data_.pseudo[i] ? kLeastSg : 0.0;
-      if (s > least && s <= kMostSg && !(data_.pseudo[i] && s < kLeastSg)) continue;
+      // A pseudocomponent's SG lies in kLeastSg..kMostSg, ends included; a
+      // conventional component's is above 0 and at most kMostSg.
+      const bool pseudo = data_.pseudo[i];
+      if (pseudo ? s >= kLeastSg && s <= kMostSg : s > 0.0 && s <= kMostSg) continue;
       std::string hint = "SPGR is the specific gravity (water = 1)";
       if (s > 5.0 && s < 100.0)
         hint = "this looks like an API gravity; as a specific gravity it is " +
                number_text(141.5 / (s + 131.5));
+      const std::string where =
+          pseudo     ? "outside " + number_text(kLeastSg) + ".." + number_text(kMostSg)
+          : s <= 0.0 ? std::string("not above 0")
+                     : "above " + number_text(kMostSg);
       add(value_place(c, kSpgrSlot, i), Severity::error, "A010",
-          "SG " + number_text(s) + " of " + data_.comp_ids[i] + " is outside " +
-              (data_.pseudo[i] ? "0.5" : "0") + ".." + number_text(kMostSg),
-          hint);
+          "SG " + number_text(s) + " of " + data_.comp_ids[i] + " is " + where, hint);
     }
     for (std::size_t i = 0; i < c.molw.size(); ++i) {
       if (!(c.molw[i] <= 0.0)) continue;

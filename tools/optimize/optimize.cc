@@ -198,6 +198,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   std::error_code ec;
   const fs::path out_file =
       request.out_file.empty() ? fs::path() : fs::absolute(request.out_file, ec);
+  const StopSignals signals;
   const SpecRead read = read_spec(request.spec_file);
   if (!read.spec) {
     for (const Diagnostic& d : read.diagnostics)
@@ -266,17 +267,31 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   // The round trip: the module's own run on a copy of the case with these flows.
   const std::string blendcfg =
       blendcfg_with_flows(read_case_blendcfg(request.case_dir), entries, flows);
-  CaseCopy copy;
-  std::string error;
-  if (!copy.make(request.case_dir, blendcfg, error)) {
-    report_failure(err, error);
-    return kToolFailed;
-  }
-  const std::vector<ModuleRunResult> runs = run_module_on(request.run, {copy.dir()}, 1);
-  bool round_trip_ok = runs[0].status == 0;
+  ModuleRunResult result;
+  bool round_trip_ok = false;
   std::optional<RunSummary> run;
-  if (round_trip_ok) run = read_run_summary(copy.dir(), error);
-  if (!run) round_trip_ok = false;
+  std::string error;
+  const bool whole = run_steps(
+      request.run, 1, 1,
+      [&](std::size_t, std::string& why) -> std::unique_ptr<CaseCopy> {
+        auto copy = std::make_unique<CaseCopy>();
+        if (!copy->make(request.case_dir, blendcfg, why)) return nullptr;
+        return copy;
+      },
+      [&](std::size_t, const ModuleRunResult& r, const CaseCopy* copy) {
+        result = r;
+        if (copy == nullptr) {
+          error = r.output;
+          result.output.clear();
+        } else if (r.status == 0) {
+          run = read_run_summary(copy->dir(), error);
+        }
+        round_trip_ok = run.has_value();
+      });
+  if (!whole) {
+    report_failure(err, "stopped by a signal; the temporary copy is removed");
+    return kToolStopped;
+  }
   rep << format(
       "round trip: the module run on a copy of the case with these flows; each limit "
       "met within %g of max(1, |limit|)\n",
@@ -296,10 +311,10 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     }
   } else {
     const std::string why =
-        runs[0].status != 0 ? format("the run ended with status %d", runs[0].status) : error;
+        error.empty() ? format("the run ended with status %d", result.status) : error;
     rep << "  failed: " << why << "\n";
-    if (!runs[0].output.empty())
-      rep << "  " << runs[0].output.substr(0, runs[0].output.find('\n')) << "\n";
+    if (!result.output.empty())
+      rep << "  " << result.output.substr(0, result.output.find('\n')) << "\n";
   }
   rep << (round_trip_ok ? "round trip: passed\n" : "round trip: FAILED\n");
 
@@ -311,9 +326,9 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   const std::string header =
       "! Flows found by assay-host optimize for " + printable(spec.file) + "\n";
   if (!out_file.empty()) {
-    if (!write_whole_file(out_file, header + blendcfg)) {
+    if (!write_whole_file(out_file, header + blendcfg, error)) {
       std::fputs(report.c_str(), out);
-      report_failure(err, out_file.string() + ": cannot be written");
+      report_failure(err, error);
       return kToolFailed;
     }
     std::fputs(report.c_str(), out);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -57,26 +59,31 @@ std::string read_case_blendcfg(const fs::path& case_dir) {
   return {};
 }
 
-bool write_whole_file(const fs::path& path, const std::string& bytes) {
+bool write_whole_file(const fs::path& path, const std::string& bytes, std::string& error) {
   std::string temp =
       (path.parent_path() / ("." + path.filename().string() + ".part-XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error = path.string() + ": cannot be written: " + std::strerror(errno);
+    return false;
+  }
   // The mode a plain new file gets, not mkstemp's 0600.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
+  int err = 0;
   std::size_t done = 0;
-  while (done < bytes.size()) {
+  while (done < bytes.size() && err == 0) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) err = n < 0 ? errno : EIO;
+    if (n > 0) done += static_cast<std::size_t>(n);
   }
-  const bool ok = ::close(fd) == 0 && done == bytes.size();
-  std::error_code ec;
-  if (ok) fs::rename(temp, path, ec);
-  if (!ok || ec) {
-    fs::remove(temp, ec);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    error = path.string() + ": cannot be written: " + std::strerror(err);
     return false;
   }
   return true;

@@ -25,8 +25,10 @@ std::optional<casedata::CaseData> load_blendable_case(const std::string& case_di
 std::string read_case_blendcfg(const std::filesystem::path& case_dir);
 
 // Writes a whole file through a temporary name in its folder, renamed into
-// place when complete, so that a failed write leaves no half file.
-bool write_whole_file(const std::filesystem::path& path, const std::string& bytes);
+// place when complete, so that a failed write leaves no half file; false
+// with `error` naming the file and the system's reason.
+bool write_whole_file(const std::filesystem::path& path, const std::string& bytes,
+                      std::string& error);
 
 // The shortest text that reads back to the same double ("inf", "nan" for
 // those).
