@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "api/rtxassay.h"
 #include "blend_summary.h"
-#include "case_data.h"
 #include "check.h"
 #include "runner.h"
 
@@ -27,11 +27,11 @@ namespace py = pybind11;
 
 namespace {
 
-namespace cd = hostsim::casedata;
+namespace api = rtx::api;
 
-// The emulated host is one per process and a run changes the working
-// folder: whatever uses them goes one at a time.
-std::mutex& host_mutex() {
+// A run holds the emulated host, one per process, and works in the case
+// folder: runs go one at a time.
+std::mutex& run_mutex() {
   static std::mutex m;
   return m;
 }
@@ -78,12 +78,12 @@ PyObject* case_error_type = nullptr;
 // number of threads may blend it at once.
 class Case {
  public:
-  explicit Case(cd::CaseData data) : data_(std::move(data)) {}
+  explicit Case(api::CaseData data) : data_(std::move(data)) {}
 
-  const cd::CaseData& data() const { return data_; }
+  const api::CaseData& data() const { return data_; }
 
   py::dict crude(std::size_t k) const {
-    const cd::CrudeData& c = data_.crudes.at(k);
+    const api::CrudeData& c = data_.crudes.at(k);
     py::dict d;
     d["entry"] = c.entry;
     d["list_entry"] = c.list_entry;
@@ -114,8 +114,8 @@ class Case {
 
   py::list properties() const {
     py::list l;
-    for (const cd::PropertyInfo& p : data_.props)
-      l.append(py::make_tuple(text(p.name), cd::basis_name(p.basis), p.index));
+    for (const api::PropertyInfo& p : data_.props)
+      l.append(py::make_tuple(text(p.name), api::basis_name(p.basis), p.index));
     return l;
   }
 
@@ -126,8 +126,8 @@ class Case {
     if (flows.size() != data_.crudes.size())
       throw py::value_error("flows: " + std::to_string(flows.size()) + " given for " +
                             std::to_string(data_.crudes.size()) + " crudes");
-    const cd::CaseData* data = &data_;
-    std::optional<cd::CaseData> ruled;
+    const api::CaseData* data = &data_;
+    std::optional<api::CaseData> ruled;
     if (rules) {
       if (rules->size() != data_.props.size())
         throw py::value_error("rules: " + std::to_string(rules->size()) + " given for " +
@@ -135,18 +135,18 @@ class Case {
       ruled = data_;
       for (std::size_t p = 0; p < rules->size(); ++p) {
         ruled->props[p].basis = basis_of_name((*rules)[p].first);
-        ruled->props[p].index = cd::index_text(cd::index_of_text((*rules)[p].second));
+        ruled->props[p].index = api::index_text(api::index_of_text((*rules)[p].second));
       }
       data = &*ruled;
     }
-    cd::Summary s;
+    api::Summary s;
     {
       py::gil_scoped_release unlocked;
-      s = cd::summarize(*data, flows);
+      s = api::summarize(*data, flows);
     }
     py::dict d;
     py::list crudes;
-    for (const cd::WholeCrude& w : s.crudes) crudes.append(whole(w));
+    for (const api::WholeCrude& w : s.crudes) crudes.append(whole(w));
     d["crudes"] = crudes;
     d["blend"] = whole(s.blend);
     d["vpct"] = array_of(s.blend_vpct);
@@ -156,15 +156,15 @@ class Case {
     return d;
   }
 
-  static cd::Basis basis_of_name(const std::string& name) {
-    if (name == "volume") return cd::Basis::volume;
-    if (name == "mass") return cd::Basis::mass;
-    if (name == "mole") return cd::Basis::mole;
+  static api::Basis basis_of_name(const std::string& name) {
+    if (name == "volume") return api::Basis::volume;
+    if (name == "mass") return api::Basis::mass;
+    if (name == "mole") return api::Basis::mole;
     throw py::value_error("basis: '" + name + "' is none of volume, mass, mole");
   }
 
  private:
-  static py::dict whole(const cd::WholeCrude& w) {
+  static py::dict whole(const api::WholeCrude& w) {
     py::dict d;
     d["name"] = text(w.name);
     d["volume_share"] = w.volume_share;
@@ -177,18 +177,17 @@ class Case {
     return d;
   }
 
-  cd::CaseData data_;
+  api::CaseData data_;
 };
 
 std::unique_ptr<Case> load_case(const std::string& folder) {
-  cd::LoadResult r;
+  std::optional<api::Result<api::CaseData>> r;
   {
     py::gil_scoped_release unlocked;
-    const std::lock_guard lock(host_mutex());
-    r = cd::load_case_data(folder, nullptr);
+    r.emplace(api::read_case(folder));
   }
-  if (!r.data) raise_case_error(r.error);
-  return std::make_unique<Case>(std::move(*r.data));
+  if (!*r) raise_case_error(r->message());
+  return std::make_unique<Case>(std::move(*r).value());
 }
 
 // A memory stream that a run writes its output into.
@@ -265,13 +264,13 @@ py::dict run_case(const std::string& folder, std::int64_t runs, bool summary,
                                           const hostsim::CaseModel& after, std::FILE* o,
                                           std::FILE* e) {
     outcome = told;
-    return summary ? cd::blend_summary_after_run(at, told, after, o, e) : 0;
+    return summary ? hostsim::casedata::blend_summary_after_run(at, told, after, o, e) : 0;
   };
   CapturedText out, err;
   int status = 0;
   {
     py::gil_scoped_release unlocked;
-    const std::lock_guard lock(host_mutex());
+    const std::lock_guard lock(run_mutex());
     // The run works in the case folder; the interpreter's working folder
     // is given back.
     std::error_code ec;
@@ -291,7 +290,6 @@ py::dict check_case(const std::string& folder) {
   hostsim::check::CheckResult r;
   {
     py::gil_scoped_release unlocked;
-    const std::lock_guard lock(host_mutex());
     r = hostsim::check::check_case(folder);
   }
   py::dict d;
