@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "case_data.h"
+#include "api/rtxassay.h"
 #include "test_support.h"
 
 namespace {
@@ -44,6 +44,11 @@ TEST_F(BlendSummary, CompletedRunWritesTheWholeCrudeFiguresOfCrudesAndBlend) {
   EXPECT_EQ(s["flow_units"], "KMOL/HR");
   EXPECT_EQ(s["properties"][0]["name"], "SULFUR");
   EXPECT_EQ(s["properties"][0]["basis"], "mass");
+  // The units host.json names, and host.after.json keeps.
+  for (const auto& [p, unit] : {std::pair{0, "wt %"}, {1, "cSt"}, {2, "degF"}, {3, "wt ppm"}}) {
+    EXPECT_EQ(s["properties"][p]["unit"], unit) << p;
+  }
+  EXPECT_EQ(after["property_units"]["VISC"], "cSt");
   ASSERT_EQ(s["components"].size(), 30u);
   EXPECT_EQ(s["components"][0], "PC100F");
   ASSERT_EQ(s["crudes"].size(), 3u);
@@ -122,8 +127,8 @@ TEST_F(BlendSummary, FailedRunWritesNoSummary) {
 
 // Three pseudocomponents; the first has no volume in the one crude (so the
 // run leaves its old values in the host) and an MW of 0.
-hostsim::casedata::CaseData first_component_without_volume() {
-  using namespace hostsim::casedata;
+rtx::api::CaseData first_component_without_volume() {
+  using namespace rtx::api;
   CaseData d;
   d.comp_ids = {"PC1", "PC2", "PC3"};
   d.pseudo = {true, true, true};
@@ -150,6 +155,7 @@ hostsim::casedata::CaseData first_component_without_volume() {
 // gives it no 0/0 moles.
 TEST(SummaryOfAHandMadeCase, AComponentWithoutVolumeAddsNoMolesWhateverItsMw) {
   using namespace hostsim::casedata;
+  using namespace rtx::api;
   const Summary s = summarize(first_component_without_volume(), {100.0});
   EXPECT_DOUBLE_EQ(s.crudes[0].mole_share, 1.0);
   const double mass = 40.0 * 0.85 + 60.0 * 0.95;
@@ -161,6 +167,7 @@ TEST(SummaryOfAHandMadeCase, AComponentWithoutVolumeAddsNoMolesWhateverItsMw) {
 // pseudocomponent's own place, also after one the run did not blend.
 TEST(SummaryOfAHandMadeCase, CurveValuesLineUpAfterAnUnblendedPseudocomponent) {
   using namespace hostsim::casedata;
+  using namespace rtx::api;
   const CaseData d = first_component_without_volume();
   const Summary s = summarize(d, {100.0});
   hostsim::CaseModel after;

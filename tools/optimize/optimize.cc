@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "api/rtxassay.h"
 #include "blend_lp.h"
 #include "blend_problem.h"
 #include "case_copy.h"
-#include "case_data.h"
 #include "module_runs.h"
 #include "optimize_command.h"
 #include "spec.h"
@@ -20,7 +20,7 @@ namespace hostsim::optimize {
 namespace {
 
 namespace fs = std::filesystem;
-using casedata::CaseData;
+using rtx::api::CaseData;
 
 // A limit is met by the run when it is within this much of max(1, |limit|).
 constexpr double kRoundTripTolerance = 1e-6;
@@ -47,7 +47,7 @@ std::string limit_text(const Limit& l) {
 double user_value(const LimitTerm& term, const CaseData& data, double internal) {
   if (term.quantity == Quantity::api) return 141.5 / internal - 131.5;
   if (term.quantity == Quantity::property) {
-    return casedata::from_index(data.props[term.property].index, internal);
+    return rtx::api::from_index(data.props[term.property].index, internal);
   }
   return internal;
 }
@@ -231,8 +231,8 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     if (f < 1e-12 * p.lp.total_flow) f = 0.0;
   }
   std::vector<int> entries;
-  for (const casedata::CrudeData& c : data->crudes) entries.push_back(c.entry);
-  const casedata::Summary summary = casedata::summarize(*data, flows);
+  for (const rtx::api::CrudeData& c : data->crudes) entries.push_back(c.entry);
+  const rtx::api::Summary summary = rtx::api::summarize(*data, flows);
 
   std::ostringstream rep;
   if (p.lp.maximize) {

@@ -20,13 +20,13 @@ void report_failure(std::FILE* err, const std::string& text) {
   std::fprintf(err, "assay-host: %s\n", text.c_str());
 }
 
-std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err) {
-  casedata::LoadResult loaded = casedata::load_case_data(case_dir, nullptr);
-  if (!loaded.data) {
-    report_failure(err, loaded.error);
+std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err) {
+  rtx::api::Result<rtx::api::CaseData> loaded = rtx::api::read_case(case_dir);
+  if (!loaded) {
+    report_failure(err, loaded.message());
     return std::nullopt;
   }
-  const casedata::CaseData& data = *loaded.data;
+  const rtx::api::CaseData& data = *loaded;
   if (!data.config_found || !data.config_ok) {
     report_failure(err, case_dir + ": the configuration " +
                             (data.config_found ? std::string("has errors") : "is missing") +
@@ -37,14 +37,14 @@ std::optional<casedata::CaseData> load_blendable_case(const std::string& case_di
     report_failure(err, case_dir + ": the blend has no entry with a flow above 0");
     return std::nullopt;
   }
-  for (const casedata::CrudeData& c : data.crudes) {
+  for (const rtx::api::CrudeData& c : data.crudes) {
     if (!c.read_ok) {
       report_failure(err, case_dir + ": the assay file '" + c.file + "' of blend entry " +
                               std::to_string(c.entry) + " cannot be read");
       return std::nullopt;
     }
   }
-  return std::move(loaded.data);
+  return std::move(loaded).value();
 }
 
 std::string read_case_blendcfg(const fs::path& case_dir) {
