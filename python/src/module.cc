@@ -54,7 +54,8 @@ py::array_t<double> matrix_of(const std::vector<std::vector<double>>& rows, std:
 // kept as a lone surrogate (as Python names files), so that no name fails
 // to convert.
 py::str text(const std::string& s) {
-  PyObject* o = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "surrogateescape");
+  PyObject* o =
+      PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "surrogateescape");
   if (o == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(o);
 }
@@ -121,8 +122,9 @@ class Case {
 
   // The blend of the given flows (one per crude) under the case's rules,
   // or under `rules` (one (basis, index) pair per property) where given.
-  py::dict blend(const std::vector<double>& flows,
-                 const std::optional<std::vector<std::pair<std::string, std::string>>>& rules) const {
+  py::dict blend(
+      const std::vector<double>& flows,
+      const std::optional<std::vector<std::pair<std::string, std::string>>>& rules) const {
     if (flows.size() != data_.crudes.size())
       throw py::value_error("flows: " + std::to_string(flows.size()) + " given for " +
                             std::to_string(data_.crudes.size()) + " crudes");
@@ -320,7 +322,8 @@ PYBIND11_MODULE(_rtxassay, m) {
   case_error_type = case_error.ptr();
 
   py::class_<Case>(m, "Case")
-      .def_property_readonly("component_ids", [](const Case& c) { return texts(c.data().comp_ids); })
+      .def_property_readonly("component_ids",
+                             [](const Case& c) { return texts(c.data().comp_ids); })
       .def_property_readonly("pseudo", [](const Case& c) { return c.data().pseudo; })
       .def_property_readonly("host_sg", [](const Case& c) { return array_of(c.data().host_sg); })
       .def_property_readonly("host_mw", [](const Case& c) { return array_of(c.data().host_mw); })
