@@ -161,7 +161,8 @@ namespace {
 
 class Characterizer {
  public:
-  Characterizer(const Assay& a, const Slate& s, const std::vector<TargetProperty>& t, const Options& o)
+  Characterizer(const Assay& a, const Slate& s, const std::vector<TargetProperty>& t,
+                const Options& o)
       : a_(a), s_(s), t_(t), o_(o), n_(s.nbp_k.size()) {
     bounds_.assign(n_ + 1, 0.0);
     bounds_[0] = -INFINITY;
@@ -178,7 +179,8 @@ class Characterizer {
     if (out_.from_cuts) {
       yields_from_cuts(curve);
     } else {
-      if (!curve) fail("no distillation curve: the whole crude cannot be characterized without one");
+      if (!curve)
+        fail("no distillation curve: the whole crude cannot be characterized without one");
       yields_from_curve(*curve);
     }
     for (std::size_t i = 0; i < n_; ++i) {
@@ -196,10 +198,13 @@ class Characterizer {
   }
 
  private:
-  [[noreturn]] void fail(const std::string& what) const { throw ImportError(a_.file + ": " + what); }
+  [[noreturn]] void fail(const std::string& what) const {
+    throw ImportError(a_.file + ": " + what);
+  }
 
   std::optional<CumulativeCurve> distillation_curve() {
-    if (a_.has_curve) return CumulativeCurve(a_.curve.temp_k, a_.curve.fraction, a_.curve.end_point_k);
+    if (a_.has_curve)
+      return CumulativeCurve(a_.curve.temp_k, a_.curve.fraction, a_.curve.end_point_k);
     // A cut table without a curve: its cumulative yields at the cuts' ends.
     std::vector<double> t, f;
     double sum = 0.0;
@@ -231,7 +236,8 @@ class Characterizer {
       double total = 0.0;
       for (std::size_t c = 0; c < nc; ++c) {
         if (std::isnan(a_.cuts[c].values.sg)) {
-          fail(a_.cuts[c].where + ": a mass yield needs the cut's density to be a volume, and the cut gives none");
+          fail(a_.cuts[c].where +
+               ": a mass yield needs the cut's density to be a volume, and the cut gives none");
         }
         vol[c] = a_.cuts[c].yield_wt / a_.cuts[c].values.sg;
         total += vol[c];
@@ -245,8 +251,9 @@ class Characterizer {
     const char* unit = by_mass ? "wt %" : "vol %";
     if (std::abs(sum - 100.0) > 0.5) {
       if (!o_.normalize) {
-        fail("the cut yields add to " + fixed(sum, 3) + " " + unit +
-             ", not 100: refused (more than 0.5 % off; --normalize scales them to 100 and says so)");
+        fail(
+            "the cut yields add to " + fixed(sum, 3) + " " + unit +
+            ", not 100: refused (more than 0.5 % off; --normalize scales them to 100 and says so)");
       }
       out_.notes.push_back("--normalize: the cut yields, adding to " + fixed(sum, 3) + " " + unit +
                            ", are scaled to 100");
@@ -258,8 +265,9 @@ class Characterizer {
     for (std::size_t c = 0; c < nc; ++c) {
       const std::vector<std::size_t> m = members_of(a_, c, s_);
       if (m.empty()) {
-        fail(a_.cuts[c].where + ": the cut '" + a_.cuts[c].name + "' (" + celsius(a_.cuts[c].from_k) + " to " +
-             celsius(a_.cuts[c].to_k) + ") holds no pseudocomponent of the slate: the slate is too coarse for the cut table");
+        fail(a_.cuts[c].where + ": the cut '" + a_.cuts[c].name + "' (" +
+             celsius(a_.cuts[c].from_k) + " to " + celsius(a_.cuts[c].to_k) +
+             ") holds no pseudocomponent of the slate: the slate is too coarse for the cut table");
       }
       // The curve's rise over each member's part of the cut.
       std::vector<double> w(m.size(), 1.0);
@@ -298,14 +306,20 @@ class Characterizer {
       known_mass += v * cut_sg[c];
     }
     if (unknown_t > 0.0) {
-      if (std::isnan(a_.whole.sg)) fail("some cuts give no density, and the assay gives no whole-crude density to fit them to");
+      if (std::isnan(a_.whole.sg))
+        fail(
+            "some cuts give no density, and the assay gives no whole-crude density to fit them to");
       const double rest = 100.0 * a_.whole.sg - known_mass;
-      if (!(rest > 0.0)) fail("the cuts' densities leave no mass for the cuts without one: the whole-crude density is too low");
+      if (!(rest > 0.0))
+        fail(
+            "the cuts' densities leave no mass for the cuts without one: the whole-crude density "
+            "is too low");
       const double k = unknown_t / rest;
       for (std::size_t i = 0; i < n_; ++i) {
         if (std::isnan(out_.pcs[i].sg)) out_.pcs[i].sg = tcube_[i] / k;
       }
-      out_.notes.push_back("cuts without a density: SG at Watson K " + fixed(k, 3) + " fitted to the whole-crude density");
+      out_.notes.push_back("cuts without a density: SG at Watson K " + fixed(k, 3) +
+                           " fitted to the whole-crude density");
     }
   }
 
@@ -330,7 +344,8 @@ class Characterizer {
       for (std::size_t i = 0; i < n_; ++i) out_.pcs[i].vpct = 100.0 * v[i] / vsum;
     }
     for (std::size_t i = 0; i < n_; ++i) out_.pcs[i].sg = tcube_[i] / k;
-    out_.notes.push_back("SG at one Watson K, " + fixed(k, 3) + ", fitted to the whole-crude density");
+    out_.notes.push_back("SG at one Watson K, " + fixed(k, 3) +
+                         ", fitted to the whole-crude density");
   }
 
   std::vector<double> weights_of(const std::vector<std::size_t>& m, casedata::Basis basis) const {
@@ -352,7 +367,8 @@ class Characterizer {
     std::vector<double> values(m.size());
     for (int it = 0; it < 200; ++it) {
       const double mid = 0.5 * (lo + hi);
-      for (std::size_t j = 0; j < m.size(); ++j) values[j] = shaped(t.quantity, s_.nbp_k[m[j]], mid);
+      for (std::size_t j = 0; j < m.size(); ++j)
+        values[j] = shaped(t.quantity, s_.nbp_k[m[j]], mid);
       // No value with an index (all below the index's domain) is a blend
       // too low.
       const double b = blend(w, values, t.index);
@@ -396,8 +412,10 @@ class Characterizer {
       if (std::isnan(p)) {
         // The nearest cut with a value (the lower one on a tie).
         for (std::size_t d = 1; d < nc && std::isnan(p); ++d) {
-          if (c >= d && !std::isnan(param[c - d])) p = param[c - d];
-          else if (c + d < nc && !std::isnan(param[c + d])) p = param[c + d];
+          if (c >= d && !std::isnan(param[c - d]))
+            p = param[c - d];
+          else if (c + d < nc && !std::isnan(param[c + d]))
+            p = param[c + d];
         }
         out_.notes.push_back(t.name + ": the cut '" + a_.cuts[c].name +
                              "' gives none; its shape is fitted through the nearest cut that does");
@@ -406,7 +424,8 @@ class Characterizer {
     }
   }
 
-  void apply(const TargetProperty& t, std::size_t k, const std::vector<std::size_t>& m, double param) {
+  void apply(const TargetProperty& t, std::size_t k, const std::vector<std::size_t>& m,
+             double param) {
     for (std::size_t i : m) out_.pcs[i].props[k] = shaped(t.quantity, s_.nbp_k[i], param);
   }
 
@@ -423,7 +442,8 @@ class Characterizer {
 
 Characterized characterize(const Assay& assay, const Slate& slate,
                            const std::vector<TargetProperty>& targets, const Options& options) {
-  if (slate.nbp_k.empty()) throw ImportError(assay.file + ": the case has no pseudocomponents to import into");
+  if (slate.nbp_k.empty())
+    throw ImportError(assay.file + ": the case has no pseudocomponents to import into");
   return Characterizer(assay, slate, targets, options).run();
 }
 

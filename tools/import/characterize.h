@@ -64,10 +64,10 @@ struct Pseudo {
 struct Characterized {
   std::vector<Pseudo> pcs;  // in slate order
   std::vector<std::string> notes;
-  double yield_sum = 100.0;  // the cut yields' sum as given (vol %, or wt % for mass yields)
+  double yield_sum = 100.0;     // the cut yields' sum as given (vol %, or wt % for mass yields)
   std::vector<double> cut_vol;  // each cut's yield, vol % of the crude, as written (scaled to 100)
-  bool from_cuts = false;    // shaped on a cut table
-  int mw_out_of_range = 0;   // pseudocomponents outside the MW correlation's stated range
+  bool from_cuts = false;       // shaped on a cut table
+  int mw_out_of_range = 0;      // pseudocomponents outside the MW correlation's stated range
 };
 
 // The characterization. SG: with a cut table, each cut's SG shared out at a

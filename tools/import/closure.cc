@@ -27,7 +27,8 @@ std::string value_text(double v) {
   return buf;
 }
 
-void table(std::string& out, const char* name, const Slate& slate, const std::vector<double>& values) {
+void table(std::string& out, const char* name, const Slate& slate,
+           const std::vector<double>& values) {
   out += "**** PROPERTY (";
   out += name;
   out += ")\n";
@@ -52,7 +53,8 @@ class ScratchDir {
  public:
   ScratchDir() {
     std::string pattern = (fs::temp_directory_path() / "assay-import-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw ImportError("cannot make a scratch folder in " + fs::temp_directory_path().string());
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw ImportError("cannot make a scratch folder in " + fs::temp_directory_path().string());
     path_ = pattern;
   }
   ~ScratchDir() {
@@ -112,7 +114,8 @@ const char* quantity_unit(Quantity q) {
 std::string rule_lines(const std::vector<casedata::PropertyInfo>& rules) {
   std::string out;
   for (const casedata::PropertyInfo& p : rules) {
-    if (p.basis != casedata::Basis::mass) out += "BLEND BASIS = " + p.name + " " + upper(casedata::basis_name(p.basis)) + "\n";
+    if (p.basis != casedata::Basis::mass)
+      out += "BLEND BASIS = " + p.name + " " + upper(casedata::basis_name(p.basis)) + "\n";
     if (p.index != "linear") out += "BLEND INDEX = " + p.name + " " + upper(p.index) + "\n";
   }
   return out;
@@ -156,7 +159,8 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
   const casedata::LoadResult loaded = casedata::load_case_data(scratch.path(), nullptr);
   if (!loaded.data || !loaded.data->config_ok || loaded.data->crudes.size() != 1 ||
       !loaded.data->crudes[0].read_ok) {
-    throw ImportError(a.file + ": the written assay does not read back through the module's reader" +
+    throw ImportError(a.file +
+                      ": the written assay does not read back through the module's reader" +
                       (loaded.error.empty() ? "" : ": " + loaded.error));
   }
   const casedata::CaseData& data = *loaded.data;
@@ -164,7 +168,8 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
   std::vector<std::size_t> comp(slate.ids.size());
   for (std::size_t i = 0; i < slate.ids.size(); ++i) {
     comp[i] = static_cast<std::size_t>(
-        std::find(data.comp_ids.begin(), data.comp_ids.end(), slate.ids[i]) - data.comp_ids.begin());
+        std::find(data.comp_ids.begin(), data.comp_ids.end(), slate.ids[i]) -
+        data.comp_ids.begin());
   }
   std::vector<std::size_t> prop(targets.size());
   for (std::size_t k = 0; k < targets.size(); ++k) {
@@ -181,11 +186,14 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
   };
   const auto tolerance_of = [&](Quantity q, bool whole) -> std::pair<double, bool> {
     if (q == Quantity::pour || q == Quantity::flash) return {0.5, false};
-    if (whole && (q == Quantity::sulfur || q == Quantity::nitrogen)) return {r.from_cuts ? 0.01 : 0.005, true};
+    if (whole && (q == Quantity::sulfur || q == Quantity::nitrogen))
+      return {r.from_cuts ? 0.01 : 0.005, true};
     return {0.01, true};
   };
 
-  if (r.from_cuts) {
+  // Cut rows: judged when the assay was shaped on its cuts; shown (a
+  // prediction) when it was characterized from the whole crude alone.
+  {
     for (std::size_t k = 0; k < a.cuts.size(); ++k) {
       const Cut& cut = a.cuts[k];
       const std::vector<std::size_t> m = members_of(a, k, slate);
@@ -200,13 +208,18 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
         if (!in[i]) masked.crudes[0].vpct[i] = kNone;
       }
       const casedata::WholeCrude w = casedata::summarize(masked, {1.0}).crudes[0];
-      add(row(cut.name, "yield vol %", r.cut_vol[k], yield, 0.1, false));
-      if (!std::isnan(cut.values.sg)) add(row(cut.name, "SG", cut.values.sg, w.sg, 0.001, true));
+      const bool judged = r.from_cuts;
+      const double record_yield = judged ? r.cut_vol[k] : cut.yield_vol;
+      add(row(cut.name, "yield vol %", record_yield, yield, judged ? 0.1 : kNone, false));
+      if (!std::isnan(cut.values.sg)) {
+        add(row(cut.name, "SG", cut.values.sg, w.sg, judged ? 0.001 : kNone, true));
+      }
       for (std::size_t t = 0; t < targets.size(); ++t) {
         const double x = sample_value(cut.values, targets[t]);
         if (std::isnan(x)) continue;
         const auto [tol, rel] = tolerance_of(targets[t].quantity, false);
-        add(row(cut.name, targets[t].name + " " + quantity_unit(targets[t].quantity), x, w.props[prop[t]], tol, rel));
+        add(row(cut.name, targets[t].name + " " + quantity_unit(targets[t].quantity), x,
+                w.props[prop[t]], judged ? tol : kNone, rel));
       }
     }
   }
@@ -221,7 +234,7 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
     }
     if (!std::isnan(a.whole.sg)) {
       add(row("whole crude", "SG, measured", a.whole.sg, w.sg, kNone, false,
-           "shown: the import honours the cut densities"));
+              "shown: the import honours the cut densities"));
     }
     if (all) {
       add(row("whole crude", "SG, cuts' volume average", cut_mass / 100.0, w.sg, 0.001, true));
@@ -237,8 +250,9 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
     if (std::isnan(x)) continue;
     auto [tol, rel] = tolerance_of(targets[t].quantity, true);
     const bool judged = !r.from_cuts || targets[t].quantity == Quantity::sulfur;
-    add(row("whole crude", targets[t].name + " " + quantity_unit(targets[t].quantity), x, w.props[prop[t]],
-         judged ? tol : kNone, rel, judged ? "" : "shown: the import honours the cuts' values"));
+    add(row("whole crude", targets[t].name + " " + quantity_unit(targets[t].quantity), x,
+            w.props[prop[t]], judged ? tol : kNone, rel,
+            judged ? "" : "shown: the import honours the cuts' values"));
   }
   return c;
 }
@@ -246,8 +260,8 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
 std::string closure_table(const Closure& c) {
   std::string out;
   char line[256];
-  std::snprintf(line, sizeof line, "  %-30s %-26s %14s %14s %11s  %s\n", "sample", "quantity", "record",
-                "imported", "tolerance", "");
+  std::snprintf(line, sizeof line, "  %-30s %-26s %14s %14s %11s  %s\n", "sample", "quantity",
+                "record", "imported", "tolerance", "");
   out += line;
   for (const ClosureRow& r : c.rows) {
     std::string tol = "-";
@@ -260,9 +274,11 @@ std::string closure_table(const Closure& c) {
       }
       tol = t;
     }
-    std::snprintf(line, sizeof line, "  %-30.30s %-26.26s %14.6g %14.6g %11s  %s\n", r.sample.c_str(),
-                  r.quantity.c_str(), r.record, r.imported, tol.c_str(),
-                  std::isnan(r.tolerance) ? "shown" : r.pass ? "ok" : "FAILS");
+    std::snprintf(line, sizeof line, "  %-30.30s %-26.26s %14.6g %14.6g %11s  %s\n",
+                  r.sample.c_str(), r.quantity.c_str(), r.record, r.imported, tol.c_str(),
+                  std::isnan(r.tolerance) ? "shown"
+                  : r.pass                ? "ok"
+                                          : "FAILS");
     out += line;
   }
   return out;

@@ -38,8 +38,9 @@ struct Closure {
 // Reads `text` back as the assay of a one-crude scratch case built from
 // `host_json` (the case's host.json text) with the case's blending rules,
 // and compares. Throws ImportError when the module's reader refuses it.
-Closure closure_of(const Assay& assay, const Slate& slate, const std::vector<TargetProperty>& targets,
-                   const Characterized& result, const std::string& text, const std::string& host_json,
+Closure closure_of(const Assay& assay, const Slate& slate,
+                   const std::vector<TargetProperty>& targets, const Characterized& result,
+                   const std::string& text, const std::string& host_json,
                    const std::vector<casedata::PropertyInfo>& rules);
 
 // The closure as a table for the terminal, and as JSON.

@@ -62,8 +62,8 @@ bool riazi_daubert_in_range(double tb_k, double sg);
 // log10 log10(nu + 0.7) = A − B log10 T, T in K. Through two points, the
 // value at `t_k`.
 double walther(double t1_k, double nu1, double t2_k, double nu2, double t_k);
-double walther_variable(double nu_cst);        // log10 log10(nu + 0.7)
-double viscosity_of_walther(double w);          // its inverse
+double walther_variable(double nu_cst);  // log10 log10(nu + 0.7)
+double viscosity_of_walther(double w);   // its inverse
 
 // Flash point of a narrow fraction from its boiling point, Riazi and
 // Daubert (API Technical Data Book 2B7.1): TF = 0.69 T10 − 118.2, both

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -59,9 +59,11 @@ void write_whole(const fs::path& path, const std::string& text) {
 
 // The crude's name: as given, or the record's with a bracketed suffix
 // (" [2002]") dropped and cut to the crude list's 20 characters.
-std::string crude_name_of(const Assay& a, const std::string& given, std::vector<std::string>& notes) {
+std::string crude_name_of(const Assay& a, const std::string& given,
+                          std::vector<std::string>& notes) {
   if (!given.empty()) {
-    if (given.size() > 20) throw ImportError("--name: '" + given + "' is longer than the crude list's 20 characters");
+    if (given.size() > 20)
+      throw ImportError("--name: '" + given + "' is longer than the crude list's 20 characters");
     return given;
   }
   std::string n = a.name;
@@ -100,11 +102,13 @@ Slate slate_of(const CaseModel& m, const std::string& host_json) {
     if (!c.pseudo) continue;
     const std::string at = host_json + ": components[" + std::to_string(i) + "].nbp";
     if (!c.nbp) {
-      throw ImportError(at + ": missing: pseudocomponent " + c.id +
-                        " has no normal boiling point (K), and import needs one per pseudocomponent");
+      throw ImportError(
+          at + ": missing: pseudocomponent " + c.id +
+          " has no normal boiling point (K), and import needs one per pseudocomponent");
     }
     if (!std::isfinite(*c.nbp) || *c.nbp <= 0.0) {
-      throw ImportError(at + ": pseudocomponent " + c.id + "'s normal boiling point must be a temperature above 0 K");
+      throw ImportError(at + ": pseudocomponent " + c.id +
+                        "'s normal boiling point must be a temperature above 0 K");
     }
     pcs.emplace_back(*c.nbp, c.id);
   }
@@ -112,13 +116,14 @@ Slate slate_of(const CaseModel& m, const std::string& host_json) {
   Slate s;
   for (std::size_t i = 0; i < pcs.size(); ++i) {
     if (i > 0 && pcs[i].first == pcs[i - 1].first) {
-      throw ImportError(host_json + ": pseudocomponents " + pcs[i - 1].second + " and " + pcs[i].second +
-                        " have the same normal boiling point");
+      throw ImportError(host_json + ": pseudocomponents " + pcs[i - 1].second + " and " +
+                        pcs[i].second + " have the same normal boiling point");
     }
     s.ids.push_back(pcs[i].second);
     s.nbp_k.push_back(pcs[i].first);
   }
-  if (s.ids.empty()) throw ImportError(host_json + ": the case has no pseudocomponents to import into");
+  if (s.ids.empty())
+    throw ImportError(host_json + ": the case has no pseudocomponents to import into");
   return s;
 }
 
@@ -129,7 +134,8 @@ std::vector<TargetProperty> targets_of(const std::vector<casedata::PropertyInfo>
     if (std::optional<TargetProperty> t = target_of(p)) {
       out.push_back(*t);
     } else {
-      notes.push_back("property " + p.name + ": import knows no record quantity for it; its table is left out");
+      notes.push_back("property " + p.name +
+                      ": import knows no record quantity for it; its table is left out");
     }
   }
   return out;
@@ -143,7 +149,8 @@ struct Imported {
 };
 
 Imported import_one(const Assay& assay, const std::string& given_name, const Slate& slate,
-                    const std::vector<TargetProperty>& targets, const std::vector<casedata::PropertyInfo>& rules,
+                    const std::vector<TargetProperty>& targets,
+                    const std::vector<casedata::PropertyInfo>& rules,
                     const std::string& host_json_text, bool normalize) {
   Imported im;
   im.name = crude_name_of(assay, given_name, im.notes);
@@ -172,7 +179,8 @@ class Staging {
   explicit Staging(const fs::path& target) : target_(target) {
     std::string pattern = target.string() + ".new-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-      throw ImportError(target.string() + ": cannot make a folder beside it: " + std::strerror(errno));
+      throw ImportError(target.string() +
+                        ": cannot make a folder beside it: " + std::strerror(errno));
     }
     path_ = pattern;
   }
@@ -186,8 +194,10 @@ class Staging {
   void commit() {
     std::error_code ec;
     if (fs::exists(target_)) fs::remove(target_, ec);  // an empty folder
-    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec, ec);
+    fs::permissions(path_,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    ec);
     fs::rename(path_, target_, ec);
     if (ec) throw ImportError(target_.string() + ": cannot be written: " + ec.message());
     done_ = true;
@@ -206,6 +216,36 @@ std::string flow_text(double f) {
 
 }  // namespace
 
+CaseModel standard_case_model(const Slate& slate,
+                              const std::vector<casedata::PropertyInfo>& rules) {
+  // The slate at Watson K 12 before any run.
+  CaseModel m;
+  for (const casedata::PropertyInfo& p : rules) m.properties.push_back(p.name);
+  for (std::size_t i = 0; i < slate.ids.size(); ++i) {
+    Component c;
+    c.id = slate.ids[i];
+    c.pseudo = true;
+    c.sg = std::round(sg_of_watson(slate.nbp_k[i], 12.0) * 1e5) / 1e5;
+    c.mw = std::round(riazi_daubert_mw(slate.nbp_k[i], c.sg) * 1e3) / 1e3;
+    c.api = std::round(api_of_sg(c.sg) * 1e3) / 1e3;
+    c.vlstd = std::round(c.mw / c.sg / 997.947 * 1e6) / 1e6;
+    c.nbp = slate.nbp_k[i];
+    m.components.push_back(c);
+    m.liqdens_sg.push_back(c.sg);
+    m.liqdens_api.push_back(c.api);
+    m.liqdens_vlstd.push_back(c.vlstd);
+    m.critprop_mw.push_back(c.mw);
+  }
+  m.blocks.push_back({"MIXER", {"CRUDE"}});
+  Stream s;
+  s.name = "CRUDE";
+  s.has_curves = true;
+  s.curves.assign(m.properties.size(), std::vector<double>(slate.ids.size(), 0.0));
+  m.streams.push_back(s);
+
+  return m;
+}
+
 int run_import(const ImportRequest& req, std::FILE* out, std::FILE* err) {
   try {
     const Assay assay = read_assay_file(req.source);
@@ -217,22 +257,28 @@ int run_import(const ImportRequest& req, std::FILE* out, std::FILE* err) {
     const casedata::LoadResult loaded = casedata::load_case_data(req.case_dir, nullptr);
     if (!loaded.data) throw ImportError(loaded.error);
     if (loaded.data->config_found && !loaded.data->config_ok) {
-      throw ImportError(req.case_dir + ": the case's configuration has errors (assay-host check names them); "
+      throw ImportError(req.case_dir +
+                        ": the case's configuration has errors (assay-host check names them); "
                         "import takes the blending rules from it");
     }
     std::vector<std::string> notes;
     const std::vector<TargetProperty> targets = targets_of(loaded.data->props, notes);
-    Imported im = import_one(assay, req.name, slate, targets, loaded.data->props, read_text(host_json), req.normalize);
+    Imported im = import_one(assay, req.name, slate, targets, loaded.data->props,
+                             read_text(host_json), req.normalize);
     im.notes.insert(im.notes.end(), notes.begin(), notes.end());
-    const fs::path assay_path = req.out.empty() ? fs::path(req.case_dir) / (slug_of(im.name) + ".tbl") : fs::path(req.out);
-    const fs::path closure_path = req.closure_out.empty() ? fs::path(assay_path.string() + ".closure.json")
-                                                          : fs::path(req.closure_out);
+    const fs::path assay_path =
+        req.out.empty() ? fs::path(req.case_dir) / (slug_of(im.name) + ".tbl") : fs::path(req.out);
+    const fs::path closure_path = req.closure_out.empty()
+                                      ? fs::path(assay_path.string() + ".closure.json")
+                                      : fs::path(req.closure_out);
     print_imported(im, assay, out);
     write_whole(closure_path, closure_json(assay, im.name, im.closure, im.result));
     std::fprintf(out, "written: %s\n", closure_path.string().c_str());
     if (!im.closure.passed) {
-      std::fprintf(err, "assay-host import: %s: the closure fails (see the table); the assay is not written\n",
-                   req.source.c_str());
+      std::fprintf(
+          err,
+          "assay-host import: %s: the closure fails (see the table); the assay is not written\n",
+          req.source.c_str());
       return kImportClosureFailed;
     }
     write_whole(assay_path, im.text);
@@ -255,7 +301,8 @@ int run_new_case(const NewCaseRequest& req, std::FILE* out, std::FILE* err) {
   try {
     const fs::path dir = req.dir;
     if (fs::exists(dir) && !(fs::is_directory(dir) && fs::is_empty(dir))) {
-      throw ImportError(req.dir + ": exists and is not an empty folder; new-case writes a new case");
+      throw ImportError(req.dir +
+                        ": exists and is not an empty folder; new-case writes a new case");
     }
     if (req.records.empty()) throw ImportError("new-case needs one --record at least");
     if (!req.flows.empty() && req.flows.size() != req.records.size()) {
@@ -272,8 +319,10 @@ int run_new_case(const NewCaseRequest& req, std::FILE* out, std::FILE* err) {
     const Slate slate = standard_slate();
     std::vector<casedata::PropertyInfo> rules;
     const std::pair<const char*, std::pair<casedata::Basis, const char*>> kCandidates[] = {
-        {"SULFUR", {casedata::Basis::mass, "linear"}},  {"NITROGEN", {casedata::Basis::mass, "linear"}},
-        {"VISC", {casedata::Basis::mass, "refutas"}},   {"POUR", {casedata::Basis::volume, "pour"}},
+        {"SULFUR", {casedata::Basis::mass, "linear"}},
+        {"NITROGEN", {casedata::Basis::mass, "linear"}},
+        {"VISC", {casedata::Basis::mass, "refutas"}},
+        {"POUR", {casedata::Basis::volume, "pour"}},
         {"FLASH", {casedata::Basis::volume, "flash"}},
     };
     std::vector<std::string> dropped;
@@ -294,45 +343,25 @@ int run_new_case(const NewCaseRequest& req, std::FILE* out, std::FILE* err) {
     std::vector<TargetProperty> targets;
     for (const casedata::PropertyInfo& p : rules) targets.push_back(*target_of(p));
 
-    // host.json: the slate at Watson K 12 before any run.
-    CaseModel m;
-    for (const casedata::PropertyInfo& p : rules) m.properties.push_back(p.name);
-    for (std::size_t i = 0; i < slate.ids.size(); ++i) {
-      Component c;
-      c.id = slate.ids[i];
-      c.pseudo = true;
-      c.sg = std::round(sg_of_watson(slate.nbp_k[i], 12.0) * 1e5) / 1e5;
-      c.mw = std::round(riazi_daubert_mw(slate.nbp_k[i], c.sg) * 1e3) / 1e3;
-      c.api = std::round(api_of_sg(c.sg) * 1e3) / 1e3;
-      c.vlstd = std::round(c.mw / c.sg / 997.947 * 1e6) / 1e6;
-      c.nbp = slate.nbp_k[i];
-      m.components.push_back(c);
-      m.liqdens_sg.push_back(c.sg);
-      m.liqdens_api.push_back(c.api);
-      m.liqdens_vlstd.push_back(c.vlstd);
-      m.critprop_mw.push_back(c.mw);
-    }
-    m.blocks.push_back({"MIXER", {"CRUDE"}});
-    Stream s;
-    s.name = "CRUDE";
-    s.has_curves = true;
-    s.curves.assign(m.properties.size(), std::vector<double>(slate.ids.size(), 0.0));
-    m.streams.push_back(s);
+    const CaseModel m = standard_case_model(slate, rules);
 
     if (!dir.parent_path().empty() && !fs::is_directory(dir.parent_path())) {
       throw ImportError(req.dir + ": its parent folder does not exist");
     }
     Staging staging(dir.has_filename() ? dir : dir.parent_path());
     std::string error;
-    if (!save_host_json((staging.path() / "host.json").string(), m, error)) throw ImportError(error);
+    if (!save_host_json((staging.path() / "host.json").string(), m, error))
+      throw ImportError(error);
     const std::string host_json = read_text((staging.path() / "host.json").string());
 
     std::string crude_list =
         "! Crude list: the crudes of this case and their assays, written by assay-host new-case\n"
-        "! from public records (see each closure file for how well the assay reproduces its record).\n"
+        "! from public records (see each closure file for how well the assay reproduces its "
+        "record).\n"
         "TITLE = Blend of imported crudes\nASSAY DATA FORMAT = HIS1\n";
     std::string blend =
-        "! Blend: the crudes' flows (volume), and the blending rules of the properties that do not\n"
+        "! Blend: the crudes' flows (volume), and the blending rules of the properties that do "
+        "not\n"
         "! blend linearly by mass.\nASSAY BLEND BLOCK = MIXER\nASSAY BLEND COMP = WTFR\n";
     std::map<std::string, int> slugs;
     bool all_passed = true;
@@ -343,13 +372,18 @@ int run_new_case(const NewCaseRequest& req, std::FILE* out, std::FILE* err) {
       print_imported(im, assays[k], out);
       all_passed = all_passed && im.closure.passed;
       write_whole(staging.path() / (slug + ".tbl"), im.text);
-      write_whole(staging.path() / (slug + ".closure.json"), closure_json(assays[k], im.name, im.closure, im.result));
+      write_whole(staging.path() / (slug + ".closure.json"),
+                  closure_json(assays[k], im.name, im.closure, im.result));
       const std::string n = std::to_string(k + 1);
-      crude_list += "CRUDE NAME " + n + " = " + im.name + "\nCRUDE FILE " + n + " = " + slug + ".tbl\n";
-      const double flow = req.flows.empty() ? 100.0 / static_cast<double>(assays.size()) : req.flows[k];
-      blend += "CRUDE " + n + " IN BLEND = " + im.name + "\nCRUDE " + n + " FLOW RATE = " + flow_text(flow) + "\n";
+      crude_list +=
+          "CRUDE NAME " + n + " = " + im.name + "\nCRUDE FILE " + n + " = " + slug + ".tbl\n";
+      const double flow =
+          req.flows.empty() ? 100.0 / static_cast<double>(assays.size()) : req.flows[k];
+      blend += "CRUDE " + n + " IN BLEND = " + im.name + "\nCRUDE " + n +
+               " FLOW RATE = " + flow_text(flow) + "\n";
     }
-    blend += "TOTAL CRUDE FLOW = 100\nTOTAL CRUDE FLOW UNITS = 'KMOL/HR'\nREPORT FORMAT = FULL\n" + rule_lines(rules);
+    blend += "TOTAL CRUDE FLOW = 100\nTOTAL CRUDE FLOW UNITS = 'KMOL/HR'\nREPORT FORMAT = FULL\n" +
+             rule_lines(rules);
     if (!all_passed) {
       std::fprintf(err, "assay-host new-case: a closure fails (see its table); no case written\n");
       return kImportClosureFailed;
@@ -362,7 +396,9 @@ int run_new_case(const NewCaseRequest& req, std::FILE* out, std::FILE* err) {
       for (const std::string& n : dropped) d += (d.empty() ? "" : ", ") + n;
       std::fprintf(out, "left out: %s (not given by every record)\n", d.c_str());
     }
-    std::fprintf(out, "written: %s (%zu pseudocomponents, every 15 °C of normal boiling point from 0 to 750 °C)\n",
+    std::fprintf(out,
+                 "written: %s (%zu pseudocomponents, every 15 °C of normal boiling point from 0 to "
+                 "750 °C)\n",
                  req.dir.c_str(), slate.ids.size());
     return kImportDone;
   } catch (const ImportError& e) {
@@ -377,21 +413,27 @@ int run_new_case(const NewCaseRequest& req, std::FILE* out, std::FILE* err) {
 
 void add_import_commands(CLI::App& app, int& exit_status) {
   auto ir = std::make_shared<ImportRequest>();
-  CLI::App* imp = app.add_subcommand("import", "Import a public crude record or an assay sheet for a case.");
+  CLI::App* imp =
+      app.add_subcommand("import", "Import a public crude record or an assay sheet for a case.");
   imp->add_option("SOURCE", ir->source, "the record (JSON) or assay sheet (CSV)")->required();
-  imp->add_option("--case", ir->case_dir, "the case folder whose slate the assay is for")->required();
+  imp->add_option("--case", ir->case_dir, "the case folder whose slate the assay is for")
+      ->required();
   imp->add_option("--name", ir->name, "the crude's name (at most 20 characters)");
   imp->add_option("--out", ir->out, "the assay file to write (default CASE/<name>.tbl)");
-  imp->add_option("--closure", ir->closure_out, "the closure JSON to write (default: the assay's path + .closure.json)");
-  imp->add_flag("--normalize", ir->normalize, "scale cut yields that do not add to 100 % (and say so)");
+  imp->add_option("--closure", ir->closure_out,
+                  "the closure JSON to write (default: the assay's path + .closure.json)");
+  imp->add_flag("--normalize", ir->normalize,
+                "scale cut yields that do not add to 100 % (and say so)");
   imp->callback([ir, &exit_status] { exit_status = run_import(*ir, stdout, stderr); });
 
   auto nr = std::make_shared<NewCaseRequest>();
   CLI::App* nc = app.add_subcommand("new-case", "Write a complete case from public crude records.");
   nc->add_option("DIR", nr->dir, "the case folder to write (new, or an empty folder)")->required();
   nc->add_option("--record", nr->records, "a record or assay sheet, once per crude")->required();
-  nc->add_option("--flows", nr->flows, "the crudes' flows, one per record (default equal shares of 100)");
-  nc->add_flag("--normalize", nr->normalize, "scale cut yields that do not add to 100 % (and say so)");
+  nc->add_option("--flows", nr->flows,
+                 "the crudes' flows, one per record (default equal shares of 100)");
+  nc->add_flag("--normalize", nr->normalize,
+               "scale cut yields that do not add to 100 % (and say so)");
   nc->callback([nr, &exit_status] { exit_status = run_new_case(*nr, stdout, stderr); });
 }
 

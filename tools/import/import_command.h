@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "case_data.h"
+#include "case_model.h"
+#include "characterize.h"
+
 namespace hostsim::assayimport {
 
 constexpr int kImportDone = 0;
@@ -20,9 +24,9 @@ constexpr int kImportBadInput = 2;       // an unreadable or refused source or c
 
 struct ImportRequest {
   std::string source, case_dir;
-  std::string name;          // crude name; default: the record's, shortened to 20 characters
-  std::string out;           // default: CASE/<name>.tbl
-  std::string closure_out;   // default: the assay's path + ".closure.json"
+  std::string name;         // crude name; default: the record's, shortened to 20 characters
+  std::string out;          // default: CASE/<name>.tbl
+  std::string closure_out;  // default: the assay's path + ".closure.json"
   bool normalize = false;
 };
 
@@ -32,6 +36,11 @@ struct NewCaseRequest {
   std::vector<double> flows;  // one per record; default equal shares of 100
   bool normalize = false;
 };
+
+// The host of new-case: the slate's pseudocomponents (SG at Watson K 12,
+// MW by Riazi-Daubert, their normal boiling points), the rules' properties,
+// block MIXER with outlet stream CRUDE.
+CaseModel standard_case_model(const Slate& slate, const std::vector<casedata::PropertyInfo>& rules);
 
 int run_import(const ImportRequest& request, std::FILE* out, std::FILE* err);
 int run_new_case(const NewCaseRequest& request, std::FILE* out, std::FILE* err);

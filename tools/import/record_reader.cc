@@ -113,7 +113,8 @@ class RecordReader {
 
   double temperature(const Measured& m) const {
     const double k = in_unit(m, kelvin, "temperature");
-    if (k <= 0.0) fail(m.at + ".value", number_text(m.value) + " " + m.unit + " is not above absolute zero");
+    if (k <= 0.0)
+      fail(m.at + ".value", number_text(m.value) + " " + m.unit + " is not above absolute zero");
     return k;
   }
 
@@ -132,11 +133,13 @@ class RecordReader {
       densities(*pp, pat, out);
       viscosities(*pp, pat, out);
       if (const json* p = member(*pp, "pour_point")) {
-        if (auto m = measurement_at(object(*p, pat + ".pour_point"), "measurement", pat + ".pour_point"))
+        if (auto m =
+                measurement_at(object(*p, pat + ".pour_point"), "measurement", pat + ".pour_point"))
           out.pour_k = temperature(*m);
       }
       if (const json* p = member(*pp, "flash_point")) {
-        if (auto m = measurement_at(object(*p, pat + ".flash_point"), "measurement", pat + ".flash_point"))
+        if (auto m = measurement_at(object(*p, pat + ".flash_point"), "measurement",
+                                    pat + ".flash_point"))
           out.flash_k = temperature(*m);
       }
     }
@@ -160,7 +163,9 @@ class RecordReader {
         if (!target) continue;
         if (auto m = measurement_at(e, "measurement", eat)) {
           const double v = in_unit(*m, weight_percent, "mass fraction");
-          if (v < 0.0 || v > 100.0) fail(m->at + ".value", number_text(m->value) + " " + m->unit + " is outside 0 to 100 %");
+          if (v < 0.0 || v > 100.0)
+            fail(m->at + ".value",
+                 number_text(m->value) + " " + m->unit + " is outside 0 to 100 %");
           *target = v;
         }
       }
@@ -179,7 +184,8 @@ class RecordReader {
       const std::optional<Measured> d = measurement_at(e, "density", eat);
       if (!d) continue;
       const double rho = in_unit(*d, kg_per_m3, "density");
-      if (!(rho > 0.0)) fail(d->at + ".value", number_text(d->value) + " " + d->unit + " is not a density");
+      if (!(rho > 0.0))
+        fail(d->at + ".value", number_text(d->value) + " " + d->unit + " is not a density");
       const double t = ref_temp(e, eat);
       const double gap = std::abs(t - kKelvinAt60F);
       if (gap < best_gap) {
@@ -205,12 +211,14 @@ class RecordReader {
         double cst;
         if (dynamic) {
           const double mpas = in_unit(*v, millipascal_seconds, "dynamic viscosity");
-          if (std::isnan(out.sg)) fail(v->at, "a dynamic viscosity needs the sample's density, and it gives none");
+          if (std::isnan(out.sg))
+            fail(v->at, "a dynamic viscosity needs the sample's density, and it gives none");
           cst = mpas / (density_at(out.sg * kWaterAt60F, kKelvinAt60F, t) / 1000.0);
         } else {
           cst = in_unit(*v, centistokes, "kinematic viscosity");
         }
-        if (!(cst > 0.0)) fail(v->at + ".value", number_text(v->value) + " " + v->unit + " is not a viscosity");
+        if (!(cst > 0.0))
+          fail(v->at + ".value", number_text(v->value) + " " + v->unit + " is not a viscosity");
         out.viscosity.push_back({t, cst});
       }
     }
@@ -246,11 +254,12 @@ class RecordReader {
       if (!v) fail(eat + ".vapor_temp", "missing");
       const double x = in_unit(*f, fraction, "fraction");
       const double k = temperature(*v);
-      if (x < 0.0 || x > 1.0) fail(f->at + ".value", number_text(f->value) + " " + f->unit + " is outside 0 to 100 %");
+      if (x < 0.0 || x > 1.0)
+        fail(f->at + ".value", number_text(f->value) + " " + f->unit + " is outside 0 to 100 %");
       if (!c.temp_k.empty()) {
         if (!(k > c.temp_k.back())) {
-          fail(v->at + ".value", "the curve's temperatures must rise: " + number_text(v->value) + " " +
-                                     v->unit + " does not follow the point before");
+          fail(v->at + ".value", "the curve's temperatures must rise: " + number_text(v->value) +
+                                     " " + v->unit + " does not follow the point before");
         }
         if (x < c.fraction.back()) {
           fail(f->at + ".value", "a cumulative curve cannot fall: " + number_text(f->value) + " " +
@@ -265,7 +274,8 @@ class RecordReader {
     }
     if (auto ep = measurement_at(*dd, "end_point", dat)) {
       c.end_point_k = temperature(*ep);
-      if (!(c.end_point_k > c.temp_k.back())) fail(ep->at, "the end point is not above the curve's last point");
+      if (!(c.end_point_k > c.temp_k.back()))
+        fail(ep->at, "the end point is not above the curve's last point");
     }
     out_.has_curve = true;
   }
@@ -291,7 +301,8 @@ class RecordReader {
     const std::optional<Measured> y = measurement_at(s, "cut_volume", at);
     if (!y) fail(at + ".cut_volume", "missing: a cut without its yield");
     c.yield_vol = 100.0 * in_unit(*y, fraction, "fraction");
-    if (c.yield_vol < 0.0) fail(y->at + ".value", "the yield " + number_text(y->value) + " " + y->unit + " is negative");
+    if (c.yield_vol < 0.0)
+      fail(y->at + ".value", "the yield " + number_text(y->value) + " " + y->unit + " is negative");
     sample(s, at, c.values);
     out_.cuts.push_back(std::move(c));
   }
@@ -300,11 +311,13 @@ class RecordReader {
     object(doc, "(the record)");
     if (const json* meta = member(doc, "metadata")) {
       object(*meta, "metadata");
-      if (const json* n = member(*meta, "name"); n && n->is_string()) out_.name = n->get<std::string>();
+      if (const json* n = member(*meta, "name"); n && n->is_string())
+        out_.name = n->get<std::string>();
       if (const json* api = member(*meta, "API"); api && api->is_number())
         out_.record_api = number(*api, "metadata.API");
       if (const json* ref = member(*meta, "reference"); ref && ref->is_object()) {
-        if (const json* r = member(*ref, "reference"); r && r->is_string()) out_.reference = r->get<std::string>();
+        if (const json* r = member(*ref, "reference"); r && r->is_string())
+          out_.reference = r->get<std::string>();
       }
     }
     const json* subs = member(doc, "sub_samples");
@@ -326,11 +339,13 @@ class RecordReader {
       const Cut &a = out_.cuts[i - 1], &b = out_.cuts[i];
       if (std::abs(a.to_k - b.from_k) > 0.5) {
         fail(b.where + ".metadata.boiling_point_range",
-             "the cut does not start where the cut below it (" + a.where + ") ends: the cut table must be contiguous");
+             "the cut does not start where the cut below it (" + a.where +
+                 ") ends: the cut table must be contiguous");
       }
     }
     if (!out_.has_curve && out_.cuts.empty()) {
-      fail("sub_samples[0].distillation_data", "no distillation curve and no cut table: nothing to characterize");
+      fail("sub_samples[0].distillation_data",
+           "no distillation curve and no cut table: nothing to characterize");
     }
   }
 
@@ -360,7 +375,8 @@ Assay read_record(const std::string& text, const std::string& file) {
   try {
     doc = json::parse(text);
   } catch (const json::parse_error& e) {
-    throw ImportError(file + ": not valid JSON (" + line_and_column(text, e.byte == 0 ? 0 : e.byte - 1) + ")");
+    throw ImportError(file + ": not valid JSON (" +
+                      line_and_column(text, e.byte == 0 ? 0 : e.byte - 1) + ")");
   }
   Assay a;
   a.file = file;
@@ -376,7 +392,8 @@ Assay read_assay_file(const std::string& path) {
   const std::string text = ss.str();
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string::npos && text[first] == '{') return read_record(text, path);
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0 && text.find_first_not_of(" \t\r\n", 3) != std::string::npos &&
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0 &&
+      text.find_first_not_of(" \t\r\n", 3) != std::string::npos &&
       text[text.find_first_not_of(" \t\r\n", 3)] == '{') {
     return read_record(text.substr(3), path);
   }

@@ -18,7 +18,20 @@
 namespace hostsim::assayimport {
 namespace {
 
-enum class Column { name, from, to, yield, density, sg, api, sulfur, nitrogen, viscosity, pour, flash };
+enum class Column {
+  name,
+  from,
+  to,
+  yield,
+  density,
+  sg,
+  api,
+  sulfur,
+  nitrogen,
+  viscosity,
+  pour,
+  flash
+};
 
 struct ColumnSpec {
   Column kind;
@@ -84,7 +97,9 @@ std::vector<Row> split_rows(const std::string& text, const std::string& file) {
         any = any || c != ' ';
       }
     }
-    if (quoted) throw ImportError(file + ": line " + std::to_string(row.line) + ": a quoted field is not closed");
+    if (quoted)
+      throw ImportError(file + ": line " + std::to_string(row.line) +
+                        ": a quoted field is not closed");
     row.fields.push_back(field);
     const bool comment = !row.fields.empty() && trimmed(row.fields[0]).rfind('#', 0) == 0;
     if (any && !comment) rows.push_back(std::move(row));
@@ -96,7 +111,8 @@ class SheetReader {
  public:
   explicit SheetReader(const std::string& file) : file_(file) {}
 
-  [[noreturn]] void fail(std::size_t line, const std::string& column, const std::string& what) const {
+  [[noreturn]] void fail(std::size_t line, const std::string& column,
+                         const std::string& what) const {
     throw ImportError(file_ + ": line " + std::to_string(line) +
                       (column.empty() ? "" : ", column '" + column + "'") + ": " + what);
   }
@@ -114,12 +130,14 @@ class SheetReader {
     ColumnSpec c{Column::name, trimmed(cell), unit};
     const std::string k = lower(key);
     static const std::pair<const char*, Column> kKeys[] = {
-        {"name", Column::name},         {"cut", Column::name},        {"from", Column::from},
-        {"ibp", Column::from},          {"to", Column::to},           {"fbp", Column::to},
-        {"yield", Column::yield},       {"density", Column::density}, {"sg", Column::sg},
-        {"api", Column::api},           {"sulfur", Column::sulfur},   {"nitrogen", Column::nitrogen},
-        {"pour", Column::pour},         {"pour point", Column::pour}, {"flash", Column::flash},
-        {"flash point", Column::flash},
+        {"name", Column::name},     {"cut", Column::name},
+        {"from", Column::from},     {"ibp", Column::from},
+        {"to", Column::to},         {"fbp", Column::to},
+        {"yield", Column::yield},   {"density", Column::density},
+        {"sg", Column::sg},         {"api", Column::api},
+        {"sulfur", Column::sulfur}, {"nitrogen", Column::nitrogen},
+        {"pour", Column::pour},     {"pour point", Column::pour},
+        {"flash", Column::flash},   {"flash point", Column::flash},
     };
     for (const auto& [name, kind] : kKeys) {
       if (k == name) {
@@ -136,20 +154,23 @@ class SheetReader {
       double t = 0.0;
       const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), t);
       const std::optional<double> tk =
-          ec == std::errc() ? kelvin(t, trimmed(std::string_view(end, rest.data() + rest.size() - end)))
-                            : std::nullopt;
+          ec == std::errc()
+              ? kelvin(t, trimmed(std::string_view(end, rest.data() + rest.size() - end)))
+              : std::nullopt;
       if (!tk) fail(line, cell, "a viscosity column names its temperature, as in 'visc 40C (cSt)'");
       c.kind = Column::viscosity;
       c.visc_temp_k = *tk;
       return checked_unit(c, line);
     }
-    fail(line, cell, "not a column of an assay sheet (name, from, to, yield, density, sg, api, sulfur, "
-                     "nitrogen, visc <temperature>, pour, flash)");
+    fail(line, cell,
+         "not a column of an assay sheet (name, from, to, yield, density, sg, api, sulfur, "
+         "nitrogen, visc <temperature>, pour, flash)");
   }
 
   ColumnSpec checked_unit(ColumnSpec c, std::size_t line) {
     const bool needs = c.kind != Column::name && c.kind != Column::sg && c.kind != Column::api;
-    if (needs && c.unit.empty()) fail(line, c.header, "the header gives no unit, as in 'density (kg/m3)'");
+    if (needs && c.unit.empty())
+      fail(line, c.header, "the header gives no unit, as in 'density (kg/m3)'");
     bool known = true;
     switch (c.kind) {
       case Column::from:
@@ -199,15 +220,18 @@ class SheetReader {
     std::vector<ColumnSpec> cols;
     for (const std::string& cell : rows[0].fields) cols.push_back(header_cell(cell, rows[0].line));
     for (Column need : {Column::name, Column::from, Column::to, Column::yield}) {
-      if (std::none_of(cols.begin(), cols.end(), [&](const ColumnSpec& c) { return c.kind == need; })) {
+      if (std::none_of(cols.begin(), cols.end(),
+                       [&](const ColumnSpec& c) { return c.kind == need; })) {
         static const char* const kNames[] = {"name", "from", "to", "yield"};
-        fail(rows[0].line, "", std::string("the header has no '") + kNames[static_cast<int>(need)] + "' column");
+        fail(rows[0].line, "",
+             std::string("the header has no '") + kNames[static_cast<int>(need)] + "' column");
       }
     }
     bool whole_seen = false;
     for (std::size_t r = 1; r < rows.size(); ++r) {
       const Row& row = rows[r];
-      if (row.fields.size() > cols.size()) fail(row.line, "", "more fields than the header has columns");
+      if (row.fields.size() > cols.size())
+        fail(row.line, "", "more fields than the header has columns");
       Cut cut;
       cut.where = "line " + std::to_string(row.line);
       bool from_given = false, to_given = false;
@@ -248,7 +272,8 @@ class SheetReader {
           case Column::sulfur:
           case Column::nitrogen: {
             const double w = *weight_percent(v, c.unit);
-            if (w < 0.0 || w > 100.0) fail(row.line, c.header, "'" + cell + "' is outside 0 to 100 %");
+            if (w < 0.0 || w > 100.0)
+              fail(row.line, c.header, "'" + cell + "' is outside 0 to 100 %");
             (c.kind == Column::sulfur ? s.sulfur : s.nitrogen) = w;
             break;
           }
@@ -268,22 +293,26 @@ class SheetReader {
             break;
         }
       }
-      std::sort(cut.values.viscosity.begin(), cut.values.viscosity.end(),
-                [](const ViscosityPoint& x, const ViscosityPoint& y) { return x.temp_k < y.temp_k; });
+      std::sort(
+          cut.values.viscosity.begin(), cut.values.viscosity.end(),
+          [](const ViscosityPoint& x, const ViscosityPoint& y) { return x.temp_k < y.temp_k; });
       if (lower(cut.name) == "whole crude") {
         if (whole_seen) fail(row.line, "", "a second 'whole crude' row");
         whole_seen = true;
         a.whole = cut.values;
         continue;
       }
-      if (std::isnan(cut.yield_vol) && std::isnan(cut.yield_wt)) fail(row.line, "", "the cut gives no yield");
+      if (std::isnan(cut.yield_vol) && std::isnan(cut.yield_wt))
+        fail(row.line, "", "the cut gives no yield");
       if (from_given && to_given && !(cut.to_k > cut.from_k)) {
         fail(row.line, "", "the cut's 'to' is not above its 'from'");
       }
       if (!a.cuts.empty()) {
         const Cut& below = a.cuts.back();
         if (!from_given || std::abs(cut.from_k - below.to_k) > 0.5) {
-          fail(row.line, "", "the cut does not start where the cut above it ends: cuts follow each other by rising boiling range");
+          fail(row.line, "",
+               "the cut does not start where the cut above it ends: cuts follow each other by "
+               "rising boiling range");
         }
         if ((std::isnan(below.yield_vol)) != std::isnan(cut.yield_vol)) {
           fail(row.line, "", "yields are all in vol% or all in wt%");
@@ -294,7 +323,8 @@ class SheetReader {
     if (a.cuts.empty()) throw ImportError(file_ + ": no cut rows below the header");
     for (std::size_t i = 0; i + 1 < a.cuts.size(); ++i) {
       if (!std::isfinite(a.cuts[i].to_k)) {
-        throw ImportError(file_ + ": " + a.cuts[i].where + ": only the last cut may leave 'to' empty");
+        throw ImportError(file_ + ": " + a.cuts[i].where +
+                          ": only the last cut may leave 'to' empty");
       }
     }
     a.name = file_;
