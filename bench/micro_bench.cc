@@ -28,6 +28,13 @@ namespace {
 
 using namespace rtx;
 
+// The run storage the benchmarks read into and blend from (kept to the
+// end of the program: the host it holds a block of goes first).
+driver::RunStorage& bench_storage() {
+  static driver::RunStorage* const rs = new driver::RunStorage;
+  return *rs;
+}
+
 std::vector<double> sample_values() {
   std::vector<double> v;
   double x = 0.000123456;
@@ -153,13 +160,13 @@ std::vector<CompId> load_host(int n) {
   }
   hostsim::load_case(m);
   Int idx = 0, ierr = 0;
-  RTX_CUSTPINF(idx, "setup", std::string_view("xxxx"), ierr);
+  RTX_CUSTPINF(bench_storage().store.registry, idx, "setup", std::string_view("xxxx"), ierr);
   Int p = 4;
-  RTX_CUSTPINF(p, "setprop", std::string_view("SULFUR"), ierr);
-  RTX_CUSTPINF(p, "setbasis", std::string_view("WGT"), ierr);
+  RTX_CUSTPINF(bench_storage().store.registry, p, "setprop", std::string_view("SULFUR"), ierr);
+  RTX_CUSTPINF(bench_storage().store.registry, p, "setbasis", std::string_view("WGT"), ierr);
   Real v = 0.0;
   Int info = 0;
-  RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+  RTX_CUSTPVAL(bench_storage().store.values, "INI", 1, 1, 1, v, info);
   return names;
 }
 
@@ -201,7 +208,9 @@ void read_file_once(void (*reader)(AssayReadArgs&), std::string_view name,
                   .LUN_HIS = 7,
                   .NAME_WIDTH = 20,
                   .INFO = info,
-                  .NAMES = work};
+                  .NAMES = work,
+                  .store = bench_storage().store,
+                  .state = bench_storage().readers};
   reader(a);
 }
 
@@ -251,7 +260,7 @@ BENCHMARK(BM_SectionedReaderPerLine)->Unit(benchmark::kMillisecond);
 // 50 active entries, every value present.
 void fill_blend_store() {
   static bool done = false;
-  driver::RunStorage& rs = driver::run_storage();
+  driver::RunStorage& rs = bench_storage();
   if (done) return;
   load_host(650);
   rs.NCOMP = 650;
@@ -260,14 +269,15 @@ void fill_blend_store() {
   for (Int k = 1; k <= kMaxBlend; ++k) rs.CRFLOW[k - 1] = 5.0 + k;
   Int ierr = 0, info = 0;
   for (Int p = 4; p <= 100; ++p) {
-    RTX_CUSTPINF(p, "setprop", std::string_view("P" + std::to_string(p)), ierr);
-    RTX_CUSTPINF(p, "setbasis", std::string_view("WGT"), ierr);
+    RTX_CUSTPINF(bench_storage().store.registry, p, "setprop",
+                 std::string_view("P" + std::to_string(p)), ierr);
+    RTX_CUSTPINF(bench_storage().store.registry, p, "setbasis", std::string_view("WGT"), ierr);
   }
   for (Int k = 1; k <= kMaxBlend; ++k)
     for (Int p = 1; p <= 100; ++p)
       for (Int c = 1; c <= 650; ++c) {
         Real v = p == 3 ? 0.15 : 0.5 + 0.001 * c + 0.01 * k;
-        RTX_CUSTPVAL("PUT", k, c, p, v, info);
+        RTX_CUSTPVAL(bench_storage().store.values, "PUT", k, c, p, v, info);
       }
   done = true;
 }
@@ -276,15 +286,15 @@ void fill_blend_store() {
 // blend checked against the general form.
 void BM_BlendAllComponents(benchmark::State& state) {
   fill_blend_store();
-  driver::RunStorage& rs = driver::run_storage();
-  const store::Pin pin;
+  driver::RunStorage& rs = bench_storage();
+  const store::Pin pin(rs.store.values);
   for (auto _ : state) driver::blend_all_components(rs, pin);
   for (Int i = 0; i < 650 * 100; i += 37) {
     const store::Comp c(1 + i % 650);
     const store::Prop p(1 + i / 650);
     Int outside = 0, info = 0;
     Real got = 0.0;
-    RTX_CUSTPVAL("GET", kBlendSlot, c.n, p.n, got, info);
+    RTX_CUSTPVAL(bench_storage().store.values, "GET", kBlendSlot, c.n, p.n, got, info);
     if (got != driver::blend_one(rs, c, p, outside))
       throw std::runtime_error("BM_BlendAllComponents: wrong blend of component " +
                                std::to_string(c.n) + ", property " + std::to_string(p.n));

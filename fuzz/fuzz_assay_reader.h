@@ -16,6 +16,9 @@ inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint
                             std::size_t size) {
   using namespace rtx;
   static bool ready = false;
+  // Kept for the whole run, as the host is.
+  static store::PropertyStore& store = *new store::PropertyStore;
+  static AssayReaderState state;
   static std::array<CompId, 5> names;
   if (!ready) {
     fuzzsupport::enter_work_dir();
@@ -23,14 +26,15 @@ inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint
     const char* ids[] = {"H2O", "C3", "PC100F", "PC200F", "PC300F"};
     for (int i = 0; i < 5; ++i) names[i] = CompId::from_field(ids[i]);
     Int idx = 0, ierr = 0;
-    RTX_CUSTPINF(idx, "setup", std::string_view("xxxx"), ierr);
+    RTX_CUSTPINF(store.registry, idx, "setup", std::string_view("xxxx"), ierr);
     for (Int p = 4; p <= 5; ++p) {
-      RTX_CUSTPINF(p, "setprop", std::string_view(p == 4 ? "SULFUR" : "VISC"), ierr);
-      RTX_CUSTPINF(p, "setbasis", std::string_view("WGT"), ierr);
+      RTX_CUSTPINF(store.registry, p, "setprop", std::string_view(p == 4 ? "SULFUR" : "VISC"),
+                   ierr);
+      RTX_CUSTPINF(store.registry, p, "setbasis", std::string_view("WGT"), ierr);
     }
     Real v = 0.0;
     Int info = 0;
-    RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+    RTX_CUSTPVAL(store.values, "INI", 1, 1, 1, v, info);
     ready = true;
   }
   fuzzsupport::write_input("ASSAY.DAT", data, size);
@@ -48,7 +52,9 @@ inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint
                   .LUN_HIS = 7,
                   .NAME_WIDTH = 20,
                   .INFO = info,
-                  .NAMES = work};
+                  .NAMES = work,
+                  .store = store,
+                  .state = state};
   reader(a);
   // What the reader wrote to the units is not looked at: dropped, so that
   // a long run keeps flat memory.

@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   propname[3] = "SULFUR";
   propname[4] = "VISC";
   static BlendRules rules;
+  static CrudeNameLists name_lists;
   Real blend_flow = 0.0;
   Int info = 10, ierror = 0;
   AssayIniArgs a{.CFGFILE = cfg,
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  .LUN_HIS = 7,
                  .INFO = info,
                  .IERROR = ierror,
+                 .name_lists = name_lists,
                  .RULES = &rules};
   RTX_ASSAYINI(a);
   // Rules go to the host's properties only.

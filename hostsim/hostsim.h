@@ -17,6 +17,12 @@ namespace hostsim {
 // unit table, run history. Log capture is reset to in-memory capture.
 void load_case(const CaseModel& model);
 
+// The folder in which the file services resolve relative names (the
+// run's working folder); empty, the default, is the process's working
+// folder. Kept across load_case.
+void set_working_folder(std::string folder);
+const std::string& current_working_folder();
+
 // The host's state now (plex values, parameter areas, curves), with names as
 // the model that load_case received gave them.
 CaseModel save_case();

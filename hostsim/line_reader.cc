@@ -66,6 +66,7 @@ bool LineReader::fill() {
     return false;
   }
   ++fills_;
+  bool file_start = fills_ == 1;
   for (;;) {
     ssize_t got = ::read(fd_, buffer_.data(), kBufferBytes);
     if (got < 0 && errno == EINTR) continue;
@@ -73,6 +74,15 @@ bool LineReader::fill() {
     if (got <= 0) return false;
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
+    // A UTF-8 byte order mark at the start of the file is no text: an
+    // editor's invisible bytes never change what a line says.
+    const bool mark =
+        file_start && end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0;
+    file_start = false;
+    if (mark) {
+      pos_ = 3;
+      if (pos_ == end_) continue;  // nothing after it yet
+    }
     // No LF after the bytes read, for the 64-byte blocks of next_lf.
     std::memset(buffer_.data() + end_, 0, kSearchSlack);
     sync_lf_mask();

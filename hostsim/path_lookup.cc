@@ -3,9 +3,27 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <utility>
 #include <vector>
 
+#include "hostsim.h"
 #include "text_util.h"
+
+namespace hostsim {
+namespace {
+// The folder relative names are resolved in; empty: the process's.
+std::string working_folder;  // NOLINT: the emulated host's state, one per process
+}  // namespace
+
+void set_working_folder(std::string folder) {
+  working_folder = std::move(folder);
+}
+
+const std::string& current_working_folder() {
+  return working_folder;
+}
+
+}  // namespace hostsim
 
 namespace hostsim::detail {
 namespace {
@@ -53,7 +71,7 @@ std::vector<std::string> split_parts(const std::string& name) {
 // Resolves the first `count` parts; empty when one of them cannot be found.
 bool resolve_parts(const std::vector<std::string>& parts, std::size_t count, bool absolute,
                    std::string& path) {
-  path = absolute ? "/" : "";
+  path = absolute ? "/" : working_folder;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& part = parts[i];
     if (part.empty() || part == "." || part == "..") {
@@ -93,7 +111,8 @@ std::string resolve_for_create(const std::string& name) {
   std::vector<std::string> parts = split_parts(name);
   std::string path;
   if (!resolve_parts(parts, parts.size() - 1, name[0] == '/', path)) {
-    return name;  // a missing folder: creating the file fails as the system says
+    // A missing folder: creating the file fails as the system says.
+    return name[0] == '/' ? name : join(working_folder, name);
   }
   return join(path, parts.back());
 }

@@ -30,7 +30,7 @@ void read_assay_file(AssayReadArgs& a) {
   if (!open_assay_file(a, unit)) return;
   bool failed = false;
   {
-    const store::Pin pin;
+    const store::Pin pin(a.store.values);
     Reader reader(a, unit, pin);
     reader.run();
     failed = reader.read_failed();

@@ -4,12 +4,20 @@
 #include <span>
 #include <string_view>
 
+#include "assay/property_store.h"
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
 #include "common/read_observer.h"
 
 namespace rtx {
+
+// What a reader leaves for the next call: the table reader's current
+// property, which a header whose name the registry does not hold leaves as
+// it was (the debug line shows it), across files and runs.
+struct AssayReaderState {
+  Int table_property = 0;
+};
 
 // The eleven arguments both readers take, in their order. Built with
 // designated initializers only, so that a change of the order fails to
@@ -26,6 +34,10 @@ struct AssayReadArgs {
   Int NAME_WIDTH;  // 20
   Int& INFO;
   std::span<FixedText<20>, 5> NAMES;  // name work area
+  // The store the values go to (its registry names the properties) and the
+  // readers' state between calls.
+  store::PropertyStore& store;
+  AssayReaderState& state;
   // Hears what the reader skips, drops or misreads; a run of the module
   // passes none.
   ReadObserver* observer = nullptr;

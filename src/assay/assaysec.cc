@@ -40,17 +40,17 @@ void rename_short_name(FixedText<20>& name) {
 }
 
 // Property index of a header name, 0 when the registry does not hold it.
-Int property_of(const FixedText<20>& name) {
-  const std::optional<store::Prop> p = find_property(name.view());
+Int property_of(const store::Registry& registry, const FixedText<20>& name) {
+  const std::optional<store::Prop> p = find_property(registry, name.view());
   return p ? p->n : 0;
 }
 
 // Names and property indices of the header's fields; a field the header line
 // does not reach gives no name and index 0.
 template <std::size_t N, bool kListening>
-void take_header(const AssayLine& line, const std::array<std::size_t, N>& starts,
-                 std::span<FixedText<20>, 5> names, std::array<Int, N>& props,
-                 const ReadListener<kListening>& heard) {
+void take_header(const store::Registry& registry, const AssayLine& line,
+                 const std::array<std::size_t, N>& starts, std::span<FixedText<20>, 5> names,
+                 std::array<Int, N>& props, const ReadListener<kListening>& heard) {
   const std::size_t len = line.length();
   for (std::size_t k = 0; k < N; ++k) {
     names[k] = "";
@@ -58,7 +58,7 @@ void take_header(const AssayLine& line, const std::array<std::size_t, N>& starts
     if (len < starts[k]) continue;
     host::ltrim(names[k], line.cols(starts[k], starts[k] + kNameField - 1));
     rename_short_name(names[k]);
-    props[k] = property_of(names[k]);
+    props[k] = property_of(registry, names[k]);
     if (props[k] == 0 && heard.active() && names[k].len() > 0)
       (*heard).assay_property_unknown(heard.at(line, starts[k]), names[k].trimmed());
   }
@@ -107,7 +107,7 @@ class SectionReader {
 
   Int look_up_vpct() {
     static const FixedText<20> name("VPCT");
-    const std::optional<store::Prop> found = find_property(name.view());
+    const std::optional<store::Prop> found = find_property(a_.store.registry, name.view());
     const Int index = found ? found->n : 0;
     if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, index);
     if (!found) write_property_not_found(name.trimmed());
@@ -122,7 +122,7 @@ class SectionReader {
       return false;
     if (!find_line(unit_, line_, is_component_header, heard_)) return false;
     std::array<Int, 2> props{};
-    take_header(line_, kSection2Columns, a_.NAMES, props, heard_);
+    take_header(a_.store.registry, line_, kSection2Columns, a_.NAMES, props, heard_);
     const std::array<store::Row, 2> rows = rows_of(props);
     return read_block([&](Int comp) { store_columns(comp, kSection2Columns, props, rows); }) !=
            BlockEnd::eof;
@@ -140,7 +140,7 @@ class SectionReader {
               [](const AssayLine& l) { return is_end_line(l) || is_component_header(l); }, heard_))
         return;
       if (is_end_line(line_)) return;
-      take_header(line_, kSection3Columns, a_.NAMES, props, heard_);
+      take_header(a_.store.registry, line_, kSection3Columns, a_.NAMES, props, heard_);
       const std::array<store::Row, 5> rows = rows_of(props);
       const BlockEnd end =
           read_block([&](Int comp) { store_columns(comp, kSection3Columns, props, rows); }, true);

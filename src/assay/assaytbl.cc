@@ -14,14 +14,6 @@ constexpr std::string_view kComponentMark = "  ** COMP ";
 constexpr std::size_t kNameColumn = 16;  // after the opening parenthesis
 constexpr std::size_t kNameWidth = 20;
 
-// The property index of the current table. It outlives a call: a header
-// whose name the registry does not hold leaves it as it was, and the debug
-// line shows it.
-Int& current_property() {
-  static Int index = 0;
-  return index;
-}
-
 // The name between the header's opening parenthesis and the first ")", as
 // written, cut to 20 characters; empty when the line holds no ")".
 std::string_view header_name(const AssayLine& line) {
@@ -55,8 +47,8 @@ class TableReader {
     const std::string_view written = header_name(line_);
     FixedText<20>& name = a_.NAMES[0];
     name = written;
-    Int& prop = current_property();
-    const std::optional<store::Prop> found = find_property(name.view());
+    Int& prop = a_.state.table_property;
+    const std::optional<store::Prop> found = find_property(a_.store.registry, name.view());
     if (found) prop = found->n;
     if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, prop);
     if (!found) {
@@ -70,7 +62,7 @@ class TableReader {
   // Stores the table's component lines. The line that ends the table is
   // consumed. Returns false at the end of the file.
   bool read_table() {
-    const store::Row row = pin_.row(store::Slot(a_.SLOT), store::Prop(current_property()));
+    const store::Row row = pin_.row(store::Slot(a_.SLOT), store::Prop(a_.state.table_property));
     for (Int n = 0; n < kMaxDataLines; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return false;
@@ -82,7 +74,7 @@ class TableReader {
       Real v = 0.0;
       const bool read = value_from(line_, 19, v);
       if (read) row.put(store::Comp(comp), v);
-      if (heard_.active()) heard_.value(line_, 19, comp, current_property(), read, v);
+      if (heard_.active()) heard_.value(line_, 19, comp, a_.state.table_property, read, v);
     }
     return true;
   }

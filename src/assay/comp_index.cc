@@ -34,13 +34,6 @@ std::uint64_t fresh_key() {
   }
 }
 
-// The key of tables that crowd under the first key: drawn once, and drawn
-// again only if names crowd under it too.
-std::uint64_t& spare_key() {
-  static std::uint64_t key = fresh_key();
-  return key;
-}
-
 }  // namespace
 
 std::size_t CompIndex::slot_of(const CompId& name, std::uint64_t key) {
@@ -88,11 +81,9 @@ void CompIndex::build(Int count, std::span<const CompId> list) {
   // crowd it get other keys (a random key gives 650 names a run longer
   // than 32 slots about once in 200,000 builds, measured; the longest run
   // is mostly 7 to 12).
+  // Such a build draws a key of its own, so that no key outlives the index.
   key_ = 0;
-  if (!fill_table()) {
-    key_ = spare_key();
-    for (int attempt = 0; attempt < 8 && !fill_table(); ++attempt) key_ = spare_key() = fresh_key();
-  }
+  for (int attempt = 0; !fill_table() && attempt < 9; ++attempt) key_ = fresh_key();
   first_.fill(false);
   for (std::size_t i = 0; i < n; ++i) first_[i] = hashed_find(list_[i]) == static_cast<Int>(i + 1);
   next_ = 0;

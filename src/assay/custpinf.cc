@@ -52,17 +52,16 @@ void blank_text(TextRef* out) {
 
 // NAME is the input text; OUT, when given, receives "PROPNAME",
 // "BLDBASIS" and the blanking of an unknown action.
-void run_action(Int& index, std::string_view action, std::string_view name, TextRef* out,
-                Int& ierr) {
+void run_action(store::Registry& r, Int& index, std::string_view action, std::string_view name,
+                TextRef* out, Int& ierr) {
   ierr = 0;
-  store::Registry& r = store::registry();
   const Action act = action_of(action);
   if (act == Action::setup) {
     r.setup();
     return;
   }
   if (act == Action::propindx) {
-    if (const std::optional<store::Prop> p = find_property(name)) {
+    if (const std::optional<store::Prop> p = find_property(r, name)) {
       index = p->n;
     } else {
       ierr = 1;
@@ -95,18 +94,20 @@ void run_action(Int& index, std::string_view action, std::string_view name, Text
 
 }  // namespace
 
-std::optional<store::Prop> find_property(std::string_view name) {
-  const std::optional<store::Prop> p = store::registry().find(name);
+std::optional<store::Prop> find_property(const store::Registry& registry, std::string_view name) {
+  const std::optional<store::Prop> p = registry.find(name);
   if (!p) write_lookup_failure(name);
   return p;
 }
 
-void RTX_CUSTPINF(Int& INDEX, std::string_view ACTION, TextRef NAME, Int& IERR) {
-  run_action(INDEX, ACTION, NAME.view(), &NAME, IERR);
+void RTX_CUSTPINF(store::Registry& registry, Int& INDEX, std::string_view ACTION, TextRef NAME,
+                  Int& IERR) {
+  run_action(registry, INDEX, ACTION, NAME.view(), &NAME, IERR);
 }
 
-void RTX_CUSTPINF(Int& INDEX, std::string_view ACTION, std::string_view NAME, Int& IERR) {
-  run_action(INDEX, ACTION, NAME, nullptr, IERR);
+void RTX_CUSTPINF(store::Registry& registry, Int& INDEX, std::string_view ACTION,
+                  std::string_view NAME, Int& IERR) {
+  run_action(registry, INDEX, ACTION, NAME, nullptr, IERR);
 }
 
 }  // namespace rtx

@@ -1,4 +1,4 @@
-// RTX_CUSTPINF: the property registry by action words.
+// RTX_CUSTPINF: a property registry by action words.
 #pragma once
 
 #include <optional>
@@ -14,12 +14,14 @@ namespace rtx {
 // "BLDBASIS" (any case; the first eight characters count). NAME is read by
 // "setprop", "setbasis", "PROPINDX" and written by "PROPNAME", "BLDBASIS"
 // (and blanked by an unknown action). IERR is set to 0, then counts failures.
-void RTX_CUSTPINF(Int& INDEX, std::string_view ACTION, TextRef NAME, Int& IERR);
+void RTX_CUSTPINF(store::Registry& registry, Int& INDEX, std::string_view ACTION, TextRef NAME,
+                  Int& IERR);
 // The same for callers whose name is input only (a literal).
-void RTX_CUSTPINF(Int& INDEX, std::string_view ACTION, std::string_view NAME, Int& IERR);
+void RTX_CUSTPINF(store::Registry& registry, Int& INDEX, std::string_view ACTION,
+                  std::string_view NAME, Int& IERR);
 
 // The registry's find of name; when no slot holds it, first writes the line
 // of a failed "PROPINDX" on standard output.
-std::optional<store::Prop> find_property(std::string_view name);
+std::optional<store::Prop> find_property(const store::Registry& registry, std::string_view name);
 
 }  // namespace rtx

@@ -26,13 +26,15 @@ namespace {
 
 }  // namespace
 
-std::optional<Real> get_or_report(store::Slot s, store::Comp c, store::Prop p) {
-  const std::optional<Real> v = store::values().get(s, c, p);
+std::optional<Real> get_or_report(const store::ValueStore& values, store::Slot s, store::Comp c,
+                                  store::Prop p) {
+  const std::optional<Real> v = values.get(s, c, p);
   if (!v) write_not_stored_block(p);
   return v;
 }
 
-void RTX_CUSTPVAL(std::string_view ACTION, Int SLOT, Int COMP, Int PROP, Real& VALUE, Int& STATUS) {
+void RTX_CUSTPVAL(store::ValueStore& v, std::string_view ACTION, Int SLOT, Int COMP, Int PROP,
+                  Real& VALUE, Int& STATUS) {
   const store::Slot slot(SLOT);
   const store::Comp comp(COMP);
   const store::Prop prop(PROP);
@@ -42,7 +44,6 @@ void RTX_CUSTPVAL(std::string_view ACTION, Int SLOT, Int COMP, Int PROP, Real& V
     return;
   }
   if (ACTION.empty()) return;
-  store::ValueStore& v = store::values();
   switch (ACTION[0]) {
     case 'P':
     case 'p':
@@ -50,7 +51,7 @@ void RTX_CUSTPVAL(std::string_view ACTION, Int SLOT, Int COMP, Int PROP, Real& V
       break;
     case 'G':
     case 'g':
-      if (const std::optional<Real> got = get_or_report(slot, comp, prop)) {
+      if (const std::optional<Real> got = get_or_report(v, slot, comp, prop)) {
         VALUE = *got;
       } else {
         STATUS = -1;

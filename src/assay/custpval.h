@@ -1,4 +1,4 @@
-// RTX_CUSTPVAL: the value block of the property store by action words.
+// RTX_CUSTPVAL: a value block of the property store by action words.
 #pragma once
 
 #include <optional>
@@ -15,10 +15,12 @@ namespace rtx {
 // set to -1 by a GET of a property never stored (or while no block is
 // held), after the not-initialised block on standard output; never set
 // otherwise.
-void RTX_CUSTPVAL(std::string_view ACTION, Int SLOT, Int COMP, Int PROP, Real& VALUE, Int& STATUS);
+void RTX_CUSTPVAL(store::ValueStore& values, std::string_view ACTION, Int SLOT, Int COMP, Int PROP,
+                  Real& VALUE, Int& STATUS);
 
 // The typed store's get, failing as a GET does: when it gives nothing,
 // writes the not-initialised block on standard output first.
-std::optional<Real> get_or_report(store::Slot s, store::Comp c, store::Prop p);
+std::optional<Real> get_or_report(const store::ValueStore& values, store::Slot s, store::Comp c,
+                                  store::Prop p);
 
 }  // namespace rtx

@@ -94,11 +94,6 @@ std::optional<Prop> Registry::find(std::string_view name) const {
   return std::nullopt;
 }
 
-Registry& registry() {
-  static Registry r;
-  return r;
-}
-
 // ---- the value block ----
 
 Int* ValueStore::base(Int& count) const {
@@ -120,6 +115,10 @@ Int* ValueStore::word(Slot s, Comp c, Prop p) const {
   const Int pos = first_ + offset(s, c, p);
   if (b == nullptr || pos > count) return nullptr;
   return b + pos;
+}
+
+ValueStore::~ValueStore() {
+  if (held_) host::free_block(first_);
 }
 
 void ValueStore::release() {
@@ -170,11 +169,6 @@ bool ValueStore::stored(Prop p) const {
          word(Slot(kMaxBlend + 1), Comp(kMaxComps), Prop(kMaxProps)) != nullptr;
 }
 
-ValueStore& values() {
-  static ValueStore v;
-  return v;
-}
-
 Row::Row(ValueStore& store, Slot s, Prop p) : store_(store) {
   if (store.pins_ == 0 || store.word(s, Comp(kMaxComps), p) == nullptr) return;
   row_first_ = store.first_ + ValueStore::offset(s, Comp(1), p);
@@ -182,13 +176,13 @@ Row::Row(ValueStore& store, Slot s, Prop p) : store_(store) {
   generation_ = store.generation_;
 }
 
-Pin::Pin() {
-  ValueStore& v = values();
+Pin::Pin(ValueStore& values) : values_(values) {
+  ValueStore& v = values_;
   if (v.pins_++ == 0) v.pinned_base_ = host::store_base(v.pinned_count_);
 }
 
 Pin::~Pin() {
-  ValueStore& v = values();
+  ValueStore& v = values_;
   if (--v.pins_ == 0) {
     v.pinned_base_ = nullptr;
     ++v.generation_;

@@ -82,15 +82,18 @@ class Registry {
   mutable bool indexed_ = false;
 };
 
-// The module's one registry.
-Registry& registry();
-
 // ---- the value block ----
 
 class Pin;
 
 class ValueStore {
  public:
+  ValueStore() = default;
+  // Gives a block still held back to the host.
+  ~ValueStore();
+  ValueStore(const ValueStore&) = delete;
+  ValueStore& operator=(const ValueStore&) = delete;
+
   // Takes a new block from the host (giving back one held before) and fills
   // it with the missing-value mark; no property is stored. False, with no
   // block held, when the host cannot give one.
@@ -136,9 +139,6 @@ class ValueStore {
   Int* pinned_base_ = nullptr;
   Int pinned_count_ = 0;
 };
-
-// The module's one value block.
-ValueStore& values();
 
 // One property's values in one crude slot, reached directly while a pin
 // lives; once the block it was taken from is released or replaced, or no
@@ -200,7 +200,7 @@ class Row {
 // cannot be copied, moved or made with new.
 class Pin {
  public:
-  Pin();
+  explicit Pin(ValueStore& values);
   ~Pin();
   Pin(const Pin&) = delete;
   Pin& operator=(const Pin&) = delete;
@@ -208,7 +208,17 @@ class Pin {
   static void* operator new[](std::size_t) = delete;
 
   // The row of p in s; a row of handles out of range reaches nothing.
-  Row row(Slot s, Prop p) const { return Row(values(), s, p); }
+  Row row(Slot s, Prop p) const { return Row(values_, s, p); }
+
+ private:
+  ValueStore& values_;
+};
+
+// A case's property store: the registry and the value block. The module's
+// context holds one; a tool that reads a case holds its own.
+struct PropertyStore {
+  Registry registry;
+  ValueStore values;
 };
 
 }  // namespace rtx::store

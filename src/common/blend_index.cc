@@ -85,8 +85,11 @@ Real value_of_index(BlendIndex index, Real i) {
     case BlendIndex::pour:
       return celsius_of_rankine(i > 0.0 ? std::pow(i, kPourInverse) : 0.0);
     case BlendIndex::flash:
-      // The index falls towards 0 as the point rises without bound.
-      return celsius_of_rankine(i > 0.0 ? std::pow(i, kFlashInverse) : HUGE_VAL);
+      // The index falls towards 0 as the point rises without bound, so no
+      // point has an index at or below 0: such a sum (reached only with
+      // weights that are not positive) counts as missing, 0.0 as the blend
+      // of no values, never an infinite point.
+      return i > 0.0 ? celsius_of_rankine(std::pow(i, kFlashInverse)) : 0.0;
     case BlendIndex::rvp:
       return i > 0.0 ? std::pow(i, kRvpInverse) : 0.0;
   }

@@ -11,7 +11,9 @@
 // A value outside its index's domain, or whose index is not a finite
 // number, has no index: the blend counts it as missing. The inverse takes
 // any real index to a value without ever giving NaN for a number: an index
-// below the range of the forward map gives the value at the domain's edge.
+// below the range of the forward map gives the value at the domain's edge,
+// except for the flash index, whose edge is an infinite point: a flash
+// index at or below 0 gives 0.0, the value of a blend of no values.
 #pragma once
 
 #include <optional>

@@ -42,11 +42,11 @@ void reset_lists(IniReader& r) {
     r.a.CRINDX[n - 1] = 1;
     r.a.CRFLOW[n - 1] = 0.0;
     r.blend_names[n - 1] = std::string(20, 'X');
-    RTX_CRUDLIST("PUTBLND", n, r.name_buffer, status);
+    RTX_CRUDLIST(r.a.name_lists, "PUTBLND", n, r.name_buffer, status);
   }
   for (Int n = 1; n <= r.max_cruds; ++n) {
     r.crude_names[n - 1] = std::string(20, '=');
-    RTX_CRUDLIST("PUTLIST", n, r.name_buffer, status);
+    RTX_CRUDLIST(r.a.name_lists, "PUTLIST", n, r.name_buffer, status);
   }
 }
 
@@ -98,11 +98,11 @@ FileOutcome read_file(IniReader& r, const FixedText<60>& file, Int& status) {
   return FileOutcome::done;
 }
 
-void list_names(std::string_view action, std::string_view label, Int count) {
+void list_names(CrudeNameLists& lists, std::string_view action, std::string_view label, Int count) {
   FixedText<20> name;
   for (Int n = 1; n <= count; ++n) {
     Int status = 0;
-    RTX_CRUDLIST(action, n, name, status);
+    RTX_CRUDLIST(lists, action, n, name, status);
     const std::string shown = "  >>" + name.str() + "<<";
     host::write_line(host::kStdout, FreeLine().text(label).num(status).num(n).text(shown).str());
   }
@@ -110,8 +110,8 @@ void list_names(std::string_view action, std::string_view label, Int count) {
 }
 
 void list_both(const IniReader& r) {
-  list_names("GETBLND", " ASSAYINI: BLNDLIST = ", r.max_blend);
-  list_names("GETLIST", " ASSAYINI: CRUDLIST = ", r.max_cruds);
+  list_names(r.a.name_lists, "GETBLND", " ASSAYINI: BLNDLIST = ", r.max_blend);
+  list_names(r.a.name_lists, "GETLIST", " ASSAYINI: CRUDLIST = ", r.max_cruds);
 }
 
 // Each blend entry gets the number of the first crude whose stored name
@@ -119,11 +119,11 @@ void list_both(const IniReader& r) {
 void resolve_blend_entries(IniReader& r) {
   Int status = 0;
   for (Int m = 1; m <= r.max_cruds; ++m) {
-    RTX_CRUDLIST("GETLIST", m, r.crude_names[m - 1], status);
+    RTX_CRUDLIST(r.a.name_lists, "GETLIST", m, r.crude_names[m - 1], status);
   }
   for (Int n = 1; n <= r.max_blend; ++n) {
     FixedText<20>& blend = r.blend_names[n - 1];
-    RTX_CRUDLIST("GETBLND", n, blend, status);
+    RTX_CRUDLIST(r.a.name_lists, "GETBLND", n, blend, status);
     const Int lb = host::strlen(blend.view());
     Int& index = r.a.CRINDX[n - 1];
     index = 0;

@@ -8,6 +8,7 @@
 #include "common/limits.h"
 #include "common/read_observer.h"
 #include "config/blend_rules.h"
+#include "config/crudlist.h"
 
 namespace rtx {
 
@@ -46,6 +47,8 @@ struct AssayIniArgs {
   Int LUN_HIS;
   Int& INFO;
   Int& IERROR;
+  // The crude list and the blend list the names go to.
+  CrudeNameLists& name_lists;
   // Receives the BLEND BASIS and BLEND INDEX lines (cleared first); when
   // null, the lines are checked and their rules dropped.
   BlendRules* RULES = nullptr;

@@ -1,5 +1,5 @@
-// The crude list and the blend list: names in normal form, kept for the life
-// of the loaded module and reached through one entry with an action word.
+// The crude list and the blend list: names in normal form, reached through
+// one entry with an action word.
 #include "config/crudlist.h"
 
 #include <algorithm>
@@ -16,22 +16,6 @@ constexpr Int kNameLength = 20;
 constexpr Int kCrudeEntries = 200;
 constexpr Int kBlendEntries = 50;
 static_assert(kCrudeEntries == kMaxCruds && kBlendEntries == kMaxBlend);
-
-struct NameLists {
-  std::array<FixedText<20>, kCrudeEntries> crude;
-  std::array<FixedText<20>, kBlendEntries> blend;
-};
-
-// Every entry holds the filler name until a put replaces it.
-NameLists& lists() {
-  static NameLists l = [] {
-    NameLists init;
-    init.crude.fill(FixedText<20>(kFillerName));
-    init.blend.fill(FixedText<20>(kFillerName));
-    return init;
-  }();
-  return l;
-}
 
 enum class Action { put_list, get_list, put_blend, get_blend, other };
 
@@ -67,8 +51,7 @@ struct Target {
   Int long_name_code;
 };
 
-Target target_of(Action a) {
-  NameLists& l = lists();
+Target target_of(CrudeNameLists& l, Action a) {
   if (a == Action::put_list || a == Action::get_list) {
     return {l.crude.data(), kCrudeEntries, a == Action::put_list ? 10 : 110, 20};
   }
@@ -106,7 +89,13 @@ void get_name(const Target& t, const FixedText<7>& word, Int indx, TextRef name,
 
 }  // namespace
 
-void RTX_CRUDLIST(std::string_view ACTION, Int INDX, TextRef NAME, Int& IERR) {
+CrudeNameLists::CrudeNameLists() {
+  crude.fill(FixedText<20>(kFillerName));
+  blend.fill(FixedText<20>(kFillerName));
+}
+
+void RTX_CRUDLIST(CrudeNameLists& lists, std::string_view ACTION, Int INDX, TextRef NAME,
+                  Int& IERR) {
   IERR = 0;
   const Int unit = host::int_param("OUT");
   const FixedText<7> word = action_word(ACTION);
@@ -114,11 +103,11 @@ void RTX_CRUDLIST(std::string_view ACTION, Int INDX, TextRef NAME, Int& IERR) {
   switch (action) {
     case Action::put_list:
     case Action::put_blend:
-      put_name(target_of(action), word, INDX, NAME.view(), unit, IERR);
+      put_name(target_of(lists, action), word, INDX, NAME.view(), unit, IERR);
       break;
     case Action::get_list:
     case Action::get_blend:
-      get_name(target_of(action), word, INDX, NAME, unit, IERR);
+      get_name(target_of(lists, action), word, INDX, NAME, unit, IERR);
       break;
     case Action::other:
       break;

@@ -1,6 +1,7 @@
 // The crude list and the blend list of a run, kept in normal form.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "common/fixed_text.h"
@@ -8,9 +9,19 @@
 
 namespace rtx {
 
+// The crude list and the blend list in normal form. Every entry holds the
+// filler name until a put replaces it. They outlive a run: a run that puts
+// fewer names leaves the earlier run's names behind them.
+struct CrudeNameLists {
+  CrudeNameLists();
+  std::array<FixedText<20>, kMaxCruds> crude;
+  std::array<FixedText<20>, kMaxBlend> blend;
+};
+
 // ACTION: "PUTLIST", "GETLIST", "PUTBLND", "GETBLND" (any case). NAME is read
 // by the puts and written by the gets. IERR: 0, or 10/20/30/40/110.
-void RTX_CRUDLIST(std::string_view ACTION, Int INDX, TextRef NAME, Int& IERR);
+void RTX_CRUDLIST(CrudeNameLists& lists, std::string_view ACTION, Int INDX, TextRef NAME,
+                  Int& IERR);
 
 // DEST := SRC left-trimmed, upper-cased, runs of blanks reduced to one.
 void RTX_NORMNAME(std::string_view SRC, TextRef DEST);

@@ -131,7 +131,7 @@ std::string_view name_part(const FixedText<80>& value, FixedText<60>& name) {
 LineOutcome put_name(IniReader& r, const host::KeywordLine& kw, ConfigSetting setting,
                      std::string_view action, Int n, FixedText<20>& working) {
   Int status = 0;
-  RTX_CRUDLIST(action, n, working, status);
+  RTX_CRUDLIST(r.a.name_lists, action, n, working, status);
   if (status == 0) {
     tell_setting(r, kw, setting, n, working.trimmed());
     return LineOutcome::go_on;
@@ -206,7 +206,7 @@ void read_number_into(IniReader& r, const host::KeywordLine& kw, ConfigSetting w
   }
   tell_problem(r, kw.value_first, ConfigProblem::not_a_number, kw.value());
   r.a.IERROR += 1;
-  r.report(invalid_number_box(r.model(), r.line_counter, kw.value()));
+  r.report(invalid_number_box(r.model(), r.line_in_file(), kw.value()));
 }
 
 void crude_flow_rate(IniReader& r, const host::KeywordLine& kw) {
@@ -235,7 +235,7 @@ std::string_view keyword_field(const host::KeywordLine& kw) {
 void unknown_keywords(IniReader& r, const host::KeywordLine& kw) {
   tell_problem(r, 1, ConfigProblem::unknown_keywords, keyword_field(kw));
   r.a.IERROR += 1;
-  r.report(keyword_box(r.model(), r.line_counter, keyword_field(kw)));
+  r.report(keyword_box(r.model(), r.line_in_file(), keyword_field(kw)));
 }
 
 // ---- blending rules: BLEND BASIS = property basis, BLEND INDEX = property index
@@ -287,7 +287,7 @@ ConfigProblem config_problem_of(RuleProblem problem) {
 void rule_error(IniReader& r, const host::KeywordLine& kw, RuleKeyword keyword, RuleProblem problem,
                 std::string_view text) {
   r.a.IERROR += 1;
-  r.report(blend_rule_box(r.model(), r.line_counter, keyword, problem, text));
+  r.report(blend_rule_box(r.model(), r.line_in_file(), keyword, problem, text));
   const std::string_view value = kw.value();
   const Int offset = text.data() >= value.data() && text.data() <= value.data() + value.size()
                          ? static_cast<Int>(text.data() - value.data())
@@ -295,12 +295,23 @@ void rule_error(IniReader& r, const host::KeywordLine& kw, RuleKeyword keyword, 
   tell_problem(r, kw.value_first + offset, config_problem_of(problem), text);
 }
 
+// A rule line's value without a trailing '! comment' and the blanks before
+// it. The rule keywords are this system's own, so no older file gives a '!'
+// in them another meaning.
+std::string_view rule_value(const host::KeywordLine& kw) {
+  std::string_view value = kw.value();
+  value = value.substr(0, value.find('!'));
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  return value;
+}
+
 template <typename Choice>
 void set_rule(IniReader& r, RuleKeyword keyword, const host::KeywordLine& kw,
               std::optional<Choice> (*named)(std::string_view), std::string_view (*name)(Choice),
               RuleProblem unknown, std::optional<Choice> PropertyRule::*slot) {
-  const std::vector<std::string_view> words = words_of(kw.value());
-  if (words.size() != 2) return rule_error(r, kw, keyword, RuleProblem::word_count, kw.value());
+  const std::string_view value = rule_value(kw);
+  const std::vector<std::string_view> words = words_of(value);
+  if (words.size() != 2) return rule_error(r, kw, keyword, RuleProblem::word_count, value);
   const Int j = host_property_named(r, words[0]);
   if (j == 0) return rule_error(r, kw, keyword, RuleProblem::unknown_property, words[0]);
   const std::optional<Choice> choice = named(words[1]);

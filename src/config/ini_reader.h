@@ -27,10 +27,12 @@ struct IniReader {
   BlendRules& rules;
   Int file_first_line = 0;  // line_counter before the file's first line
 
+  // The number of the line just read within its own file, as the boxes
+  // and the listener give it.
+  Int line_in_file() const { return line_counter - file_first_line; }
   // The place of column `column` of the line just read, for the listener.
   ReadPlace place(Int column) const {
-    return {file != nullptr ? file->trimmed() : std::string_view(), line_counter - file_first_line,
-            column};
+    return {file != nullptr ? file->trimmed() : std::string_view(), line_in_file(), column};
   }
 
   // The model name as the boxes show it: without trailing blanks, at least

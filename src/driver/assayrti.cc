@@ -21,6 +21,8 @@ namespace rtx {
 
 namespace {
 
+using driver::RunEnd;
+using driver::RunOutcome;
 using driver::RunStorage;
 
 constexpr Int kUnit6 = 6;
@@ -60,7 +62,7 @@ void read_property_list(RunStorage& rs) {
 }
 
 void register_properties(RunStorage& rs) {
-  store::Registry& r = store::registry();
+  store::Registry& r = rs.store.registry;
   r.setup();
   for (Int j = 4; j <= rs.NPROP; ++j) {
     r.set_name(store::Prop(j), rs.PROPNAME[j - 1].view());
@@ -113,6 +115,7 @@ Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
                  .LUN_HIS = rs.NH,
                  .INFO = INFO,
                  .IERROR = rs.IERROR,
+                 .name_lists = rs.name_lists,
                  .RULES = &rs.RULES,
                  .observer = observer};
   RTX_ASSAYINI(a);
@@ -138,7 +141,7 @@ void apply_blend_rules(RunStorage& rs) {
   if (!rs.RULES.any()) return;
   for (Int j = 4; j <= rs.NPROP; ++j) {
     const PropertyRule& rule = rs.RULES.of[static_cast<std::size_t>(j - 1)];
-    if (rule.basis) store::registry().set_basis(store::Prop(j), registry_basis(*rule.basis));
+    if (rule.basis) rs.store.registry.set_basis(store::Prop(j), registry_basis(*rule.basis));
   }
   driver::write_blend_rules(rs);
 }
@@ -155,8 +158,8 @@ namespace {
 // ---- the property store ----
 
 // One of the standard properties, which every registry holds.
-store::Prop standard_property(std::string_view name) {
-  return store::registry().find(name).value_or(store::Prop(0));
+store::Prop standard_property(const RunStorage& rs, std::string_view name) {
+  return rs.store.registry.find(name).value_or(store::Prop(0));
 }
 
 // Puts value_of(i) for every component i into property prop of every
@@ -171,18 +174,18 @@ void seed_property(const RunStorage& rs, const store::Pin& pin, store::Prop prop
 }
 
 void seed_store(RunStorage& rs) {
-  const store::Pin pin;
+  const store::Pin pin(rs.store.values);
   const std::span<const Int> ids = std::span<const Int>(rs.COMP_ID).first(rs.NCOMP);
-  const store::Prop vpct = standard_property("VPCT");
+  const store::Prop vpct = standard_property(rs, "VPCT");
   seed_property(rs, pin, vpct, [](Int) { return 0.0; });
 
-  const store::Prop spgr = standard_property("SPGR");
+  const store::Prop spgr = standard_property(rs, "SPGR");
   RTX_GETSG(rs.NCOMP, ids, rs.SGPLEX, rs.ISTAT);
   RTX_GETSG(rs.NCOMP, ids, rs.SGNEW, rs.ISTAT);
   if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.SGPLEX);
   seed_property(rs, pin, spgr, [&rs](Int i) { return rs.SGPLEX[i - 1]; });
 
-  const store::Prop molw = standard_property("MOLW");
+  const store::Prop molw = standard_property(rs, "MOLW");
   RTX_GETMW(rs.NCOMP, ids, rs.MWPLEX, rs.ISTAT);
   RTX_GETMW(rs.NCOMP, ids, rs.MWNEW, rs.ISTAT);
   if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.MWPLEX);
@@ -212,6 +215,8 @@ Int read_assay(RunStorage& rs, Int k, Int info, ReadObserver* observer) {
       .NAME_WIDTH = 20,
       .INFO = INFO,
       .NAMES = names,
+      .store = rs.store,
+      .state = rs.readers,
       .observer = observer};
   if (same_text(rs.ASSAYFMT, "PRJ")) {
     RTX_ASSAYSEC(a);
@@ -237,8 +242,8 @@ Int read_and_summarise_entries(RunStorage& rs, Int info) {
     if (rs.DEBUG_ON) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
     info = driver::read_assay(rs, k, info, nullptr);
-    const store::Pin pin;
-    const driver::EntrySummary e = driver::summarise_entry(rs, k);
+    const store::Pin pin(rs.store.values);
+    const driver::EntrySummary e = driver::summarise_entry(rs, pin, k);
     if (!e.complete) info = kFailed;
     driver::write_history_row(k, rs.CRFLOW[k - 1], e.sum_v, e.sg, e.api,
                               driver::crude_name_of(rs, k));
@@ -254,7 +259,7 @@ Int read_and_summarise_entries(RunStorage& rs, Int info) {
 // run is negative.
 bool blend_all(RunStorage& rs, Int info) {
   const StageTimer timer(Stage::blend);
-  const store::Pin pin;
+  const store::Pin pin(rs.store.values);
   rs.outside_domain.fill(0);
   if (!driver::blend_is_order_free(rs, info) && !driver::replay_blend_gets(rs, info)) {
     driver::write_blend_failure_box(rs.NH, kFailed);
@@ -268,10 +273,10 @@ bool blend_all(RunStorage& rs, Int info) {
 // failed GET's block; false when some value was not given.
 bool collect_volume_fractions(RunStorage& rs) {
   bool complete = true;
-  const store::Prop vpct = standard_property("VPCT");
+  const store::Prop vpct = standard_property(rs, "VPCT");
   for (Int i = 1; i <= rs.NCOMP; ++i) {
-    if (const std::optional<Real> v =
-            get_or_report(store::kBlendSlot, store::Comp(rs.COMP_ID[i - 1]), vpct)) {
+    if (const std::optional<Real> v = get_or_report(rs.store.values, store::kBlendSlot,
+                                                    store::Comp(rs.COMP_ID[i - 1]), vpct)) {
       rs.VOLFR[i - 1] = *v;
     } else {
       complete = false;
@@ -287,9 +292,9 @@ void update_host(RunStorage& rs) {
     const StageTimer timer(Stage::update_report);
     // The update takes every blended value from the store: found through
     // one position of the host's store, not the host's answer each time.
-    const store::Pin pin;
+    const store::Pin pin(rs.store.values);
     RTX_PPUPDATE(
-        kBlendSlot, rs.NCOMP, rs.NPROP, names,
+        rs.store, kBlendSlot, rs.NCOMP, rs.NPROP, names,
         std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
         rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG_ON, rs.FULL);
   }
@@ -303,8 +308,8 @@ void update_host(RunStorage& rs) {
 // Steps from the configuration on. The configuration unit stays reserved
 // until the configuration has been read, so that no one else is handed the
 // number while the configuration files are open on it.
-// Returns the status the run ends with, from the status so far.
-Int run_from_configuration(RunStorage& rs, Int info) {
+// Returns how the run ends, from the status so far.
+RunEnd run_from_configuration(RunStorage& rs, Int info) {
   {
     const StageTimer timer(Stage::configuration);
     info = driver::read_configuration(rs, info, nullptr);
@@ -314,10 +319,10 @@ Int run_from_configuration(RunStorage& rs, Int info) {
   if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
   if (rs.IERROR > 0 || info < 0) {
     driver::write_config_failure_box(rs.NH, rs.IERROR, kFailed);
-    return kFailed;
+    return {RunOutcome::configuration_failure, kFailed};
   }
   driver::apply_blend_rules(rs);
-  store::values().create();
+  rs.store.values.create();
   seed_store(rs);
   if (rs.DEBUG_ON) driver::write_read_banner();
   {
@@ -325,34 +330,33 @@ Int run_from_configuration(RunStorage& rs, Int info) {
     info = read_and_summarise_entries(rs, info);
   }
   if (!blend_all(rs, info)) {
-    store::values().release();
-    return kFailed;
+    rs.store.values.release();
+    return {RunOutcome::blend_failure, kFailed};
   }
   driver::write_outside_domain(rs);
   if (rs.DEBUG_ON) {
-    const store::Pin pin;
+    const store::Pin pin(rs.store.values);
     const StageTimer timer(Stage::blend_tables);
     if (!driver::write_blend_tables(rs, pin)) info = kFailed;
   }
   if (!collect_volume_fractions(rs)) info = kFailed;
   update_host(rs);
-  store::values().release();
-  return info;
+  rs.store.values.release();
+  // The host holds the blend and the script is written: the run completed,
+  // whatever status a lookup after the blend left.
+  return {RunOutcome::completed, info};
 }
 
 }  // namespace
 
-void RTX_ASSAYRTI(Int& INFO) {
-  RunStorage& rs = driver::run_storage();
+driver::RunEnd RTX_ASSAYRTI(RunStorage& rs) {
+  constexpr Int kInfoAtCall = 10;
   rs.IERROR = 0;
   rs.reader_failed = false;
   rs.NCOMP = RTX_PLEXPAR("NCC");
   rs.NH = RTX_PLEXPAR("NH");
   rs.NPROP = RTX_PLEXPAR("NPROP") + 3;
-  if (!driver::counts_fit(rs)) {
-    INFO = kFailed;
-    return;
-  }
+  if (!driver::counts_fit(rs)) return {RunOutcome::beyond_limits, kFailed};
   driver::read_component_list(rs);
   driver::read_property_list(rs);
   driver::write_property_listing(rs);
@@ -361,9 +365,9 @@ void RTX_ASSAYRTI(Int& INFO) {
   rs.LUN_CFG = host::lun_get();
   if (!driver::a_config_file_exists(rs)) {
     host::lun_free(rs.LUN_CFG);
-    return;
+    return {RunOutcome::no_configuration, kInfoAtCall};
   }
-  INFO = run_from_configuration(rs, INFO);
+  return run_from_configuration(rs, kInfoAtCall);
 }
 
 }  // namespace rtx

@@ -20,8 +20,8 @@ namespace {
 using store::Basis;
 
 // One of the standard properties, which every registry holds.
-store::Prop standard_property(std::string_view name) {
-  return store::registry().find(name).value_or(store::Prop(0));
+store::Prop standard_property(const RunStorage& rs, std::string_view name) {
+  return rs.store.registry.find(name).value_or(store::Prop(0));
 }
 
 bool is_active(const RunStorage& rs, Int k) {
@@ -37,9 +37,9 @@ Real or_missing(std::optional<Real> v) {
 // prop) in the order of the blend's GETs.
 template <typename Fetch>
 ComponentWeights gather_weights(const RunStorage& rs, store::Comp comp, Fetch fetch) {
-  const store::Prop vpct = standard_property("VPCT");
-  const store::Prop spgr = standard_property("SPGR");
-  const store::Prop molw = standard_property("MOLW");
+  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop spgr = standard_property(rs, "SPGR");
+  const store::Prop molw = standard_property(rs, "MOLW");
   ComponentWeights w;
   for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
@@ -62,13 +62,17 @@ ComponentWeights gather_weights(const RunStorage& rs, store::Comp comp, Fetch fe
 
 // A GET's answer (with the block of one that fails), taken from the words
 // of the row when the row gives values.
-std::optional<Real> value_or_get(const Int* words, store::Slot s, store::Comp c, store::Prop p) {
+std::optional<Real> value_or_get(const RunStorage& rs, const Int* words, store::Slot s,
+                                 store::Comp c, store::Prop p) {
   if (words != nullptr && c.valid()) return std::bit_cast<Real>(words[c.n - 1]);
-  return get_or_report(s, c, p);
+  return get_or_report(rs.store.values, s, c, p);
 }
 
-Real silent_fetch(store::Slot s, store::Comp c, store::Prop p) {
-  return or_missing(store::values().get(s, c, p));
+// A GET that writes nothing when it fails.
+auto silent_fetch(const RunStorage& rs) {
+  return [&values = rs.store.values](store::Slot s, store::Comp c, store::Prop p) {
+    return or_missing(values.get(s, c, p));
+  };
 }
 
 void count_outside(RunStorage& rs, store::Prop prop, Int outside) {
@@ -134,9 +138,9 @@ struct BlendWeights {
 };
 
 BlendWeights blend_weights(const RunStorage& rs, const store::Pin& pin, const Positions& pos) {
-  const store::Prop vpct = standard_property("VPCT");
-  const store::Prop spgr = standard_property("SPGR");
-  const store::Prop molw = standard_property("MOLW");
+  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop spgr = standard_property(rs, "SPGR");
+  const store::Prop molw = standard_property(rs, "MOLW");
   BlendWeights w;
   const Int n = pos.count();
   const auto un = static_cast<std::size_t>(n);
@@ -329,7 +333,7 @@ template <typename ValueOf>
 void store_blended(RunStorage& rs, const store::Pin& pin, const Positions& pos,
                    const BlendWeights& w, store::Prop prop, ValueOf value_of) {
   const store::Row out = pin.row(store::kBlendSlot, prop);
-  const FixedText<20>& name = store::registry().name(prop);
+  const FixedText<20>& name = rs.store.registry.name(prop);
   const bool sg = prop.n <= 3 && name.first(4) == "SPGR";
   const bool mw = prop.n <= 3 && name.first(4) == "MOLW";
   for (Int j = 0; j < pos.count(); ++j) {
@@ -353,7 +357,7 @@ const Int* row_after(const RunStorage& rs, const store::Pin& pin, const BlendWei
 
 void blend_property(RunStorage& rs, const store::Pin& pin, const Positions& pos,
                     const BlendWeights& w, store::Prop prop, Int* buf) {
-  const Basis basis = store::registry().basis(prop);
+  const Basis basis = rs.store.registry.basis(prop);
   const BlendIndex index = rs.RULES.index_of_property(prop.n);
   const auto un = static_cast<std::size_t>(w.n);
   if (index == BlendIndex::linear) {
@@ -405,19 +409,18 @@ Real blend_term(Basis basis, Real x, const ComponentWeights& w, Int k) {
   return 0.0;
 }
 
-EntrySummary summarise_entry(const RunStorage& rs, Int k) {
-  const store::Prop vpct = standard_property("VPCT");
-  const store::Prop spgr = standard_property("SPGR");
+EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k) {
+  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop spgr = standard_property(rs, "SPGR");
   const store::Slot slot(k);
-  const store::Pin pin;
   const Int* vpct_words = pin.row(slot, vpct).words();
   const Int* spgr_words = pin.row(slot, spgr).words();
   EntrySummary e;
   Real sum_vs = 0.0;
   for (Int c = 1; c <= rs.NCOMP; ++c) {
     const store::Comp comp(rs.COMP_ID[c - 1]);
-    const std::optional<Real> v = value_or_get(vpct_words, slot, comp, vpct);
-    const std::optional<Real> s = value_or_get(spgr_words, slot, comp, spgr);
+    const std::optional<Real> v = value_or_get(rs, vpct_words, slot, comp, vpct);
+    const std::optional<Real> s = value_or_get(rs, spgr_words, slot, comp, spgr);
     if (!v || !s) e.complete = false;
     e.sum_v += or_missing(v);
     sum_vs += or_missing(v) * or_missing(s);
@@ -433,15 +436,15 @@ EntrySummary summarise_entry(const RunStorage& rs, Int k) {
 bool blend_is_order_free(const RunStorage& rs, Int INFO) {
   if (INFO < 0 || rs.reader_failed) return false;
   for (Int p = 1; p <= rs.NPROP; ++p) {
-    if (!store::values().stored(store::Prop(p))) return false;
+    if (!rs.store.values.stored(store::Prop(p))) return false;
   }
   return true;
 }
 
 bool replay_blend_gets(const RunStorage& rs, Int INFO) {
   bool failed = INFO < 0 || rs.reader_failed;
-  const auto reporting_fetch = [&failed](store::Slot s, store::Comp c, store::Prop p) {
-    const std::optional<Real> v = get_or_report(s, c, p);
+  const auto reporting_fetch = [&failed, &rs](store::Slot s, store::Comp c, store::Prop p) {
+    const std::optional<Real> v = get_or_report(rs.store.values, s, c, p);
     if (!v) failed = true;
     return or_missing(v);
   };
@@ -461,14 +464,15 @@ bool replay_blend_gets(const RunStorage& rs, Int INFO) {
 }
 
 Real blend_one(const RunStorage& rs, store::Comp comp, store::Prop prop, Int& outside) {
-  const ComponentWeights w = gather_weights(rs, comp, silent_fetch);
-  const Basis basis = store::registry().basis(prop);
+  const auto fetch = silent_fetch(rs);
+  const ComponentWeights w = gather_weights(rs, comp, fetch);
+  const Basis basis = rs.store.registry.basis(prop);
   const BlendIndex index = rs.RULES.index_of_property(prop.n);
   Real sum = 0.0;
   bool any_indexed = false;
   for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
-    const Real x = silent_fetch(store::Slot(k), comp, prop);
+    const Real x = fetch(store::Slot(k), comp, prop);
     if (index == BlendIndex::linear) {
       sum += blend_term(basis, x, w, k);
       continue;

@@ -26,9 +26,9 @@ struct EntrySummary {
   bool complete = true;  // every value was found (a missing one counts as -9999.0)
 };
 
-// The summary of blend entry k; with DEBUG_ON, one component line per
-// component to unit NH.
-EntrySummary summarise_entry(const RunStorage& rs, Int k);
+// The summary of blend entry k, read under a pin of rs's store; with
+// DEBUG_ON, one component line per component to unit NH.
+EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k);
 
 // What the blend knows of one component in one entry, and the component's
 // sums over the active entries: the weights of every property's average.

@@ -76,7 +76,7 @@ bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRow
       values[slot - 1] = *v;
     } else {
       const std::optional<Real> got =
-          get_or_report(store::Slot(slot), store::Comp(comp), store::Prop(prop));
+          get_or_report(rs.store.values, store::Slot(slot), store::Comp(comp), store::Prop(prop));
       complete = complete && got.has_value();
       values[slot - 1] = got.value_or(kMissingValue);
     }

@@ -1,45 +1,69 @@
-// The module's one exported entry: one blending run per call.
+// The module's exported entries: rtx_assay, one blending run per call, and
+// rtx_assay_outcome, how the last call ended (api/module_outcome.h).
 #include <cstdint>
 #include <exception>
 #include <string>
 
+#include "api/module_outcome.h"
 #include "assay/property_store.h"
 #include "driver/assayrti.h"
 #include "driver/failure_boxes.h"
 #include "driver/fp_guard.h"
+#include "driver/module_entry.h"
 #include "driver/run_storage.h"
+
+namespace rtx::driver {
+
+// The one piece of state of the module that outlives a call (see
+// module_entry.h): held by the entry, reached by no one below it.
+RunStorage& entry_storage() {
+  static RunStorage storage;
+  return storage;
+}
+
+}  // namespace rtx::driver
 
 namespace {
 
+using rtx::driver::RunEnd;
+using rtx::driver::RunOutcome;
+using rtx::driver::RunStorage;
+
 // A failure the run did not foresee still ends it in good order: the
 // status says failure, the units say why, and the value block goes back to
-// the host. Returns the status of the run.
-rtx::Int end_unexpected_failure(const char* what) {
+// the host.
+RunEnd end_unexpected_failure(RunStorage& rs, const char* what) {
   constexpr rtx::Int failed = -1;
   try {
-    rtx::driver::write_unexpected_failure_box(rtx::driver::run_storage().NH, what, failed);
+    rtx::driver::write_unexpected_failure_box(rs.NH, what, failed);
   } catch (...) {
     // Nothing more can be said; the store is still released below.
   }
   try {
-    rtx::store::values().release();
+    rs.store.values.release();
   } catch (...) {
   }
-  return failed;
+  return {RunOutcome::unexpected_failure, failed};
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) std::int64_t rtx_assay() {
   const rtx::driver::FpGuard fp_guard;
-  rtx::Int INFO = 10;
+  RunStorage& rs = rtx::driver::entry_storage();
+  RunEnd end;
   try {
-    rtx::RTX_ASSAYRTI(INFO);
+    end = rtx::RTX_ASSAYRTI(rs);
   } catch (const std::exception& e) {
-    INFO = end_unexpected_failure(e.what());
+    end = end_unexpected_failure(rs, e.what());
   } catch (...) {
-    INFO = end_unexpected_failure("unknown error");
+    end = end_unexpected_failure(rs, "unknown error");
   }
-  rtx::driver::run_storage().last_info = INFO;
+  rs.last_info = end.info;
+  rs.last_outcome = end.outcome;
   return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) std::int64_t rtx_assay_outcome() {
+  return static_cast<std::int64_t>(rtx::driver::entry_storage().last_outcome);
 }

@@ -4,8 +4,6 @@ namespace rtx::driver {
 
 namespace {
 
-RunStorage storage;
-
 bool crude_index_valid(const RunStorage& rs, Int k) {
   if (k < 1 || k > kMaxBlend) return false;
   const Int index = rs.CRINDX[k - 1];
@@ -13,14 +11,6 @@ bool crude_index_valid(const RunStorage& rs, Int k) {
 }
 
 }  // namespace
-
-RunStorage& run_storage() {
-  return storage;
-}
-
-Int last_run_info() {
-  return storage.last_info;
-}
 
 const FixedText<20>& crude_name_of(const RunStorage& rs, Int k) {
   static const FixedText<20> blank;

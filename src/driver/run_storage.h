@@ -1,17 +1,23 @@
-// The run storage: everything one blending run works on, held as static
-// storage of the module. It lasts as long as the module is loaded and each
-// run refills what it uses; entries beyond the run's counts keep whatever an
-// earlier run left there and are never read.
+// The run storage: everything one blending run works on and what is kept
+// from one run to the next (the property store, the crude name lists, the
+// readers' state). The exported entry owns the module's one run storage for
+// as long as the module is loaded; a tool that reads a case holds one of its
+// own. Each run refills what it uses; entries beyond the run's counts keep
+// whatever an earlier run left there and are never read.
 //
 // Arrays are 0-based: entry n (numbered from 1) is [n - 1].
 #pragma once
 
 #include <array>
 
+#include "assay/assay_readers.h"
+#include "assay/property_store.h"
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
 #include "config/blend_rules.h"
+#include "config/crudlist.h"
+#include "driver/run_outcome.h"
 
 namespace rtx::driver {
 
@@ -64,15 +70,15 @@ struct RunStorage {
   FixedText<60> BLENDFILE;
 
   // Bookkeeping of the driver itself.
-  bool reader_failed = false;  // some assay reader of this run reported a failure
-  Int last_info = 0;           // INFO as the last run left it
+  bool reader_failed = false;                  // some assay reader of this run reported a failure
+  Int last_info = 0;                           // INFO as the last run left it
+  RunOutcome last_outcome = RunOutcome::none;  // how the last run ended
+
+  // Kept from one run to the next.
+  store::PropertyStore store;  // the registry and the value block
+  CrudeNameLists name_lists;   // the crude list and the blend list in normal form
+  AssayReaderState readers;    // what an assay reader leaves for the next
 };
-
-// The module's one run storage.
-RunStorage& run_storage();
-
-// INFO as the last call of rtx_assay left it (for tests and diagnostics).
-Int last_run_info();
 
 // The crude name and assay file of blend entry k (1-based). An entry whose
 // crude index is outside the crude list has neither: both are blank.

@@ -28,6 +28,7 @@ constexpr Int kStandardProperties = 3;  // MOLW, SPGR, VPCT head the property li
 
 // Where the run's texts go: unit NH, the report file, and the switches.
 struct Outputs {
+  store::PropertyStore* store = nullptr;  // the store the blend is in
   Int nh = 0;
   Int report = 0;
   bool debug = false;
@@ -57,21 +58,21 @@ Int slot_word(Int slot, Int k) {
   return host::offsets1(slot) + k;
 }
 
-Int store_index(std::string_view name) {
-  const std::optional<store::Prop> p = store::registry().find(name);
+Int store_index(const Outputs& out, std::string_view name) {
+  const std::optional<store::Prop> p = out.store->registry.find(name);
   return p ? p->n : 0;
 }
 
 // The store's value, or fallback after the failed GET's block. A component
 // outside 1..650 gives the missing-value mark, as a GET of it does.
-Real stored_value(Int blend_slot, Int k, Int prop, Real fallback, bool& ok) {
+Real stored_value(const Outputs& out, Int blend_slot, Int k, Int prop, Real fallback, bool& ok) {
   const store::Slot slot(blend_slot);
   const store::Comp comp(k);
   const store::Prop p(prop);
   ok = true;
   if (!slot.valid() || !p.valid()) return fallback;
   if (!comp.valid()) return kMissingValue;
-  const std::optional<Real> v = get_or_report(slot, comp, p);
+  const std::optional<Real> v = get_or_report(out.store->values, slot, comp, p);
   ok = v.has_value();
   return v.value_or(fallback);
 }
@@ -108,11 +109,12 @@ Properties held_properties(Int k) {
 // SG and MW as the store gives them (the missing mark when a GET fails),
 // API and the molar volume derived from them. A zero SG or MW gives the
 // infinities or NaN of the arithmetic, which are stored as they are.
-Properties blended_properties(Int blend_slot, Int k, Int mw_index, Int sg_index) {
+Properties blended_properties(const Outputs& out, Int blend_slot, Int k, Int mw_index,
+                              Int sg_index) {
   bool ok = true;
   Properties p;
-  p.mw = stored_value(blend_slot, k, mw_index, kMissingValue, ok);
-  p.sg = stored_value(blend_slot, k, sg_index, kMissingValue, ok);
+  p.mw = stored_value(out, blend_slot, k, mw_index, kMissingValue, ok);
+  p.sg = stored_value(out, blend_slot, k, sg_index, kMissingValue, ok);
   p.vlstd = (p.mw / p.sg) / kWaterDensity;
   p.api = 141.5 / p.sg - 131.5;
   return p;
@@ -137,11 +139,11 @@ void store_properties(Int k, const Properties& p) {
 
 void update_pseudocomponents(const Outputs& out, Int blend_slot, Int ncle, Int npcs,
                              std::span<const CompId> compname) {
-  const Int mw_index = store_index("MOLW");
-  const Int sg_index = store_index("SPGR");
+  const Int mw_index = store_index(out, "MOLW");
+  const Int sg_index = store_index(out, "SPGR");
   for (Int i = 1; i <= npcs; ++i) {
     const Int k = ncle + i;
-    const Properties now = blended_properties(blend_slot, k, mw_index, sg_index);
+    const Properties now = blended_properties(out, blend_slot, k, mw_index, sg_index);
     write_to_outputs(out, comparison_line(id_of(compname, k), held_properties(k), now));
     store_properties(k, now);
     RTX_CPUPDATE(k, now.sg, now.api, now.mw, now.vlstd, out.debug);
@@ -189,14 +191,14 @@ void update_curve(const Outputs& out, Int blend_slot, Int ncle, Int npcs, std::s
                   Int prop, Int values, std::span<const CompId> compname) {
   // The blend's values straight from the property's row where it gives
   // them; where it does not, the GET (and its failure block) as before.
-  const store::Pin pin;
+  const store::Pin pin(out.store->values);
   const store::Row row = pin.row(store::Slot(blend_slot), store::Prop(prop));
   for (Int i = 1; i <= npcs; ++i) {
     const Int word = values + i - 1;
     const Real held = host::word_real(word);
     bool ok = true;
     const std::optional<Real> direct = row.get(store::Comp(ncle + i));
-    Real value = direct ? *direct : stored_value(blend_slot, ncle + i, prop, held, ok);
+    Real value = direct ? *direct : stored_value(out, blend_slot, ncle + i, prop, held, ok);
     if (ok && value == kMissingValue) {
       ok = false;
       value = held;
@@ -229,12 +231,14 @@ void update_curves(const Outputs& out, Int blend_slot, Int ncle, Int npcs, Int n
 
 }  // namespace
 
-void RTX_PPUPDATE(Int SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
-                  std::span<const FixedText<20>> PROPNAME, const FixedText<80>& BLEND_BLOCK,
-                  const FixedText<80>& BLEND_STREAM, bool DEBUG_ON, bool FULL) {
+void RTX_PPUPDATE(store::PropertyStore& STORE, Int SLOT, Int NCOMP, Int NPROP,
+                  std::span<const CompId> COMPNAME, std::span<const FixedText<20>> PROPNAME,
+                  const FixedText<80>& BLEND_BLOCK, const FixedText<80>& BLEND_STREAM,
+                  bool DEBUG_ON, bool FULL) {
   const Int ncle = RTX_PLEXPAR("NCLE");
   const Int npcs = RTX_PLEXPAR("NPCS");
   Outputs out;
+  out.store = &STORE;
   out.nh = RTX_PLEXPAR("NH");
   out.debug = DEBUG_ON;
   out.full = FULL;

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "assay/property_store.h"
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
@@ -10,9 +11,10 @@
 namespace rtx {
 
 // Arrays are 0-based: component k is [k - 1].
-void RTX_PPUPDATE(Int SLOT, Int NCOMP, Int NPROP, std::span<const CompId> COMPNAME,
-                  std::span<const FixedText<20>> PROPNAME, const FixedText<80>& BLEND_BLOCK,
-                  const FixedText<80>& BLEND_STREAM, bool DEBUG_ON, bool FULL);
+void RTX_PPUPDATE(store::PropertyStore& STORE, Int SLOT, Int NCOMP, Int NPROP,
+                  std::span<const CompId> COMPNAME, std::span<const FixedText<20>> PROPNAME,
+                  const FixedText<80>& BLEND_BLOCK, const FixedText<80>& BLEND_STREAM,
+                  bool DEBUG_ON, bool FULL);
 
 void RTX_CPUPDATE(Int K, Real kSg, Real API, Real MW, Real VLSTD, bool DEBUG_ON);
 

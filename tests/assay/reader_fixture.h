@@ -52,7 +52,6 @@ inline const std::string& channel(hostsim::Channel ch) {
 class AssayReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    call_store("FIN");  // a block an earlier test held, against its host
     hostsim::load_case(testsupport::small_case(
         {"SULFUR", "VISC", "RON", "SG"},
         {{"H2O", false, 1.0, 18.0}, {"PC100F", true, 0.7, 100.0}, {"PC200F", true, 0.8, 200.0}}));
@@ -61,18 +60,18 @@ class AssayReaderTest : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     Int idx = 0, ierr = 0;
-    RTX_CUSTPINF(idx, "setup", std::string_view("xxxx"), ierr);
+    RTX_CUSTPINF(store_.registry, idx, "setup", std::string_view("xxxx"), ierr);
     const std::array<std::string_view, 4> custom = {"SULFUR", "VISC", "RON", "SG"};
     for (Int j = 0; j < 4; ++j) {
       idx = j + 4;
-      RTX_CUSTPINF(idx, "setprop", custom[static_cast<std::size_t>(j)], ierr);
-      RTX_CUSTPINF(idx, "setbasis", std::string_view("WGT"), ierr);
+      RTX_CUSTPINF(store_.registry, idx, "setprop", custom[static_cast<std::size_t>(j)], ierr);
+      RTX_CUSTPINF(store_.registry, idx, "setbasis", std::string_view("WGT"), ierr);
     }
     call_store("INI");
     for (Int p = kMolw; p <= kSg; ++p) {
       Real seed = 0.0;
       Int st = 0;
-      RTX_CUSTPVAL("PUT", kBlendSlot, kH2o, p, seed, st);
+      RTX_CUSTPVAL(store_.values, "PUT", kBlendSlot, kH2o, p, seed, st);
     }
     for (const char* id : {"H2O", "PC100F", "PC200F"}) compname_.push_back(CompId::from_field(id));
     hostsim::clear_captured();
@@ -85,10 +84,10 @@ class AssayReaderTest : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  static void call_store(std::string_view action) {
+  void call_store(std::string_view action) {
     Real v = 0.0;
     Int st = 0;
-    RTX_CUSTPVAL(action, 1, 1, 1, v, st);
+    RTX_CUSTPVAL(store_.values, action, 1, 1, 1, v, st);
   }
 
   // Writes the assay file and reads it with the given reader into slot 1.
@@ -110,6 +109,8 @@ class AssayReaderTest : public ::testing::Test {
                     .NAME_WIDTH = 20,
                     .INFO = info_,
                     .NAMES = std::span<FixedText<20>, 5>(names_),
+                    .store = store_,
+                    .state = state_,
                     .observer = observer_};
     reader(a);
   }
@@ -121,14 +122,16 @@ class AssayReaderTest : public ::testing::Test {
   }
 
   // The value slot 1 holds for (component, property).
-  static Real value(Int comp, Int prop) {
+  Real value(Int comp, Int prop) {
     Real v = 777.0;
     Int st = 0;
-    RTX_CUSTPVAL("GET", 1, comp, prop, v, st);
+    RTX_CUSTPVAL(store_.values, "GET", 1, comp, prop, v, st);
     EXPECT_EQ(st, 0);
     return v;
   }
 
+  store::PropertyStore store_;
+  AssayReaderState state_;
   FixedText<40> file_ = "ASSAY1.DAT";
   Int info_ = 5;
   std::array<FixedText<20>, 5> names_;

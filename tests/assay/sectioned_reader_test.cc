@@ -117,7 +117,7 @@ TEST_F(SectionedReaderTest, SectionOneHeaderByComponentOrPercentColumn) {
     call_store("INI");
     Real seed = 0.0;
     Int st = 0;
-    RTX_CUSTPVAL("PUT", kBlendSlot, kH2o, kVpct, seed, st);
+    RTX_CUSTPVAL(store_.values, "PUT", kBlendSlot, kH2o, kVpct, seed, st);
     read_sectioned(lines({kTitle1, c.header, row({{2, "PC100F"}, {12, "12.5"}}), ""}));
     EXPECT_EQ(value(kPc100f, kVpct), c.is_header ? 12.5 : kNotStored);
   }
@@ -170,7 +170,7 @@ TEST_F(SectionedReaderTest, SectionTwoColumns) {
     for (Int p = kMolw; p <= kSg; ++p) {
       Real seed = 0.0;
       Int st = 0;
-      RTX_CUSTPVAL("PUT", kBlendSlot, kH2o, p, seed, st);
+      RTX_CUSTPVAL(store_.values, "PUT", kBlendSlot, kH2o, p, seed, st);
     }
     read_sectioned(section1({}) + section2(c.header, {c.data}));
     EXPECT_EQ(value(kPc100f, kSpgr), c.spgr);
@@ -289,7 +289,7 @@ TEST_F(SectionedReaderTest, DebugLineAfterVpctLookup) {
 // over and the rest is read.
 TEST_F(SectionedReaderTest, VpctMissingFromRegistrySkipsSectionOne) {
   Int slot = 3, ierr = 0;
-  RTX_CUSTPINF(slot, "setprop", std::string_view("VOLPCT"), ierr);
+  RTX_CUSTPINF(store_.registry, slot, "setprop", std::string_view("VOLPCT"), ierr);
   read_sectioned(section1({row({{2, "PC100F"}, {12, "12.5"}})}) + section2_standard(), "DEBUG");
   EXPECT_EQ(value(kPc100f, kVpct), kNotStored);
   EXPECT_EQ(value(kPc100f, kMolw), 110.0);

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -35,40 +36,37 @@ std::string failed_get_block(Int prop) {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The store outlives a test: give back a block an earlier test held
-    // before the host is built anew.
-    Real v = 0.0;
-    Int st = 0;
-    RTX_CUSTPVAL("FIN", 1, 1, 1, v, st);
     hostsim::load_case(testsupport::small_case({"SULFUR"}, {{"PC100F", true, 0.7, 100.0}}));
     Int idx = 0, ierr = 0;
-    RTX_CUSTPINF(idx, "setup", std::string_view("xxxx"), ierr);
+    RTX_CUSTPINF(store_.registry, idx, "setup", std::string_view("xxxx"), ierr);
     hostsim::clear_captured();
   }
   void TearDown() override { fin(); }
 
-  static void ini() { call("INI", 1, 1, 1); }
-  static void fin() { call("FIN", 1, 1, 1); }
-  static void call(std::string_view action, Int slot, Int comp, Int prop) {
+  store::PropertyStore store_;
+
+  void ini() { call("INI", 1, 1, 1); }
+  void fin() { call("FIN", 1, 1, 1); }
+  void call(std::string_view action, Int slot, Int comp, Int prop) {
     Real v = 0.0;
     Int st = 0;
-    RTX_CUSTPVAL(action, slot, comp, prop, v, st);
+    RTX_CUSTPVAL(store_.values, action, slot, comp, prop, v, st);
   }
-  static void put(Int slot, Int comp, Int prop, Real value) {
+  void put(Int slot, Int comp, Int prop, Real value) {
     Int st = 0;
-    RTX_CUSTPVAL("put", slot, comp, prop, value, st);
+    RTX_CUSTPVAL(store_.values, "put", slot, comp, prop, value, st);
     EXPECT_EQ(st, 0);
   }
   // The value a GET gives, starting from `start`; status as it ends.
-  static Real get(Int slot, Int comp, Int prop, Int& status, Real start = 777.0) {
+  Real get(Int slot, Int comp, Int prop, Int& status, Real start = 777.0) {
     Real v = start;
-    RTX_CUSTPVAL("get", slot, comp, prop, v, status);
+    RTX_CUSTPVAL(store_.values, "get", slot, comp, prop, v, status);
     return v;
   }
-  static std::string name_of(Int index, std::string_view action = "PROPNAME") {
+  std::string name_of(Int index, std::string_view action = "PROPNAME") {
     FixedText<20> name("sentinel");
     Int ierr = 0;
-    RTX_CUSTPINF(index, action, TextRef(name), ierr);
+    RTX_CUSTPINF(store_.registry, index, action, TextRef(name), ierr);
     return name.str();
   }
 };
@@ -88,25 +86,26 @@ TEST_F(StoreTest, SetupGivesStandardSlotsAndFiller) {
   // The output is cut to the argument's length.
   char two[2];
   Int idx = 2, ierr = 0;
-  RTX_CUSTPINF(idx, "PROPNAME", TextRef(two, 2), ierr);
+  RTX_CUSTPINF(store_.registry, idx, "PROPNAME", TextRef(two, 2), ierr);
   EXPECT_EQ(std::string(two, 2), "SP");
 }
 
 TEST_F(StoreTest, SetupResetsNamedSlots) {
   Int idx = 4, ierr = 0;
-  RTX_CUSTPINF(idx, "setprop", std::string_view("SULFUR"), ierr);
-  RTX_CUSTPINF(idx, "setbasis", std::string_view("vol"), ierr);
-  RTX_CUSTPINF(idx, "setup", std::string_view("xxxx"), ierr);
+  RTX_CUSTPINF(store_.registry, idx, "setprop", std::string_view("SULFUR"), ierr);
+  RTX_CUSTPINF(store_.registry, idx, "setbasis", std::string_view("vol"), ierr);
+  RTX_CUSTPINF(store_.registry, idx, "setup", std::string_view("xxxx"), ierr);
   EXPECT_EQ(name_of(4), "12345678901234567890");
   EXPECT_EQ(name_of(4, "BLDBASIS"), "WGT                 ");
 }
 
 TEST_F(StoreTest, SetpropAndSetbasisNormaliseTheName) {
   Int idx = 4, ierr = 9;
-  RTX_CUSTPINF(idx, "setprop", std::string_view("   abcdefghijklmnopqrstuvwxy"), ierr);
+  RTX_CUSTPINF(store_.registry, idx, "setprop", std::string_view("   abcdefghijklmnopqrstuvwxy"),
+               ierr);
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(name_of(4), "ABCDEFGHIJKLMNOPQRST");
-  RTX_CUSTPINF(idx, "setbasis", std::string_view(" molecu"), ierr);
+  RTX_CUSTPINF(store_.registry, idx, "setbasis", std::string_view(" molecu"), ierr);
   EXPECT_EQ(name_of(4, "BLDBASIS"), "MOL                 ");
 }
 
@@ -120,7 +119,7 @@ TEST_F(StoreTest, ActionsCheckingTheIndexRefuseOutOfRange) {
     SCOPED_TRACE(std::string(c.action));
     FixedText<20> name("UNTOUCHED");
     Int idx = c.index, ierr = 5;
-    RTX_CUSTPINF(idx, c.action, TextRef(name), ierr);
+    RTX_CUSTPINF(store_.registry, idx, c.action, TextRef(name), ierr);
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(idx, c.index);
     EXPECT_EQ(name.str(), "UNTOUCHED           ");
@@ -162,32 +161,32 @@ TEST_F(StoreTest, PropindxFindsFirstMatchIgnoringCaseAndBlanks) {
     Int index;
   };
   Int last = 100, err = 0;
-  RTX_CUSTPINF(last, "setprop", std::string_view("last"), err);
+  RTX_CUSTPINF(store_.registry, last, "setprop", std::string_view("last"), err);
   for (const Case c : {Case{"  vpct", 3}, Case{"MOLW   ", 1}, Case{"12345678901234567890", 4},
                        Case{"12345678901234567890AB", 4}, Case{"Last", 100}}) {
     SCOPED_TRACE(std::string(c.name));
     Int idx = 0, ierr = 0;
-    RTX_CUSTPINF(idx, "PROPINDX", c.name, ierr);
+    RTX_CUSTPINF(store_.registry, idx, "PROPINDX", c.name, ierr);
     EXPECT_EQ(idx, c.index);
     EXPECT_EQ(ierr, 0);
   }
   // An action longer than eight characters acts by its first eight.
   Int idx = 0, ierr = 0;
-  RTX_CUSTPINF(idx, "propindxfoo", std::string_view("spgr"), ierr);
+  RTX_CUSTPINF(store_.registry, idx, "propindxfoo", std::string_view("spgr"), ierr);
   EXPECT_EQ(idx, 2);
 }
 
 TEST_F(StoreTest, PropindxOfUnknownNameWritesFailureLine) {
   Int idx = 42, ierr = 0;
-  RTX_CUSTPINF(idx, "PROPINDX", std::string_view("  sulfur  "), ierr);
+  RTX_CUSTPINF(store_.registry, idx, "PROPINDX", std::string_view("  sulfur  "), ierr);
   EXPECT_EQ(idx, 42);
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(stdout_text(), " Failed in RTX_CUSTPINF:  PROPINDX    101>>>SULFUR<<<\n");
   hostsim::clear_captured();
   // After naming a slot, the same name is found.
   Int slot = 7;
-  RTX_CUSTPINF(slot, "setprop", std::string_view("Sulfur"), ierr);
-  RTX_CUSTPINF(idx, "PROPINDX", std::string_view("  sulfur  "), ierr);
+  RTX_CUSTPINF(store_.registry, slot, "setprop", std::string_view("Sulfur"), ierr);
+  RTX_CUSTPINF(store_.registry, idx, "PROPINDX", std::string_view("  sulfur  "), ierr);
   EXPECT_EQ(idx, 7);
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(stdout_text(), "");
@@ -264,7 +263,7 @@ TEST_F(StoreTest, IndexChecks) {
                  std::to_string(c.comp) + "/" + std::to_string(c.prop));
     Real v = 3.0;
     Int st = 0;
-    RTX_CUSTPVAL(c.action, c.slot, c.comp, c.prop, v, st);
+    RTX_CUSTPVAL(store_.values, c.action, c.slot, c.comp, c.prop, v, st);
     EXPECT_EQ(v, c.value_after);
     EXPECT_EQ(st, 0);
   }
@@ -281,17 +280,18 @@ TEST_F(StoreTest, ActionByFirstCharacterInEitherCase) {
   const Int allocs = hostsim::alloc_calls();
   Real v = 2.5;
   Int st = 0;
-  RTX_CUSTPVAL("Pxyz", 2, 3, 4, v, st);
+  RTX_CUSTPVAL(store_.values, "Pxyz", 2, 3, 4, v, st);
   v = 0.0;
-  RTX_CUSTPVAL("g", 2, 3, 4, v, st);
+  RTX_CUSTPVAL(store_.values, "g", 2, 3, 4, v, st);
   EXPECT_EQ(v, 2.5);
   v = 8.0;
-  for (std::string_view nothing : {"XPUT", " PUT", "", "Q"}) RTX_CUSTPVAL(nothing, 2, 3, 4, v, st);
-  RTX_CUSTPVAL("GeT", 2, 3, 4, v, st);
+  for (std::string_view nothing : {"XPUT", " PUT", "", "Q"})
+    RTX_CUSTPVAL(store_.values, nothing, 2, 3, 4, v, st);
+  RTX_CUSTPVAL(store_.values, "GeT", 2, 3, 4, v, st);
   EXPECT_EQ(v, 2.5);
-  RTX_CUSTPVAL("iNIT", 1, 1, 1, v, st);
+  RTX_CUSTPVAL(store_.values, "iNIT", 1, 1, 1, v, st);
   EXPECT_EQ(hostsim::alloc_calls() - allocs, 1);
-  RTX_CUSTPVAL("fx", 1, 1, 1, v, st);
+  RTX_CUSTPVAL(store_.values, "fx", 1, 1, 1, v, st);
   EXPECT_EQ(hostsim::heap_words_in_use(), 0);
   EXPECT_EQ(st, 0);
 }
@@ -346,9 +346,9 @@ TEST_F(StoreTest, ValuesLieAtTheirPlexPositions) {
 // and FIN and a second INI move the block, so PUT and GET inside the pin
 // must follow the block to its current plex position.
 TEST_F(StoreTest, PinnedStoreFollowsTheBlockThroughIniAndFin) {
-  const store::Pin outer;
+  const store::Pin outer(store_.values);
   for (int round = 0; round < 2; ++round) {
-    const store::Pin inner;
+    const store::Pin inner(store_.values);
     ini();
     const Real marker = 4242.5 + round;
     put(3, 7, 5, marker);
@@ -375,7 +375,7 @@ TEST_F(StoreTest, RowMatchesGetAndReachesOnlyWhereGetSucceeds) {
   ini();
   put(4, 1, 7, 1.25);
   put(4, 650, 7, -3.5);
-  const store::Pin pin;
+  const store::Pin pin(store_.values);
   const store::Row row = pin.row(store::Slot(4), store::Prop(7));
   for (const Int c : {1, 2, 650}) {
     Int st = 0;
@@ -405,12 +405,12 @@ TEST_F(StoreTest, RowReachesNothingOnceItsPinHasEnded) {
   ini();
   put(4, 1, 7, 1.25);
   std::optional<store::Pin> pin;
-  pin.emplace();
+  pin.emplace(store_.values);
   const store::Row row = pin->row(store::Slot(4), store::Prop(7));
   EXPECT_EQ(row.get(store::Comp(1)), 1.25);
   pin.reset();
   EXPECT_EQ(row.get(store::Comp(1)), std::nullopt);
-  const store::Pin again;
+  const store::Pin again(store_.values);
   EXPECT_EQ(row.get(store::Comp(1)), std::nullopt);
 }
 
@@ -418,15 +418,15 @@ TEST_F(StoreTest, RowReachesNothingOnceItsPinHasEnded) {
 // property unstored, so a later GET still fails.
 TEST_F(StoreTest, RowPutsAsPutDoes) {
   ini();
-  const store::Pin pin;
+  const store::Pin pin(store_.values);
   const store::Prop prop(9);
   const store::Row row = pin.row(store::Slot(2), prop);
   row.put(store::Comp(0), 5.0);
   row.put(store::Comp(651), 5.0);
-  EXPECT_FALSE(store::values().stored(prop));
+  EXPECT_FALSE(store_.values.stored(prop));
   row.put(store::Comp(1), 1.5);
   row.put(store::Comp(650), -2.5);
-  EXPECT_TRUE(store::values().stored(prop));
+  EXPECT_TRUE(store_.values.stored(prop));
   Int st = 0;
   EXPECT_EQ(get(2, 1, 9, st), 1.5);
   EXPECT_EQ(get(2, 650, 9, st), -2.5);
@@ -435,14 +435,14 @@ TEST_F(StoreTest, RowPutsAsPutDoes) {
   EXPECT_EQ(st, 0);
   pin.row(store::Slot(0), store::Prop(10)).put(store::Comp(1), 7.0);  // nothing stored
   pin.row(store::Slot(2), store::Prop(101)).put(store::Comp(1), 7.0);
-  EXPECT_FALSE(store::values().stored(store::Prop(10)));
+  EXPECT_FALSE(store_.values.stored(store::Prop(10)));
   EXPECT_EQ(stdout_text(), "");
 }
 
 // The typed interface: a get is empty exactly where a GET fails, and writes
 // nothing; find and basis answer as PROPINDX and BLDBASIS do.
 TEST_F(StoreTest, TypedStoreAnswersAsTheActions) {
-  store::ValueStore& v = store::values();
+  store::ValueStore& v = store_.values;
   const store::Slot slot(2);
   EXPECT_EQ(v.get(slot, store::Comp(1), store::Prop(4)), std::nullopt);  // no block
   ASSERT_TRUE(v.create());
@@ -455,7 +455,7 @@ TEST_F(StoreTest, TypedStoreAnswersAsTheActions) {
   EXPECT_FALSE(v.held());
   EXPECT_EQ(stdout_text(), "");
 
-  store::Registry& r = store::registry();
+  store::Registry& r = store_.registry;
   r.set_name(store::Prop(7), "  sulfur");
   r.set_basis(store::Prop(7), "vol");
   r.set_basis(store::Prop(8), "xyz");
@@ -477,13 +477,37 @@ TEST_F(StoreTest, TypedStoreAnswersAsTheActions) {
   EXPECT_EQ(stdout_text(), "");
 }
 
+// Two stores share nothing: names, bases, blocks and stored marks are each
+// store's own, and a block still held goes back to the host when its
+// store ends.
+TEST_F(StoreTest, StoresAreIndependentAndGiveTheirBlockBack) {
+  auto other = std::make_unique<store::PropertyStore>();
+  store_.registry.set_name(store::Prop(7), "SULFUR");
+  other->registry.set_name(store::Prop(8), "SULFUR");
+  EXPECT_EQ(store_.registry.find("SULFUR"), store::Prop(7));
+  EXPECT_EQ(other->registry.find("SULFUR"), store::Prop(8));
+  ini();
+  ASSERT_TRUE(other->values.create());
+  put(4, 1, 7, 1.5);
+  other->values.put(store::Slot(4), store::Comp(1), store::Prop(7), 2.5);
+  other->values.put(store::Slot(4), store::Comp(1), store::Prop(9), 3.5);
+  Int st = 0;
+  EXPECT_EQ(get(4, 1, 7, st), 1.5);
+  EXPECT_EQ(other->values.get(store::Slot(4), store::Comp(1), store::Prop(7)), 2.5);
+  EXPECT_FALSE(store_.values.stored(store::Prop(9)));
+  const Int in_use = hostsim::heap_words_in_use();
+  other.reset();
+  EXPECT_EQ(hostsim::heap_words_in_use(), in_use - kBlockWords);
+  EXPECT_EQ(get(4, 1, 7, st), 1.5);
+}
+
 // find's index against a scan of the slots in order, over a seeded run of
 // renames and lookups with few distinct names (so that names repeat and
 // share buckets): the first slot of a name, a renamed slot found by its new
 // name only, the filler name, a name asked for left-padded or in lower
 // case, a name no slot holds.
 TEST_F(StoreTest, FindGivesTheFirstSlotOfTheNameAfterEveryRename) {
-  store::Registry& r = store::registry();
+  store::Registry& r = store_.registry;
   r.setup();
   const auto first_slot = [&r](std::string_view normal) -> std::optional<store::Prop> {
     for (Int s = 1; s <= kMaxProps; ++s) {

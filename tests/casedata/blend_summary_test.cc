@@ -1,12 +1,16 @@
 // The whole-crude summary a completed run writes, through the runner on a
 // copy of the three-crude example: the blend's figures against what the
-// module wrote into the host, and the files a failed run does not get.
+// module wrote into the host, and the files a failed run does not get; and
+// the summary of a small hand-made case at the edges of its arithmetic.
+#include "blend_summary.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "api/rtxassay.h"
 #include "test_support.h"
 
 namespace {
@@ -40,6 +44,11 @@ TEST_F(BlendSummary, CompletedRunWritesTheWholeCrudeFiguresOfCrudesAndBlend) {
   EXPECT_EQ(s["flow_units"], "KMOL/HR");
   EXPECT_EQ(s["properties"][0]["name"], "SULFUR");
   EXPECT_EQ(s["properties"][0]["basis"], "mass");
+  // The units host.json names, and host.after.json keeps.
+  for (const auto& [p, unit] : {std::pair{0, "wt %"}, {1, "cSt"}, {2, "degF"}, {3, "wt ppm"}}) {
+    EXPECT_EQ(s["properties"][p]["unit"], unit) << p;
+  }
+  EXPECT_EQ(after["property_units"]["VISC"], "cSt");
   ASSERT_EQ(s["components"].size(), 30u);
   EXPECT_EQ(s["components"][0], "PC100F");
   ASSERT_EQ(s["crudes"].size(), 3u);
@@ -114,6 +123,66 @@ TEST_F(BlendSummary, FailedRunWritesNoSummary) {
   EXPECT_EQ(r.out.find("whole crude"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));
   EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.csv"));
+}
+
+// Three pseudocomponents; the first has no volume in the one crude (so the
+// run leaves its old values in the host) and an MW of 0.
+rtx::api::CaseData first_component_without_volume() {
+  using namespace rtx::api;
+  CaseData d;
+  d.comp_ids = {"PC1", "PC2", "PC3"};
+  d.pseudo = {true, true, true};
+  d.host_sg = {0.7, 0.8, 0.9};
+  d.host_mw = {90.0, 180.0, 270.0};
+  d.props = {{"SULFUR", Basis::mass, "linear"}};
+  d.blend_stream = "CRUDE";
+  d.total_flow = 100.0;
+  CrudeData c;
+  c.entry = 1;
+  c.name = "Only";
+  c.file = "ONLY.TBL";
+  c.flow = 100.0;
+  c.read_ok = true;
+  c.vpct = {NAN, 40.0, 60.0};
+  c.spgr = {0.75, 0.85, 0.95};
+  c.molw = {0.0, 200.0, 300.0};
+  c.props = {{NAN, 1.0, 2.0}};
+  d.crudes = {c};
+  return d;
+}
+
+// A component without volume weighs nothing, whatever its MW: an MW of 0
+// gives it no 0/0 moles.
+TEST(SummaryOfAHandMadeCase, AComponentWithoutVolumeAddsNoMolesWhateverItsMw) {
+  using namespace hostsim::casedata;
+  using namespace rtx::api;
+  const Summary s = summarize(first_component_without_volume(), {100.0});
+  EXPECT_DOUBLE_EQ(s.crudes[0].mole_share, 1.0);
+  const double mass = 40.0 * 0.85 + 60.0 * 0.95;
+  EXPECT_DOUBLE_EQ(s.blend.mw, mass / (40.0 * 0.85 / 200.0 + 60.0 * 0.95 / 300.0));
+  EXPECT_TRUE(std::isnan(s.blend_mw[0]));
+}
+
+// The blend's values per pseudocomponent are the curve values at each
+// pseudocomponent's own place, also after one the run did not blend.
+TEST(SummaryOfAHandMadeCase, CurveValuesLineUpAfterAnUnblendedPseudocomponent) {
+  using namespace hostsim::casedata;
+  using namespace rtx::api;
+  const CaseData d = first_component_without_volume();
+  const Summary s = summarize(d, {100.0});
+  hostsim::CaseModel after;
+  after.properties = {"SULFUR"};
+  for (std::size_t i = 0; i < 3; ++i)
+    after.components.push_back(testsupport::component(d.comp_ids[i].c_str(), true,
+                                                      0.5 + 0.1 * static_cast<double>(i), 100.0));
+  hostsim::Stream stream;
+  stream.name = "CRUDE";
+  stream.has_curves = true;
+  stream.curves = {{9.0, 1.5, 2.5}};  // 9: the host's old value of PC1
+  after.streams = {stream};
+  const json j = json::parse(blend_summary_json("hand-made", d, s, after));
+  EXPECT_EQ(j["blend"]["per_component"]["SULFUR"], json::parse("[null, 1.5, 2.5]"));
+  EXPECT_EQ(j["blend"]["per_component"]["sg"], json::parse("[null, 0.6, 0.7]"));
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST(BlendIndex, ValuesOutsideTheDomainHaveNoIndex) {
 }
 
 // The inverse gives a number for every number: an index below the range of
-// the forward map gives the value at the domain's edge.
+// the forward map gives the value at the domain's edge; for the flash index,
+// whose edge is an infinite point, 0.0 (counted as missing).
 TEST(BlendIndex, InverseIsNeverNaNForANumber) {
   const struct {
     BlendIndex index;
@@ -107,8 +108,8 @@ TEST(BlendIndex, InverseIsNeverNaNForANumber) {
   } rows[] = {
       {BlendIndex::refutas, -kInf, 0.2}, {BlendIndex::refutas, -1e6, 0.2},
       {BlendIndex::refutas, 1e6, kInf},  {BlendIndex::pour, 0.0, -273.15},
-      {BlendIndex::pour, -1.0, -273.15}, {BlendIndex::flash, 0.0, kInf},
-      {BlendIndex::flash, -1.0, kInf},   {BlendIndex::rvp, 0.0, 0.0},
+      {BlendIndex::pour, -1.0, -273.15}, {BlendIndex::flash, 0.0, 0.0},
+      {BlendIndex::flash, -1.0, 0.0},    {BlendIndex::rvp, 0.0, 0.0},
       {BlendIndex::rvp, -1.0, 0.0},
   };
   for (const auto& r : rows) {

@@ -600,7 +600,9 @@ TEST(FieldFast, InlineGeneralFieldEqualsTheGeneralPath) {
   expect_fast_equals_general<10, 3>();
   expect_fast_equals_general<16, 7>();
   expect_fast_equals_general<14, 7>();
-  expect_fast_equals_general<11, 4>();   // the exponent form one column short: general path
+  expect_fast_equals_general<11, 4>();  // the exponent form one column short: general path
+  expect_fast_equals_general<10, 4>();  // no column for the fixed form's sign: general path
+  expect_fast_equals_general<9, 3>();
   expect_fast_equals_general<20, 12>();  // outside the inline shapes
 }
 

@@ -384,10 +384,12 @@ TEST_F(AssayIniTest, MoreThanHundredErrorsStopReading) {
   EXPECT_EQ(s.title.str(), padded<80>(""));
 }
 
-TEST_F(AssayIniTest, LineCounterRunsOnIntoTheSecondFile) {
+// A box names the line within its own file (blendcfg.ini's line 2 here),
+// not the count of lines across both files.
+TEST_F(AssayIniTest, BoxGivesTheLineWithinItsOwnFile) {
   IniStorage s;
   run(s, "! first file\nTITLE = a\n\n", "TITLE = b\nBOGUS ONE = 1\n");
-  EXPECT_EQ(unit6(), keyword_box(5, "BOGUS ONE"));
+  EXPECT_EQ(unit6(), keyword_box(2, "BOGUS ONE"));
   EXPECT_EQ(s.ierror, 1);
   EXPECT_EQ(s.title.str(), padded<80>("b"));
 }

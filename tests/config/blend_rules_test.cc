@@ -49,6 +49,29 @@ TEST_F(BlendRulesTest, LinesInEitherFileSetTheRulesOfTheirProperties) {
   EXPECT_TRUE(rules.any());
 }
 
+// A trailing '! comment' is no part of a rule line's value, as the README's
+// example writes it; a rule that is wrong still names its words without it.
+TEST_F(BlendRulesTest, TrailingCommentEndsTheRuleLine) {
+  run_rules(
+      "BLEND INDEX = VISC REFUTAS     ! viscosity by the Refutas index, on mass\n"
+      "BLEND BASIS = POUR VOLUME!pour point by its index, on volume\n"
+      "BLEND INDEX = POUR POUR\n"
+      "BLEND BASIS = SULFUR MASS      ! the default, written out\n");
+  EXPECT_EQ(s.ierror, 0);
+  EXPECT_EQ(unit6(), "");
+  EXPECT_EQ(rule(5).index, BlendIndex::refutas);
+  EXPECT_EQ(rule(6).basis, RuleBasis::volume);
+  EXPECT_EQ(rule(6).index, BlendIndex::pour);
+  EXPECT_EQ(rule(4).basis, RuleBasis::mass);
+
+  hostsim::clear_captured();
+  run_rules("BLEND BASIS = VISC   ! no basis\nBLEND INDEX = ! none\n");
+  EXPECT_EQ(s.ierror, 2);
+  EXPECT_NE(unit6().find("Expected a property name and a basis in \"VISC\""), std::string::npos);
+  EXPECT_NE(unit6().find("Expected a property name and an index in \"\""), std::string::npos);
+  EXPECT_FALSE(rules.any());
+}
+
 TEST_F(BlendRulesTest, TheNextCallStartsWithoutRules) {
   run_rules("BLEND INDEX = VISC REFUTAS\n");
   ASSERT_TRUE(rules.any());
@@ -97,8 +120,9 @@ TEST_F(BlendRulesTest, ARuleGivenTwiceIsAnError) {
     return reader_box(
         {"", kReading, "", std::string("       Invalid blend rule on line ") + line, text, ""});
   };
-  EXPECT_EQ(unit6(), box("     3", "       The basis of \"visc\" is given twice.") +
-                         box("     4", "       The index of \"Visc\" is given twice."));
+  // Each box gives the line within its own file.
+  EXPECT_EQ(unit6(), box("     1", "       The basis of \"visc\" is given twice.") +
+                         box("     2", "       The index of \"Visc\" is given twice."));
   EXPECT_EQ(s.ierror, 2);
   EXPECT_EQ(rule(5).basis, RuleBasis::volume);
   EXPECT_EQ(rule(5).index, BlendIndex::refutas);

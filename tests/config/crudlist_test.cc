@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "hostsim.h"
@@ -26,19 +25,21 @@ class CrudListTest : public ::testing::Test {
     hostsim::clear_captured();
   }
 
-  static Int put(std::string_view action, Int indx, std::string_view name) {
+  Int put(std::string_view action, Int indx, std::string_view name) {
     FixedText<20> buf(name);
     Int ierr = -1;
-    RTX_CRUDLIST(action, indx, buf, ierr);
+    RTX_CRUDLIST(lists_, action, indx, buf, ierr);
     return ierr;
   }
-  static std::string get(std::string_view action, Int indx, Int* ierr_out = nullptr) {
+  std::string get(std::string_view action, Int indx, Int* ierr_out = nullptr) {
     FixedText<20> buf("garbage");
     Int ierr = -1;
-    RTX_CRUDLIST(action, indx, buf, ierr);
+    RTX_CRUDLIST(lists_, action, indx, buf, ierr);
     if (ierr_out != nullptr) *ierr_out = ierr;
     return buf.str();
   }
+
+  CrudeNameLists lists_;
 };
 
 std::string padded(std::string_view s, std::size_t n) {
@@ -171,7 +172,7 @@ TEST_F(CrudListTest, OverLongNormalFormGivesTheNameBoxAndKeepsTheEntry) {
   hostsim::clear_captured();
   FixedText<24> long_name("  abcdefghij  klmnopqrsTU");  // normal form of 21 characters
   Int ierr = -1;
-  RTX_CRUDLIST("PUTLIST", 3, long_name, ierr);
+  RTX_CRUDLIST(lists_, "PUTLIST", 3, long_name, ierr);
   EXPECT_EQ(ierr, 20);
   EXPECT_EQ(unit6(),
             "     +------------------------ ERROR -----------------------+\n"
@@ -184,14 +185,14 @@ TEST_F(CrudListTest, OverLongNormalFormGivesTheNameBoxAndKeepsTheEntry) {
             "\n"
             "       >>>>ABCDEFGHIJ KLMNOPQRST<<<<\n"
             "     +------------------------------------------------------+\n");
-  RTX_CRUDLIST("PUTBLND", 3, long_name, ierr);
+  RTX_CRUDLIST(lists_, "PUTBLND", 3, long_name, ierr);
   EXPECT_EQ(ierr, 40);
   EXPECT_EQ(get("GETLIST", 3), padded("KEPT", 20));
   EXPECT_EQ(get("GETBLND", 3), padded("KEPT TOO", 20));
 
   // Exactly 20 characters after normalising is stored.
   FixedText<24> twenty("abcdefghij   klmnopqrs");
-  RTX_CRUDLIST("PUTLIST", 3, twenty, ierr);
+  RTX_CRUDLIST(lists_, "PUTLIST", 3, twenty, ierr);
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(get("GETLIST", 3), "ABCDEFGHIJ KLMNOPQRS");
 }
@@ -217,34 +218,23 @@ TEST_F(CrudListTest, OnlyTheFourActionWordsAct) {
   EXPECT_EQ(get("getBlnd ", 1).size(), 20u);
   FixedText<20> untouched("untouched");
   Int ierr = -1;
-  RTX_CRUDLIST("PUT", 1, untouched, ierr);
+  RTX_CRUDLIST(lists_, "PUT", 1, untouched, ierr);
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(untouched.str(), padded("untouched", 20));
 }
 
-// The lists hold the filler name from the moment the module is loaded. The
-// check runs in a fresh process, before any other test has put a name.
-TEST(CrudListAtLoad, EveryEntryHoldsTheFillerName) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        hostsim::load_case(testsupport::small_case({}, {}));
-        bool all = true;
-        for (Int n : {1, 100, 200}) {
-          FixedText<20> name;
-          Int ierr = -1;
-          RTX_CRUDLIST("GETLIST", n, name, ierr);
-          all = all && ierr == 0 && name.view() == kFiller;
-        }
-        for (Int n : {1, 50}) {
-          FixedText<20> name;
-          Int ierr = -1;
-          RTX_CRUDLIST("GETBLND", n, name, ierr);
-          all = all && ierr == 0 && name.view() == kFiller;
-        }
-        std::exit(all ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+// Fresh lists hold the filler name in every entry.
+TEST_F(CrudListTest, FreshListsHoldTheFillerName) {
+  for (Int n : {1, 100, 200}) {
+    Int ierr = -1;
+    EXPECT_EQ(get("GETLIST", n, &ierr), kFiller);
+    EXPECT_EQ(ierr, 0);
+  }
+  for (Int n : {1, 50}) {
+    Int ierr = -1;
+    EXPECT_EQ(get("GETBLND", n, &ierr), kFiller);
+    EXPECT_EQ(ierr, 0);
+  }
 }
 
 }  // namespace

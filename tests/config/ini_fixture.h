@@ -41,6 +41,7 @@ struct IniStorage {
   Int lun_cfg = 0;
   Int info = kInfoBefore;
   Int ierror = -7;
+  CrudeNameLists name_lists;
 
   IniStorage() {
     flowvar.fill(FixedText<40>("STALE FLOWVAR"));
@@ -80,7 +81,8 @@ struct IniStorage {
                         .LUN_OUT = 6,
                         .LUN_HIS = kHistoryUnit,
                         .INFO = info,
-                        .IERROR = ierror};
+                        .IERROR = ierror,
+                        .name_lists = name_lists};
   }
 };
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,11 +37,13 @@ std::uint64_t bits_of(Real v) {
 
 class BlendGroups : public ::testing::Test {
  protected:
+  RunStorage& run_storage() { return *storage_; }
+  std::unique_ptr<RunStorage> storage_ = std::make_unique<RunStorage>();
+
   void SetUp() override {
     hostsim::load_case(testsupport::small_case({}, {}));
     hostsim::clear_captured();
     RunStorage& rs = run_storage();
-    rs = RunStorage{};
     rs.NCOMP = kComps;
     rs.NPROP = kProps;
     for (Int c = 1; c <= kComps; ++c) rs.COMP_ID[c - 1] = c;
@@ -51,19 +54,21 @@ class BlendGroups : public ::testing::Test {
     rs.CRFLOW[4] = 40.25;
     rs.CRFLOW[6] = 0.75;
     Int index = 0, ierr = 0;
-    RTX_CUSTPINF(index, "setup", std::string_view(""), ierr);
+    RTX_CUSTPINF(run_storage().store.registry, index, "setup", std::string_view(""), ierr);
     const char* bases[] = {"VOL", "ONE", "WGT"};
     for (Int p = 4; p <= kProps; ++p) {
-      RTX_CUSTPINF(p, "setprop", std::string_view("PROP" + std::to_string(p)), ierr);
-      RTX_CUSTPINF(p, "setbasis", std::string_view(bases[p - 4]), ierr);
+      RTX_CUSTPINF(run_storage().store.registry, p, "setprop",
+                   std::string_view("PROP" + std::to_string(p)), ierr);
+      RTX_CUSTPINF(run_storage().store.registry, p, "setbasis", std::string_view(bases[p - 4]),
+                   ierr);
     }
   }
 
   // A fresh value block with the same values each time: some missing, one
   // component (9) without volume in any entry, one (16) with volume in one.
-  static void fill_store(Int& info) {
+  void fill_store(Int& info) {
     Real v = 0.0;
-    RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+    RTX_CUSTPVAL(run_storage().store.values, "INI", 1, 1, 1, v, info);
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<Real> u(0.1, 5.0);
     for (Int k = 1; k <= kMaxBlend; ++k) {
@@ -72,20 +77,20 @@ class BlendGroups : public ::testing::Test {
           Real x = u(rng);
           if (p == 3 && (c == 9 || (c == 16 && k != 5))) x = 0.0;
           if (rng() % 11 == 0) x = rng() % 2 ? -9999.0 : -990.0;
-          RTX_CUSTPVAL("PUT", k, c, p, x, info);
+          RTX_CUSTPVAL(run_storage().store.values, "PUT", k, c, p, x, info);
         }
       }
     }
   }
 
-  static void blend_together() {
-    const store::Pin pin;
+  void blend_together() {
+    const store::Pin pin(run_storage().store.values);
     blend_all_components(run_storage(), pin);
   }
 
   // What results() gives when each component is blended alone, from a
   // fresh store each time.
-  static std::vector<std::uint64_t> blend_each_alone(Int& info) {
+  std::vector<std::uint64_t> blend_each_alone(Int& info) {
     RunStorage& rs = run_storage();
     std::vector<std::uint64_t> alone;
     for (Int c = 1; c <= kComps; ++c) {
@@ -110,13 +115,13 @@ class BlendGroups : public ::testing::Test {
   }
 
   // Every value of the blend slot, then SGNEW and MWNEW.
-  static std::vector<std::uint64_t> results() {
+  std::vector<std::uint64_t> results() {
     std::vector<std::uint64_t> out;
     Int info = 0;
     for (Int c = 1; c <= kComps; ++c) {
       for (Int p = 1; p <= kProps; ++p) {
         Real x = 0.0;
-        RTX_CUSTPVAL("GET", kBlendSlot, c, p, x, info);
+        RTX_CUSTPVAL(run_storage().store.values, "GET", kBlendSlot, c, p, x, info);
         out.push_back(bits_of(x));
       }
       out.push_back(bits_of(run_storage().SGNEW[c - 1]));
@@ -156,7 +161,7 @@ TEST_F(BlendGroups, IndexedBlendSameValuesAsEachComponentAlone) {
   for (Int c = 1; c <= kComps; ++c) {
     for (Int p = 4; p <= kProps; ++p) {
       Real x = 0.0;
-      RTX_CUSTPVAL("GET", kBlendSlot, c, p, x, info);
+      RTX_CUSTPVAL(run_storage().store.values, "GET", kBlendSlot, c, p, x, info);
       EXPECT_FALSE(std::isnan(x)) << c << " " << p;
     }
   }
@@ -182,12 +187,13 @@ TEST_F(BlendGroups, PerBasisLoopsGiveTheGeneralFormsValues) {
   Int ierr = 0;
   for (Int p = kFirst; p < kFirst + kCoded; ++p) {
     const Int i = p - kFirst;
-    RTX_CUSTPINF(p, "setprop", std::string_view("PROP" + std::to_string(p)), ierr);
-    RTX_CUSTPINF(p, "setbasis", std::string_view(codes[i / 2]), ierr);
+    RTX_CUSTPINF(run_storage().store.registry, p, "setprop",
+                 std::string_view("PROP" + std::to_string(p)), ierr);
+    RTX_CUSTPINF(run_storage().store.registry, p, "setbasis", std::string_view(codes[i / 2]), ierr);
     if (i % 2 == 1) rs.RULES.of[static_cast<std::size_t>(p - 1)].index = indices[i / 2 % 4];
   }
   Int never = nprop;
-  RTX_CUSTPINF(never, "setprop", std::string_view("NEVER"), ierr);
+  RTX_CUSTPINF(run_storage().store.registry, never, "setprop", std::string_view("NEVER"), ierr);
   rs.NPROP = nprop;
   std::mt19937_64 rng(2024);
   std::vector<Int> ids(static_cast<std::size_t>(kComps));
@@ -203,7 +209,7 @@ TEST_F(BlendGroups, PerBasisLoopsGiveTheGeneralFormsValues) {
   std::uniform_real_distribution<Real> u(0.1, 5.0);
   Real v = 0.0;
   Int info = 0;
-  RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+  RTX_CUSTPVAL(run_storage().store.values, "INI", 1, 1, 1, v, info);
   for (Int k = 1; k <= kMaxBlend; ++k) {
     for (Int c = 1; c <= kComps; ++c) {
       for (Int p = 1; p < nprop; ++p) {
@@ -212,7 +218,7 @@ TEST_F(BlendGroups, PerBasisLoopsGiveTheGeneralFormsValues) {
         const bool odd = rng() % (p <= 3 ? 25 : 4) == 0;
         Real x = odd ? tricky[rng() % std::size(tricky)] : u(rng);
         if (p == 3 && c == 9) x = 0.0;  // no volume in any entry
-        RTX_CUSTPVAL("PUT", k, c, p, x, info);
+        RTX_CUSTPVAL(run_storage().store.values, "PUT", k, c, p, x, info);
       }
     }
   }
@@ -227,7 +233,7 @@ TEST_F(BlendGroups, PerBasisLoopsGiveTheGeneralFormsValues) {
     Real sum_vol = 0.0;
     for (Int k = 1; k <= kMaxBlend; ++k) {
       if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
-      RTX_CUSTPVAL("GET", k, comp.n, 3, v, info);
+      RTX_CUSTPVAL(run_storage().store.values, "GET", k, comp.n, 3, v, info);
       sum_vol += v * rs.CRFLOW[k - 1];
     }
     has_volume.push_back(sum_vol > 0.0);
@@ -246,7 +252,7 @@ TEST_F(BlendGroups, PerBasisLoopsGiveTheGeneralFormsValues) {
     for (Int p = 1; p <= nprop; ++p, ++at) {
       if (!has_volume[static_cast<std::size_t>(j)]) continue;
       Real x = 0.0;
-      RTX_CUSTPVAL("GET", kBlendSlot, c, p, x, info);
+      RTX_CUSTPVAL(run_storage().store.values, "GET", kBlendSlot, c, p, x, info);
       EXPECT_EQ(bits_of(x), expected[at]) << "component " << c << " property " << p;
       if (p == 1) {
         EXPECT_EQ(bits_of(rs.MWNEW[static_cast<std::size_t>(j)]), expected[at]);
@@ -266,11 +272,12 @@ TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
   RunStorage& rs = run_storage();
   Int info = 0;
   Real v = 1.0;
-  RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
+  RTX_CUSTPVAL(run_storage().store.values, "INI", 1, 1, 1, v, info);
   // Properties 1..5 stored; 6 never. Component 1 has volume in every active
   // entry, the others in none.
-  for (Int p = 1; p < kProps; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
-  for (const Int k : {2, 5, 7}) RTX_CUSTPVAL("PUT", k, 1, 3, v, info);
+  for (Int p = 1; p < kProps; ++p)
+    RTX_CUSTPVAL(run_storage().store.values, "PUT", 1, 1, p, v, info);
+  for (const Int k : {2, 5, 7}) RTX_CUSTPVAL(run_storage().store.values, "PUT", k, 1, 3, v, info);
   EXPECT_FALSE(replay_blend_gets(rs, 0));
   const std::string block = "  " + std::string(77, '=') +
                             "\n  RTX_CUSTPVAL:  Attempting to retrieve a custom assay property\n"
@@ -282,11 +289,11 @@ TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), four);
 
   hostsim::clear_captured();
-  RTX_CUSTPVAL("PUT", 2, 5, kProps, v, info);
+  RTX_CUSTPVAL(run_storage().store.values, "PUT", 2, 5, kProps, v, info);
   EXPECT_TRUE(replay_blend_gets(rs, 0));
   EXPECT_FALSE(replay_blend_gets(rs, -1));  // stops after component 1 all the same
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
-  RTX_CUSTPVAL("FIN", 1, 1, 1, v, info);
+  RTX_CUSTPVAL(run_storage().store.values, "FIN", 1, 1, 1, v, info);
 }
 
 TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
@@ -301,14 +308,15 @@ TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
 
   // A property no PUT has stored.
   Real v = 0.0;
-  RTX_CUSTPVAL("INI", 1, 1, 1, v, info);
-  for (Int p = 1; p < kProps; ++p) RTX_CUSTPVAL("PUT", 1, 1, p, v, info);
+  RTX_CUSTPVAL(run_storage().store.values, "INI", 1, 1, 1, v, info);
+  for (Int p = 1; p < kProps; ++p)
+    RTX_CUSTPVAL(run_storage().store.values, "PUT", 1, 1, p, v, info);
   EXPECT_FALSE(blend_is_order_free(rs, 0));
-  RTX_CUSTPVAL("PUT", 2, 5, kProps, v, info);
+  RTX_CUSTPVAL(run_storage().store.values, "PUT", 2, 5, kProps, v, info);
   EXPECT_TRUE(blend_is_order_free(rs, 0));
 
   // No block held.
-  RTX_CUSTPVAL("FIN", 1, 1, 1, v, info);
+  RTX_CUSTPVAL(run_storage().store.values, "FIN", 1, 1, 1, v, info);
   EXPECT_FALSE(blend_is_order_free(rs, 0));
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
 }

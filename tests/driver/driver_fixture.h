@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/run_storage.h"
+#include "driver/module_entry.h"
 #include "hostsim.h"
 #include "test_support.h"
 
@@ -113,7 +113,7 @@ class DriverRun : public ::testing::Test {
     hostsim::load_case(model);
     EXPECT_EQ(rtx_assay(), 0);
     EXPECT_EQ(hostsim::connected_units(), 0);
-    return rtx::driver::last_run_info();
+    return rtx::driver::entry_storage().last_info;
   }
 
   static const std::string& unit6() { return hostsim::captured(hostsim::Channel::unit6); }

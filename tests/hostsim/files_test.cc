@@ -119,6 +119,29 @@ TEST_F(Files, LineEndsCrAndNul) {
   EXPECT_EQ(read(60).status, HOST_READ_EOF) << "end of file stays end of file";
 }
 
+// A UTF-8 byte order mark opening a file is no text: the keyword reader
+// and the assay readers, which read through these lines, see the first
+// line without it. Anywhere else the bytes are the line's own.
+TEST_F(Files, ByteOrderMarkAtTheStartIsNoText) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"\xEF\xBB\xBF**** PROPERTY (VPCT)\nx\n", {"**** PROPERTY (VPCT)", "x"}},
+      {"\xEF\xBB\xBF\r\nTITLE = a\r\n", {"", "TITLE = a"}},
+      {"\xEF\xBB\xBF", {}},
+      {"a\n\xEF\xBB\xBF b\n", {"a", "\xEF\xBB\xBF b"}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFz", {"\xEF\xBB\xBFz"}},
+      {"\xEF\xBB", {"\xEF\xBB"}},
+  };
+  for (const auto& r : rows) {
+    write_file("bom.txt", r.bytes);
+    ASSERT_EQ(open_unit(62, "bom.txt", "STATUS=OLD"), 0);
+    EXPECT_EQ(read_all(62), r.lines) << r.bytes;
+    EXPECT_EQ(close_unit(62), 0);
+  }
+}
+
 TEST_F(Files, LongLinesAcrossBufferAndShortCapacity) {
   std::string big(3 * 1024 * 1024 + 17, 'x');
   write_file("big.txt", "ab\n" + big + "\ntail");

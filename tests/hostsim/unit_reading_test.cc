@@ -140,6 +140,29 @@ TEST_F(UnitReading, LinesOfEveryLengthEndAtTheirOwnLf) {
   EXPECT_EQ(next(50), "<eof>");
 }
 
+// Short CRLF lines only, of 0 to 12 bytes, over several refills: wherever a
+// refill falls in a line (before its CR, between CR and LF, after both), the
+// line comes out without its CR, and nothing is written after it.
+TEST_F(UnitReading, CrlfLinesSpanningARefillLoseTheirCr) {
+  std::vector<std::string> lines;
+  std::string text;
+  for (std::size_t i = 0; text.size() < 300000; ++i) {
+    lines.push_back(std::string(i % 13, static_cast<char>('a' + i % 26)));
+    text += lines.back() + "\r\n";
+  }
+  write_file("crlf.txt", text);
+  ASSERT_EQ(open_unit(50, "crlf.txt", "STATUS=OLD,READONLY"), 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    int64_t unit = 50, capacity = 40, length = -1, status = -7;
+    std::string buf(40, '?');
+    HOST_READ_LINE(&unit, buf.data(), &capacity, &length, &status);
+    ASSERT_EQ(status, HOST_READ_OK) << "line " << i + 1;
+    ASSERT_EQ(buf, lines[i] + std::string(40 - lines[i].size(), '?')) << "line " << i + 1;
+    ASSERT_EQ(length, static_cast<int64_t>(lines[i].size())) << "line " << i + 1;
+  }
+  EXPECT_EQ(next(50), "<eof>");
+}
+
 // Every line length against every capacity around the copy's move sizes:
 // the read hands out the line's first min(length, capacity) bytes, writes
 // nothing after them, and tells the whole length. The file is longer than

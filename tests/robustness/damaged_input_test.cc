@@ -424,8 +424,8 @@ std::vector<DamagedCase> damaged_cases() {
                 {{"blendcfg.ini", "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = abc\n"}},
                 {},
                 {},
-                {{"unit6.log", invalid_number_box(5, "abc") + config_failure(1)},
-                 {"listing.log", invalid_number_box(5, "abc"), false}},
+                {{"unit6.log", invalid_number_box(2, "abc") + config_failure(1)},
+                 {"listing.log", invalid_number_box(2, "abc"), false}},
                 {"newcrude.ebs"}}));
   cases.push_back(
       exits(3, {"NanHugeInfiniteAndEmptyFlows",
@@ -435,8 +435,8 @@ std::vector<DamagedCase> damaged_cases() {
                   "CRUDE 3 FLOW RATE =\n"}},
                 {},
                 {},
-                {{"unit6.log", invalid_number_box(5, "NaN") + invalid_number_box(6, "1e400") +
-                                   invalid_number_box(7, "-inf") + invalid_number_box(8, "") +
+                {{"unit6.log", invalid_number_box(2, "NaN") + invalid_number_box(3, "1e400") +
+                                   invalid_number_box(4, "-inf") + invalid_number_box(5, "") +
                                    config_failure(4)}},
                 {"newcrude.ebs"}}));
 

@@ -36,12 +36,14 @@ void write_file(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-HostRun run_host(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+HostRun run_host(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                 const std::string& stdout_path) {
   std::string io = make_temp_dir("runner-io");
   std::string out_path = io + "/out", err_path = io + "/err";
   pid_t pid = ::fork();
   if (pid == 0) {
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = stdout_path.empty() ? ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                  : ::open(stdout_path.c_str(), O_WRONLY | O_CREAT, 0644);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(err, 2);

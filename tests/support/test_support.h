@@ -48,8 +48,11 @@ struct HostRun {
   std::string out, err;
 };
 // Runs the built assay-host with `args`; `env` entries ("NAME=value") are
-// added to the child's environment.
-HostRun run_host(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// added to the child's environment. With `stdout_path` its standard output
+// goes to that file (opened for writing, not truncated: /dev/full works)
+// and `out` stays empty.
+HostRun run_host(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                 const std::string& stdout_path = "");
 
 // Lines of a text (split at LF, the last line's LF optional).
 std::vector<std::string> split_lines(const std::string& text);

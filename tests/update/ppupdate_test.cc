@@ -61,13 +61,14 @@ hostsim::CaseModel flowsheet() {
   return m;
 }
 
-void put(Int comp, Int prop, Real value) {
-  Int status = 0;
-  rtx::RTX_CUSTPVAL("PUT", kSlot, comp, prop, value, status);
-}
-
 class PpUpdate : public ::testing::Test {
  protected:
+  void put(Int comp, Int prop, Real value) {
+    Int status = 0;
+    rtx::RTX_CUSTPVAL(store_.values, "PUT", kSlot, comp, prop, value, status);
+  }
+
+  rtx::store::PropertyStore store_;
   void SetUp() override {
     dir_ = testsupport::make_temp_dir("ppupdate");
     ASSERT_FALSE(dir_.empty());
@@ -77,7 +78,7 @@ class PpUpdate : public ::testing::Test {
   void TearDown() override {
     Real v = 0.0;
     Int status = 0;
-    rtx::RTX_CUSTPVAL("FIN", 1, 1, 1, v, status);
+    rtx::RTX_CUSTPVAL(store_.values, "FIN", 1, 1, 1, v, status);
     ::chdir("/");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -89,14 +90,14 @@ class PpUpdate : public ::testing::Test {
   void load(const hostsim::CaseModel& m, bool store_visc = true) {
     hostsim::load_case(m);
     Int index = 0, ierr = 0;
-    rtx::RTX_CUSTPINF(index, "setup", " ", ierr);
+    rtx::RTX_CUSTPINF(store_.registry, index, "setup", " ", ierr);
     index = kSulfur;
-    rtx::RTX_CUSTPINF(index, "setprop", "SULFUR", ierr);
+    rtx::RTX_CUSTPINF(store_.registry, index, "setprop", "SULFUR", ierr);
     index = kVisc;
-    rtx::RTX_CUSTPINF(index, "setprop", "VISC", ierr);
+    rtx::RTX_CUSTPINF(store_.registry, index, "setprop", "VISC", ierr);
     Real v = 0.0;
     Int status = 0;
-    rtx::RTX_CUSTPVAL("INI", 1, 1, 1, v, status);
+    rtx::RTX_CUSTPVAL(store_.values, "INI", 1, 1, 1, v, status);
     put(2, kMolw, 100.0);
     put(3, kMolw, 100.0);
     put(2, kSpgr, 0.7);
@@ -113,8 +114,8 @@ class PpUpdate : public ::testing::Test {
   void run(const char* block, const char* stream, bool debug = false, bool full = true) {
     ids_ = {CompId::from_field("H2O"), CompId::from_field("PC135F"), CompId::from_field("PC200F")};
     names_ = {"MOLW", "SPGR", "VPCT", "SULFUR", "VISC"};
-    rtx::RTX_PPUPDATE(kSlot, 3, 5, ids_, names_, FixedText<80>(block), FixedText<80>(stream), debug,
-                      full);
+    rtx::RTX_PPUPDATE(store_, kSlot, 3, 5, ids_, names_, FixedText<80>(block),
+                      FixedText<80>(stream), debug, full);
   }
 
   std::string report() const { return testsupport::read_file(dir_ + "/update_blend.rpt"); }
@@ -320,8 +321,8 @@ TEST_F(PpUpdate, ZeroGravityFromTheStoreIsStoredAsTheArithmeticGivesIt) {
 TEST_F(PpUpdate, MolecularWeightNeverStoredIsWrittenAsTheMissingMark) {
   Real v = 0.0;
   Int status = 0;
-  rtx::RTX_CUSTPVAL("FIN", 1, 1, 1, v, status);
-  rtx::RTX_CUSTPVAL("INI", 1, 1, 1, v, status);
+  rtx::RTX_CUSTPVAL(store_.values, "FIN", 1, 1, 1, v, status);
+  rtx::RTX_CUSTPVAL(store_.values, "INI", 1, 1, 1, v, status);
   put(2, kSpgr, 0.7);
   put(3, kSpgr, 0.8);
   run("", "");

@@ -10,9 +10,17 @@
 
 #include "file_writer.h"
 #include "runner.h"
+#include "utf8_text.h"
 
 namespace hostsim::casedata {
 namespace {
+
+using rtx::api::Basis;
+using rtx::api::basis_name;
+using rtx::api::by_basis;
+using rtx::api::CrudeData;
+using rtx::api::PropertyInfo;
+using rtx::api::WholeCrude;
 
 // blend_summary.json is written as it is built, one object or list a
 // line where that keeps it short: at the module's limits it holds some
@@ -40,7 +48,7 @@ class JsonOut {
     return *this;
   }
   JsonOut& str(std::string_view s) {
-    out_ += nlohmann::json(std::string(s)).dump();
+    out_ += json_string(s);
     return *this;
   }
   // "key": (no value)
@@ -126,6 +134,13 @@ Written written_by_run(const CaseData& data, const Summary& s, const CaseModel& 
   return w;
 }
 
+// The unit host.json gives the property of that name, or "".
+const std::string& unit_named(const CaseModel& model, const std::string& name) {
+  std::size_t p = 0;
+  while (p < model.properties.size() && model.properties[p] != name) ++p;
+  return property_unit(model, p);
+}
+
 // The whole-crude members of a crude or the blend, after its first
 // members: shares, sg, api, mw, properties.
 void whole_crude(JsonOut& j, const CaseData& data, const WholeCrude& c, const char* indent) {
@@ -194,7 +209,7 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
     const PropertyInfo& info = data.props[p];
     j.raw(p > 0 ? ",\n    " : "\n    ").raw("{").key("name").str(info.name);
     j.raw(", ").key("basis").str(basis_name(info.basis)).raw(", ").key("index").str(info.index);
-    j.raw(", ").key("unit").str("").raw("}");
+    j.raw(", ").key("unit").str(unit_named(after, info.name)).raw("}");
   }
   j.raw(data.props.empty() ? "]" : "\n  ]");
   j.raw(",\n  ").key("components").raw("[");
@@ -287,13 +302,13 @@ std::string blend_summary_table(const CaseData& data, const Summary& s) {
 
 bool write_blend_summary(const std::string& folder, const CaseModel& after, std::string& table,
                          std::string& error) {
-  const LoadResult r = load_case_data(folder, nullptr);
-  if (!r.data) {
-    error = r.error;
+  const rtx::api::Result<CaseData> r = rtx::api::read_case(folder);
+  if (!r) {
+    error = r.message();
     return false;
   }
-  const CaseData& data = *r.data;
-  const Summary s = summarize(data, configured_flows(data));
+  const CaseData& data = *r;
+  const Summary s = rtx::api::summarize(data, rtx::api::configured_flows(data));
   const std::string name = std::filesystem::path(folder).filename().string();
   for (const auto& [file, text] :
        {std::pair<std::string, std::string>{"blend_summary.json",

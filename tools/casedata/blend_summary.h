@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <string>
 
-#include "case_data.h"
+#include "api/rtxassay.h"
 #include "case_model.h"
 #include "run_summary.h"
 #include "runner.h"
 
 namespace hostsim::casedata {
+
+using rtx::api::CaseData;
+using rtx::api::Summary;
 
 // The three texts. `after` is the host as the run left it: the blend's
 // values per pseudocomponent are the ones the run wrote into it.

@@ -14,7 +14,7 @@
 #include <set>
 #include <system_error>
 
-#include "case_data.h"
+#include "api/rtxassay.h"
 #include "host_json.h"
 #include "nearest.h"
 
@@ -22,13 +22,13 @@ namespace hostsim::check {
 namespace {
 
 namespace fs = std::filesystem;
-using casedata::CaseData;
-using casedata::CrudeData;
 using rtx::AssaySkip;
 using rtx::ConfigProblem;
 using rtx::ConfigSetting;
 using rtx::Int;
 using rtx::ReadPlace;
+using rtx::api::CaseData;
+using rtx::api::CrudeData;
 
 // Property slots of the standard properties; the host's follow from 4.
 constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
@@ -1039,16 +1039,20 @@ class Rules {
     for (std::size_t i = 0; i < c.spgr.size(); ++i) {
       const double s = c.spgr[i];
       if (std::isnan(s)) continue;
-      const double least = data_.pseudo[i] ? kLeastSg : 0.0;
-      if (s > least && s <= kMostSg && !(data_.pseudo[i] && s < kLeastSg)) continue;
+      // A pseudocomponent's SG lies in kLeastSg..kMostSg, ends included; a
+      // conventional component's is above 0 and at most kMostSg.
+      const bool pseudo = data_.pseudo[i];
+      if (pseudo ? s >= kLeastSg && s <= kMostSg : s > 0.0 && s <= kMostSg) continue;
       std::string hint = "SPGR is the specific gravity (water = 1)";
       if (s > 5.0 && s < 100.0)
         hint = "this looks like an API gravity; as a specific gravity it is " +
                number_text(141.5 / (s + 131.5));
+      const std::string where =
+          pseudo     ? "outside " + number_text(kLeastSg) + ".." + number_text(kMostSg)
+          : s <= 0.0 ? std::string("not above 0")
+                     : "above " + number_text(kMostSg);
       add(value_place(c, kSpgrSlot, i), Severity::error, "A010",
-          "SG " + number_text(s) + " of " + data_.comp_ids[i] + " is outside " +
-              (data_.pseudo[i] ? "0.5" : "0") + ".." + number_text(kMostSg),
-          hint);
+          "SG " + number_text(s) + " of " + data_.comp_ids[i] + " is " + where, hint);
     }
     for (std::size_t i = 0; i < c.molw.size(); ++i) {
       if (!(c.molw[i] <= 0.0)) continue;
@@ -1097,23 +1101,23 @@ class Rules {
   // viscosity by Refutas on mass, pour point, flash point and vapour
   // pressure by their indices on volume) but that the run blends linearly.
   void blending_rules() {
-    for (const std::size_t p : casedata::linear_but_suggested(data_)) {
-      const casedata::PropertyInfo& info = data_.props[p];
+    for (const std::size_t p : rtx::api::linear_but_suggested(data_)) {
+      const rtx::api::PropertyInfo& info = data_.props[p];
       const rtx::BlendIndex index =
-          casedata::suggested_index(info.name).value_or(rtx::BlendIndex::linear);
+          rtx::api::suggested_index(info.name).value_or(rtx::BlendIndex::linear);
       const std::string index_word(rtx::index_name(index));
       std::string hint = "add 'BLEND INDEX = " + info.name + " " + index_word + "'";
-      if (index != rtx::BlendIndex::refutas && info.basis != casedata::Basis::volume)
+      if (index != rtx::BlendIndex::refutas && info.basis != rtx::api::Basis::volume)
         hint += " and 'BLEND BASIS = " + info.name + " VOLUME'";
       add(host_json_place(host_path_, host_text_, "properties", info.name), Severity::note, "C020",
           "host property '" + info.name + "' is blended linearly by " +
-              casedata::basis_name(info.basis) + "; its name suggests the " + index_word + " index",
+              rtx::api::basis_name(info.basis) + "; its name suggests the " + index_word + " index",
           hint + " to the configuration");
     }
   }
 
   void across_crudes() {
-    const casedata::Summary s = casedata::summarize(data_, casedata::configured_flows(data_));
+    const rtx::api::Summary s = rtx::api::summarize(data_, rtx::api::configured_flows(data_));
     for (std::size_t p = 0; p < data_.props.size(); ++p) {
       std::vector<std::size_t> lacking;
       std::size_t giving = 0;
@@ -1205,14 +1209,14 @@ CheckResult check_case(const fs::path& case_dir) {
   }
   const CaseFiles files(case_dir);
   Listener heard(files, host, result.findings);
-  const casedata::LoadResult read = casedata::load_case_data(case_dir, &heard);
+  const rtx::api::Result<rtx::api::CaseData> read = rtx::api::read_case(case_dir, &heard);
   heard.finish();
-  if (!read.data) {
+  if (!read) {
     result.loaded = false;
-    result.error = read.error;
+    result.error = read.message();
     return result;
   }
-  Rules(case_dir, files, host, *read.data, heard, result.findings).run();
+  Rules(case_dir, files, host, *read, heard, result.findings).run();
   sort_findings(result.findings);
   return result;
 }

@@ -19,12 +19,14 @@
 #include "optimize_command.h"
 #include "report_command.h"
 #include "runner.h"
+#include "standard_output.h"
 
 #ifndef RTX_MODULE_PATH
 #define RTX_MODULE_PATH "librtxassay.so"
 #endif
 
 int main(int argc, char** argv) {
+  hostsim::guard_standard_output();
   CLI::App app{"Runs the crude-assay blending module in an emulated host."};
   app.require_subcommand(1);
   hostsim::RunRequest request;
@@ -47,6 +49,6 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : hostsim::kRunNotStarted;
   }
-  if (!run->parsed()) return exit_status;
-  return hostsim::run_case_folder(request, stdout, stderr);
+  if (run->parsed()) exit_status = hostsim::run_case_folder(request, stdout, stderr);
+  return hostsim::finish_standard_output(exit_status, stderr);
 }

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <utility>
 
-#include "case_data.h"
+#include "api/blend.h"
 #include "common/name_table.h"
 
-namespace hostsim::casedata {
+namespace rtx::api {
 namespace {
 
 // A crude's components as the run would weigh them.
@@ -74,13 +74,9 @@ double weighted_index_sum(const std::vector<double>& weights, const std::vector<
   return sum;
 }
 
-double api_of(double sg) {
-  return 141.5 / sg - 131.5;
-}
-
 void set_bulk(WholeCrude& w, double volume, double mass, double mole) {
   w.sg = mass / volume;
-  w.api = api_of(w.sg);
+  w.api = api_of_sg(w.sg);
   w.mw = mass / mole;
 }
 
@@ -233,4 +229,4 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
   return s;
 }
 
-}  // namespace hostsim::casedata
+}  // namespace rtx::api

@@ -1,0 +1,127 @@
+// A case as the library sees it: the host's data (host.json), the
+// configuration (assaycfg.ini, blendcfg.ini) and each active blend entry's
+// crude, all read by the module's own readers.
+//
+// Units: flows in the configuration's flow units (FLOW UNITS, as given);
+// volume percents 0..100 of the crude; SG relative to water at 60 °F; MW in
+// kg/kmol; API in degrees; VLSTD the host's standard liquid molar volume
+// (m3/kmol); property values in whatever unit the assay gives them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/result.h"
+#include "common/basis.h"
+#include "common/blend_index.h"
+#include "common/limits.h"
+#include "common/read_observer.h"
+
+namespace rtx::api {
+
+using rtx::Basis;
+using rtx::BlendIndex;
+using rtx::by_basis;
+inline constexpr int kMaxCrudeList = static_cast<int>(rtx::kMaxCruds);       // crude-list entries
+inline constexpr int kMaxEntries = static_cast<int>(rtx::kMaxBlend);         // blend entries
+inline constexpr int kMaxComponents = static_cast<int>(rtx::kMaxComps);      // host components
+inline constexpr int kMaxProperties = static_cast<int>(rtx::kMaxProps) - 3;  // host properties
+
+// ---- the host's data (host.json) ----------------------------------------
+
+struct Component {
+  std::string id;  // 1 to 8 printable ASCII characters
+  bool pseudo = false;
+  double sg = 0.0, mw = 0.0, api = 0.0, vlstd = 0.0;  // the host's values
+  std::optional<double> nbp;  // normal boiling point, K (optional in host.json)
+};
+
+struct Stream {
+  std::string name;
+  bool has_curves = false;
+  // curves[p][i]: property p (host order) at pseudocomponent i
+  // (pseudocomponent order); only when has_curves.
+  std::vector<std::vector<double>> curves;
+};
+
+struct Block {
+  std::string name;
+  std::vector<std::string> outlets;  // stream names; outlet 1 first
+};
+
+struct HostData {
+  int history_unit = 7;
+  std::vector<std::string> properties;  // petroleum property names, host order
+  std::vector<Component> components;    // host order
+  std::vector<Block> blocks;
+  std::vector<Stream> streams;
+  // Parameter areas by component number (index 0 is component 1).
+  std::vector<double> liqdens_sg, liqdens_api, liqdens_vlstd, critprop_mw;
+};
+
+// Reads a host.json. Status invalid (with file and key) for a file that
+// breaks its schema, not_found for one that cannot be opened.
+Result<HostData> read_host(const std::filesystem::path& host_json);
+
+// ---- the configuration and the crudes, as the readers read them ---------
+
+// How the configuration blends one host property.
+struct PropertyInfo {
+  std::string name;  // host petroleum property, e.g. "SULFUR"
+  Basis basis = Basis::mass;
+  std::string index = "linear";  // blending index: index_text() of index_of_text(index)
+};
+
+// One active blend entry (flow above 0) and its crude as the assay reader
+// stored it.
+struct CrudeData {
+  int entry = 0;         // blend entry number 1..50
+  int list_entry = 0;    // the crude-list entry it resolved to, 1..200; 0: none
+  std::string name;      // crude name from the crude list (blank when it has none)
+  std::string file;      // assay file as configured
+  double flow = 0.0;     // configured volume flow of the entry
+  bool read_ok = false;  // its reader succeeded
+  // Per host component, in host order (index 0 = first component); NaN
+  // where the assay gives no value.
+  std::vector<double> vpct, spgr, molw;
+  std::vector<std::vector<double>> props;  // [property][component], NaN = none
+};
+
+struct CaseData {
+  HostData host;                         // the host's data as read
+  std::vector<std::string> comp_ids;     // host component ids, host order
+  std::vector<bool> pseudo;              // true for pseudocomponents
+  std::vector<double> host_sg, host_mw;  // the host's values before the run
+  std::vector<PropertyInfo> props;       // host petroleum properties, host order
+  std::vector<CrudeData> crudes;         // active entries, entry order
+  double total_flow = 0.0;               // TOTAL FLOW of the configuration
+  std::string flow_units;
+  bool config_found = false;  // assaycfg.ini or blendcfg.ini exists
+  bool config_ok = false;     // read without errors: a run would go on to the assays
+  std::string assay_format;   // "PRJ" for the sectioned form
+  std::string blend_block, blend_stream, comp_basis, report_format;
+};
+
+// Reads a case folder: CASE/host.json, then the module's configuration
+// reader and, for each active entry, its assay reader, with every file
+// name resolved against the folder (the process's working folder is never
+// changed). `observer` (may be null) hears every finding of the readers,
+// during the call only. Nothing is written. A case whose configuration or
+// assays do not read cleanly is still a value (config_ok, read_ok); a
+// failure is a host.json that cannot be read or a case too large.
+// Safe to call from several threads at once.
+Result<CaseData> read_case(const std::filesystem::path& case_dir,
+                           rtx::ReadObserver* observer = nullptr);
+
+// As above with the host's data given instead of CASE/host.json; `folder`
+// holds the configuration files and the assays.
+Result<CaseData> read_case(const HostData& host, const std::filesystem::path& folder,
+                           rtx::ReadObserver* observer = nullptr);
+
+// The flows of the data's crudes, in crude order.
+std::vector<double> configured_flows(const CaseData& data);
+
+}  // namespace rtx::api

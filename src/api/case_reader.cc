@@ -1,0 +1,270 @@
+// Reading a case's crudes through the module's own readers, against the
+// emulated host: the host's data is loaded into it, its file services
+// resolve the configuration's names in the case folder, and what the
+// readers stored is taken out of the property store.
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "api/blend.h"
+#include "api/case_data.h"
+#include "assay/property_store.h"
+#include "driver/run_steps.h"
+#include "driver/run_storage.h"
+#include "host/host.h"
+#include "host/plex_access.h"
+#include "host_json.h"
+#include "hostsim.h"
+
+namespace rtx::api {
+namespace {
+
+namespace fs = std::filesystem;
+using rtx::Int;
+using rtx::Real;
+using rtx::driver::RunStorage;
+
+// The readers, the property store and the emulated host hold their state
+// per process: one case is read at a time. The lock is the one piece of
+// shared state of the API and goes when they hold it per case.
+std::mutex& reader_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The emulated host's working folder for as long as this lives.
+class HostFolder {
+ public:
+  explicit HostFolder(const fs::path& dir) : old_(hostsim::current_working_folder()) {
+    hostsim::set_working_folder(dir.empty() ? std::string(".") : dir.string());
+  }
+  ~HostFolder() { hostsim::set_working_folder(old_); }
+  HostFolder(const HostFolder&) = delete;
+  HostFolder& operator=(const HostFolder&) = delete;
+
+ private:
+  std::string old_;
+};
+
+std::string trimmed(std::string_view text) {
+  return std::string(rtx::trim_right(rtx::trim_left(text)));
+}
+
+Basis basis_of_slot(const RunStorage& rs, Int slot) {
+  switch (rs.store.registry.basis(rtx::store::Prop(slot))) {
+    case rtx::store::Basis::volume:
+      return Basis::volume;
+    case rtx::store::Basis::mole:
+      return Basis::mole;
+    default:
+      break;
+  }
+  return Basis::mass;
+}
+
+Int property_slot(const RunStorage& rs, std::string_view name) {
+  const std::optional<rtx::store::Prop> p = rs.store.registry.find(name);
+  return p ? p->n : 0;
+}
+
+// The values of one property of a crude slot, NaN where the store holds
+// none (a property never stored, or the missing-value mark).
+std::vector<double> stored_row(const RunStorage& rs, Int slot, Int prop) {
+  std::vector<double> row(static_cast<std::size_t>(rs.NCOMP), NAN);
+  if (prop == 0) return row;
+  for (Int i = 1; i <= rs.NCOMP; ++i) {
+    const std::optional<Real> v = rs.store.values.get(
+        rtx::store::Slot(slot), rtx::store::Comp(rs.COMP_ID[i - 1]), rtx::store::Prop(prop));
+    if (v && *v != rtx::kMissingValue) row[i - 1] = *v;
+  }
+  return row;
+}
+
+Basis basis_of_rule(rtx::RuleBasis basis) {
+  switch (basis) {
+    case rtx::RuleBasis::volume:
+      return Basis::volume;
+    case rtx::RuleBasis::mole:
+      return Basis::mole;
+    case rtx::RuleBasis::mass:
+      break;
+  }
+  return Basis::mass;
+}
+
+// The basis and index the configuration's blending rules give each
+// property (property j of the run is props[j - 4]).
+void take_rules(const RunStorage& rs, CaseData& data) {
+  for (std::size_t p = 0; p < data.props.size(); ++p) {
+    const rtx::PropertyRule& rule = rs.RULES.of[p + 3];
+    if (rule.basis) data.props[p].basis = basis_of_rule(*rule.basis);
+    data.props[p].index = index_text(rule.index_or_linear());
+  }
+}
+
+void take_settings(const RunStorage& rs, CaseData& data) {
+  data.total_flow = rs.BLEND_FLOW;
+  data.flow_units = trimmed(rs.FLOW_UNITS.view());
+  data.assay_format = trimmed(rs.ASSAYFMT.view());
+  data.blend_block = trimmed(rs.BLEND_BLOCK.view());
+  data.blend_stream = trimmed(rs.BLEND_STREAM.view());
+  data.comp_basis = trimmed(rs.COMP_BASIS.view());
+  data.report_format = trimmed(rs.PRNT.view());
+}
+
+void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
+  rs.store.values.create();
+  const Int vpct = property_slot(rs, "VPCT"), spgr = property_slot(rs, "SPGR"),
+            molw = property_slot(rs, "MOLW");
+  std::vector<Int> slots;
+  for (std::size_t p = 0; p < data.props.size(); ++p)
+    slots.push_back(property_slot(rs, data.props[p].name));
+  for (Int k = 1; k <= rtx::kMaxBlend; ++k) {
+    if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
+    CrudeData crude;
+    crude.entry = static_cast<int>(k);
+    const Int index = rs.CRINDX[k - 1];
+    crude.list_entry = index >= 1 && index <= rtx::kMaxCruds ? static_cast<int>(index) : 0;
+    crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
+    crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
+    crude.flow = rs.CRFLOW[k - 1];
+    crude.read_ok = rtx::driver::read_assay(rs, k, 0, observer) >= 0;
+    crude.vpct = stored_row(rs, k, vpct);
+    crude.spgr = stored_row(rs, k, spgr);
+    crude.molw = stored_row(rs, k, molw);
+    for (Int slot : slots) crude.props.push_back(stored_row(rs, k, slot));
+    data.crudes.push_back(std::move(crude));
+  }
+  rs.store.values.release();
+}
+
+HostData host_data_of(const hostsim::CaseModel& m) {
+  HostData h;
+  h.history_unit = static_cast<int>(m.history_unit);
+  h.properties = m.properties;
+  for (const hostsim::Component& c : m.components)
+    h.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd, c.nbp});
+  for (const hostsim::Block& b : m.blocks) h.blocks.push_back({b.name, b.outlets});
+  for (const hostsim::Stream& s : m.streams) h.streams.push_back({s.name, s.has_curves, s.curves});
+  h.liqdens_sg = m.liqdens_sg;
+  h.liqdens_api = m.liqdens_api;
+  h.liqdens_vlstd = m.liqdens_vlstd;
+  h.critprop_mw = m.critprop_mw;
+  return h;
+}
+
+hostsim::CaseModel case_model_of(const HostData& h) {
+  hostsim::CaseModel m;
+  m.history_unit = h.history_unit;
+  m.properties = h.properties;
+  for (const Component& c : h.components)
+    m.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd, c.nbp});
+  for (const Block& b : h.blocks) m.blocks.push_back({b.name, b.outlets});
+  for (const Stream& s : h.streams) m.streams.push_back({s.name, s.has_curves, s.curves});
+  m.liqdens_sg = h.liqdens_sg;
+  m.liqdens_api = h.liqdens_api;
+  m.liqdens_vlstd = h.liqdens_vlstd;
+  m.critprop_mw = h.critprop_mw;
+  return m;
+}
+
+// The readers on the case now loaded in the emulated host; `where` names
+// the host's data in messages.
+Result<CaseData> read_loaded_case(const HostData& host, const std::string& where,
+                                  ReadObserver* observer) {
+  auto rs = std::make_unique<RunStorage>();
+  rs->NCOMP = rtx::RTX_PLEXPAR("NCC");
+  rs->NH = rtx::RTX_PLEXPAR("NH");
+  rs->NPROP = rtx::RTX_PLEXPAR("NPROP") + 3;
+  if (!rtx::driver::counts_fit(*rs)) {
+    return Result<CaseData>::failure(
+        Status::too_large,
+        where + ": " + std::to_string(host.components.size()) + " components and " +
+            std::to_string(host.properties.size()) + " properties; the module takes at most " +
+            std::to_string(rtx::kMaxComps) + " and " + std::to_string(rtx::kMaxProps - 3));
+  }
+  rtx::driver::read_component_list(*rs);
+  rtx::driver::read_property_list(*rs);
+  rtx::driver::register_properties(*rs);
+
+  CaseData data;
+  data.host = host;
+  for (const Component& c : host.components) {
+    data.comp_ids.push_back(c.id);
+    data.pseudo.push_back(c.pseudo);
+    data.host_sg.push_back(c.sg);
+    data.host_mw.push_back(c.mw);
+  }
+  for (Int j = 4; j <= rs->NPROP; ++j) {
+    PropertyInfo info_j;
+    info_j.name = host.properties[static_cast<std::size_t>(j - 4)];
+    info_j.basis = basis_of_slot(*rs, j);
+    data.props.push_back(info_j);
+  }
+
+  rs->LUN_CFG = rtx::host::lun_get();
+  data.config_found = rtx::driver::a_config_file_exists(*rs);
+  Int info = 10;  // as the module is called
+  if (data.config_found) {
+    rs->IERROR = 0;
+    info = rtx::driver::read_configuration(*rs, info, observer);
+    rtx::driver::set_report_switches(*rs);
+  }
+  rtx::host::lun_free(rs->LUN_CFG);
+  if (data.config_found) {
+    data.config_ok = rs->IERROR == 0 && info >= 0;
+    take_settings(*rs, data);
+    take_rules(*rs, data);
+    read_entries(*rs, data, observer);
+  }
+  return Result<CaseData>::success(std::move(data));
+}
+
+Result<CaseData> read_case_with(const HostData& host, const hostsim::CaseModel& model,
+                                const fs::path& folder, const std::string& where,
+                                ReadObserver* observer) {
+  const std::lock_guard<std::mutex> hold(reader_lock());
+  const HostFolder in_folder(folder);
+  hostsim::load_case(model);
+  Result<CaseData> r = read_loaded_case(host, where, observer);
+  hostsim::clear_captured();
+  return r;
+}
+
+}  // namespace
+
+Result<HostData> read_host(const fs::path& host_json) {
+  hostsim::CaseModel model;
+  std::string error;
+  if (!hostsim::load_host_json(host_json.string(), model, error)) {
+    std::error_code ec;
+    const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+    return Result<HostData>::failure(status, error);
+  }
+  return Result<HostData>::success(host_data_of(model));
+}
+
+Result<CaseData> read_case(const fs::path& case_dir, ReadObserver* observer) {
+  const fs::path host_json = case_dir / "host.json";
+  hostsim::CaseModel model;
+  std::string error;
+  if (!hostsim::load_host_json(host_json.string(), model, error)) {
+    std::error_code ec;
+    const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+    return Result<CaseData>::failure(status, error);
+  }
+  return read_case_with(host_data_of(model), model, case_dir, host_json.string(), observer);
+}
+
+Result<CaseData> read_case(const HostData& host, const fs::path& folder, ReadObserver* observer) {
+  return read_case_with(host, case_model_of(host), folder, "the host's data", observer);
+}
+
+std::vector<double> configured_flows(const CaseData& data) {
+  std::vector<double> flows;
+  for (const CrudeData& c : data.crudes) flows.push_back(c.flow);
+  return flows;
+}
+
+}  // namespace rtx::api

@@ -1,0 +1,18 @@
+// The library's public C++ API: what the tools and the Python binding use
+// of the module. One include gives all of it:
+//
+//   result.h     Result<T> and Status: every call returns one, none throws
+//   case_data.h  a case's host data, configuration and crudes, read by the
+//                module's own readers (read_host, read_case)
+//   blend.h      the blend of given flows, per component and whole crude
+//                (summarize), blending indices, API gravity
+//
+// The readers' findings (file, line, column of every line a reader skips
+// or misreads) reach a caller through rtx::ReadObserver, passed to
+// read_case. No call keeps state between calls or changes the process's
+// working folder; calls for different cases may run in different threads.
+#pragma once
+
+#include "api/blend.h"
+#include "api/case_data.h"
+#include "api/result.h"
