@@ -42,7 +42,8 @@ TEST(ImportRecords, EverySharedRecordImportsWithinTheClosureTolerances) {
   testsupport::TempDir dir("import-records");
   const char* const ids[] = {"EX00003", "EX00006", "EX00009", "EX00011", "EX00016", "EX00022",
                              "EX00052", "EC00507", "EC00523", "EC00736", "NO00001", "NO00002"};
-  std::printf("%-8s %-22s %9s %9s %9s %9s %9s\n", "record", "crude", "yield", "SG %", "S %", "API", "S whole %");
+  std::printf("%-8s %-22s %9s %9s %9s %9s %9s\n", "record", "crude", "yield", "SG %", "S %", "API",
+              "S whole %");
   for (const char* id : ids) {
     const std::string c = dir.path() + "/" + id;
     const auto r = run_host({"new-case", c, "--record", record(id)});
@@ -60,8 +61,9 @@ TEST(ImportRecords, EverySharedRecordImportsWithinTheClosureTolerances) {
       EXPECT_LE(sg, 0.001) << id;
       EXPECT_LE(s, 0.01) << id;
       EXPECT_LE(api, 1.0) << id;
-      std::printf("%-8s %-22s %9.2g %9.2g %9.2g %9.3f %9.3f\n", id, j["crude"].get<std::string>().c_str(), yield,
-                  100 * sg, 100 * s, api, 100 * worst(j, "SULFUR wt %", true, false));
+      std::printf("%-8s %-22s %9.2g %9.2g %9.2g %9.3f %9.3f\n", id,
+                  j["crude"].get<std::string>().c_str(), yield, 100 * sg, 100 * s, api,
+                  100 * worst(j, "SULFUR wt %", true, false));
     } else {
       const double sg = worst(j, "SG", true, false);
       EXPECT_LE(sg, 0.005) << id;
@@ -69,8 +71,10 @@ TEST(ImportRecords, EverySharedRecordImportsWithinTheClosureTolerances) {
       if (has_sulfur) {
         EXPECT_LE(worst(j, "SULFUR wt %", true, false), 0.005) << id;
       }
-      std::printf("%-8s %-22s %9s %9.2g %9s %9s %9s\n", id, j["crude"].get<std::string>().c_str(), "-", 100 * sg,
-                  "-", "-", has_sulfur ? std::to_string(100 * worst(j, "SULFUR wt %", true, false)).c_str() : "none");
+      std::printf(
+          "%-8s %-22s %9s %9.2g %9s %9s %9s\n", id, j["crude"].get<std::string>().c_str(), "-",
+          100 * sg, "-", "-",
+          has_sulfur ? std::to_string(100 * worst(j, "SULFUR wt %", true, false)).c_str() : "none");
     }
   }
 }
@@ -78,10 +82,11 @@ TEST(ImportRecords, EverySharedRecordImportsWithinTheClosureTolerances) {
 TEST(NewCase, FromTwoRecordsRunsChecksReportsAndOptimises) {
   testsupport::TempDir dir("import-new-case");
   const std::string c = dir.path() + "/case";
-  const auto made = run_host({"new-case", c, "--record", record("EX00009"), "--record", record("EC00507"),
-                              "--flows", "70", "30"});
+  const auto made = run_host({"new-case", c, "--record", record("EX00009"), "--record",
+                              record("EC00507"), "--flows", "70", "30"});
   ASSERT_EQ(made.rc, 0) << made.out << made.err;
-  EXPECT_NE(made.out.find("Brent Blend (" + record("EX00009") + "): shaped on its cut table, closure passed"),
+  EXPECT_NE(made.out.find("Brent Blend (" + record("EX00009") +
+                          "): shaped on its cut table, closure passed"),
             std::string::npos);
   EXPECT_NE(read_file(c + "/blendcfg.ini").find("CRUDE 1 FLOW RATE = 70\n"), std::string::npos);
   const auto check = run_host({"check", c});
@@ -92,10 +97,12 @@ TEST(NewCase, FromTwoRecordsRunsChecksReportsAndOptimises) {
   EXPECT_EQ(run.out.rfind("outcome: completed\n", 0), 0u) << run.out;
   const auto report = run_host({"report", c});
   EXPECT_EQ(report.rc, 0) << report.err;
-  testsupport::write_file(dir.path() + "/spec", "TOTAL FLOW = 100\nOBJECTIVE = MOST 'Brent Blend'\n"
-                                                "CRUDE MIN SHARE = 'Alaska North Slope' 0.25\n"
-                                                "LIMIT = SULFUR <= 1.0\nLIMIT = POUR <= 30\n");
-  const auto opt = run_host({"optimize", c, "--spec", dir.path() + "/spec", "--out", dir.path() + "/blend.ini"});
+  testsupport::write_file(dir.path() + "/spec",
+                          "TOTAL FLOW = 100\nOBJECTIVE = MOST 'Brent Blend'\n"
+                          "CRUDE MIN SHARE = 'Alaska North Slope' 0.25\n"
+                          "LIMIT = SULFUR <= 1.0\nLIMIT = POUR <= 30\n");
+  const auto opt =
+      run_host({"optimize", c, "--spec", dir.path() + "/spec", "--out", dir.path() + "/blend.ini"});
   EXPECT_EQ(opt.rc, 0) << opt.out << opt.err;
   EXPECT_NE(opt.out.find("round trip: passed"), std::string::npos) << opt.out;
 }
@@ -106,14 +113,16 @@ TEST(NewCase, RefusesAnOccupiedFolderAndWritesNothingForABadRecord) {
   testsupport::write_file(dir.path() + "/x", "");
   const auto again = run_host({"new-case", dir.path(), "--record", record("EX00009")});
   EXPECT_EQ(again.rc, 2);
-  EXPECT_EQ(again.err, "assay-host new-case: " + dir.path() + ": exists and is not an empty folder; new-case "
-                       "writes a new case\n");
+  EXPECT_EQ(again.err, "assay-host new-case: " + dir.path() +
+                           ": exists and is not an empty folder; new-case "
+                           "writes a new case\n");
   testsupport::write_file(dir.path() + "/bad.json", "{\"sub_samples\": []}");
-  const auto bad = run_host({"new-case", dir.path() + "/c", "--record", record("EX00009"), "--record",
-                             dir.path() + "/bad.json"});
+  const auto bad = run_host({"new-case", dir.path() + "/c", "--record", record("EX00009"),
+                             "--record", dir.path() + "/bad.json"});
   EXPECT_EQ(bad.rc, 2);
-  EXPECT_EQ(bad.err, "assay-host new-case: " + dir.path() + "/bad.json: sub_samples: empty: the record holds no "
-                     "sample\n");
+  EXPECT_EQ(bad.err, "assay-host new-case: " + dir.path() +
+                         "/bad.json: sub_samples: empty: the record holds no "
+                         "sample\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/c"));
   std::size_t left = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++left;
@@ -127,7 +136,8 @@ TEST(Import, IntoACaseWritesTheAssayAndPrintsTheCrudeListLines) {
   ASSERT_EQ(run_host({"new-case", c, "--record", record("EX00003")}).rc, 0);
   const auto r = run_host({"import", record("EX00052"), "--case", c, "--name", "Zakum"});
   ASSERT_EQ(r.rc, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("written: " + c + "/zakum.tbl\n"
+  EXPECT_NE(r.out.find("written: " + c +
+                       "/zakum.tbl\n"
                        "crude-list lines to add (n: a free crude-list number, 1 to 200):\n"
                        "CRUDE NAME n = Zakum\nCRUDE FILE n = zakum.tbl\n"),
             std::string::npos)
@@ -139,10 +149,13 @@ TEST(Import, IntoACaseWritesTheAssayAndPrintsTheCrudeListLines) {
 TEST(Import, RefusesACaseWithoutBoilingPointsAndWritesNothing) {
   testsupport::TempDir dir("import-refused");
   const std::string c = std::string(RTX_SOURCE_DIR) + "/examples/two-crudes";
-  const auto r = run_host({"import", record("EX00003"), "--case", c, "--out", dir.path() + "/a.tbl"});
+  const auto r =
+      run_host({"import", record("EX00003"), "--case", c, "--out", dir.path() + "/a.tbl"});
   EXPECT_EQ(r.rc, 2);
-  EXPECT_EQ(r.err, "assay-host import: " + c + "/host.json: components[4].nbp: missing: pseudocomponent PC100F "
-                   "has no normal boiling point (K), and import needs one per pseudocomponent\n");
+  EXPECT_EQ(r.err,
+            "assay-host import: " + c +
+                "/host.json: components[4].nbp: missing: pseudocomponent PC100F "
+                "has no normal boiling point (K), and import needs one per pseudocomponent\n");
   EXPECT_FALSE(testsupport::file_exists(dir.path() + "/a.tbl"));
 }
 
@@ -157,8 +170,9 @@ TEST(Import, AClosureThatFailsWritesNoAssayAndExitsOne) {
   const auto r = run_host({"import", dir.path() + "/s.csv", "--case", c});
   EXPECT_EQ(r.rc, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("FAILS"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "assay-host import: " + dir.path() + "/s.csv: the closure fails (see the table); the assay is "
-                   "not written\n");
+  EXPECT_EQ(r.err, "assay-host import: " + dir.path() +
+                       "/s.csv: the closure fails (see the table); the assay is "
+                       "not written\n");
   EXPECT_FALSE(testsupport::file_exists(c + "/s.tbl"));
 }
 

@@ -50,8 +50,8 @@ TEST(ImportUnits, ConversionsAndCorrelationsMatchPublishedValues) {
       {"95 % as a fraction", *fraction(95.0, "%"), 0.95, 1e-12},
       // API MPMS 11.1 Table 54A: crude of 850 kg/m3 at 15 °C, VCF at 30 °C 0.9872.
       {"Table 54A, 850 kg/m3 at 30 °C", density_at(850.0, 288.15, 303.15) / 850.0, 0.9872, 2e-4},
-      {"Table 54A, back to 15 °C", density_at(density_at(850.0, 288.15, 303.15), 303.15, 288.15), 850.0,
-       1e-6},
+      {"Table 54A, back to 15 °C", density_at(density_at(850.0, 288.15, 303.15), 303.15, 288.15),
+       850.0, 1e-6},
       // Watson K of n-decane (Tb 447.3 K, SG 0.7342) is 12.7.
       {"Watson K of n-decane", watson_k(447.3, 0.7342), 12.67, 0.01},
       {"SG at that K", sg_of_watson(447.3, watson_k(447.3, 0.7342)), 0.7342, 1e-12},
@@ -146,33 +146,43 @@ TEST(ImportRecord, MalformedRecordsAreRefusedWithFileAndJsonPath) {
   const std::vector<Case> cases = {
       {"missing unit", curve + "1/fraction/unit", nullptr,
        at + "[1].fraction.unit: missing: a value without its unit"},
-      {"unknown unit", curve + "1/fraction/unit", "pct", at + "[1].fraction.unit: 'pct' is not a unit of fraction"},
-      {"temperature unit for a density", "/sub_samples/0/physical_properties/densities/0/density/unit", "C",
-       "r.json: sub_samples[0].physical_properties.densities[0].density.unit: 'C' is not a unit of density"},
+      {"unknown unit", curve + "1/fraction/unit", "pct",
+       at + "[1].fraction.unit: 'pct' is not a unit of fraction"},
+      {"temperature unit for a density",
+       "/sub_samples/0/physical_properties/densities/0/density/unit", "C",
+       "r.json: sub_samples[0].physical_properties.densities[0].density.unit: 'C' is not a unit of "
+       "density"},
       {"non-monotone curve", curve + "2/vapor_temp/value", 250,
-       at + "[2].vapor_temp.value: the curve's temperatures must rise: 250 C does not follow the point before"},
+       at + "[2].vapor_temp.value: the curve's temperatures must rise: 250 C does not follow the "
+            "point before"},
       {"falling fraction", curve + "2/fraction/value", 40,
        at + "[2].fraction.value: a cumulative curve cannot fall: 40 % is below the point before"},
-      {"fraction over 100 %", curve + "2/fraction/value", 101, at + "[2].fraction.value: 101 % is outside 0 to 100 %"},
-      {"NaN as text", curve + "0/vapor_temp/value", "NaN", at + "[0].vapor_temp.value: 'NaN' is not a number"},
+      {"fraction over 100 %", curve + "2/fraction/value", 101,
+       at + "[2].fraction.value: 101 % is outside 0 to 100 %"},
+      {"NaN as text", curve + "0/vapor_temp/value", "NaN",
+       at + "[0].vapor_temp.value: 'NaN' is not a number"},
       {"below absolute zero", curve + "0/vapor_temp/value", -300,
        at + "[0].vapor_temp.value: -300 C is not above absolute zero"},
       {"negative yield", "/sub_samples/1/cut_volume/value", -1.2,
        "r.json: sub_samples[1].cut_volume.value: the yield -1.2 % is negative"},
       {"yields over 100 %", "/sub_samples/2/cut_volume/value", 60.0,
-       "r.json: the cut yields add to 110.000 vol %, not 100: refused (more than 0.5 % off; --normalize "
+       "r.json: the cut yields add to 110.000 vol %, not 100: refused (more than 0.5 % off; "
+       "--normalize "
        "scales them to 100 and says so)"},
       {"cut without a yield", "/sub_samples/2/cut_volume", nullptr,
        "r.json: sub_samples[2].cut_volume: missing: a cut without its yield"},
       {"a gap in the cut table", "/sub_samples/2/metadata/boiling_point_range/min_value", 600.0,
-       "r.json: sub_samples[2].metadata.boiling_point_range: the cut does not start where the cut below it "
+       "r.json: sub_samples[2].metadata.boiling_point_range: the cut does not start where the cut "
+       "below it "
        "(sub_samples[1]) ends: the cut table must be contiguous"},
       {"a dynamic viscosity without a density", "/sub_samples/0/physical_properties",
        json::parse(R"({"dynamic_viscosities": [{"viscosity": {"value": 12, "unit": "mPa.s"},
                                                 "ref_temp": {"value": 15, "unit": "C"}}]})"),
-       "r.json: sub_samples[0].physical_properties.dynamic_viscosities[0].viscosity: a dynamic viscosity "
+       "r.json: sub_samples[0].physical_properties.dynamic_viscosities[0].viscosity: a dynamic "
+       "viscosity "
        "needs the sample's density, and it gives none"},
-      {"no sample", "/sub_samples", json::array(), "r.json: sub_samples: empty: the record holds no sample"},
+      {"no sample", "/sub_samples", json::array(),
+       "r.json: sub_samples: empty: the record holds no sample"},
   };
   for (const Case& c : cases) {
     json r = base_record();
@@ -189,7 +199,8 @@ TEST(ImportRecord, MalformedRecordsAreRefusedWithFileAndJsonPath) {
   bare["sub_samples"] = json::array({bare["sub_samples"][0]});
   bare["sub_samples"][0].erase("distillation_data");
   EXPECT_EQ(refusal(bare),
-            "r.json: sub_samples[0].distillation_data: no distillation curve and no cut table: nothing to "
+            "r.json: sub_samples[0].distillation_data: no distillation curve and no cut table: "
+            "nothing to "
             "characterize");
   EXPECT_EQ(refusal(json::parse("[1, 2]")), "r.json: (the record): must be an object");
   try {
@@ -210,8 +221,10 @@ TEST(ImportRecord, RangesAndBoundsAreTakenAndNoted) {
   EXPECT_NEAR(a.whole.pour_k, 258.15, 1e-9);
   EXPECT_NEAR(a.whole.flash_k, 263.15, 1e-9);
   ASSERT_EQ(a.notes.size(), 2u);
-  EXPECT_EQ(a.notes[1], "sub_samples[0].physical_properties.flash_point.measurement: only a upper bound, -10 C, "
-                        "taken as the value");
+  EXPECT_EQ(
+      a.notes[1],
+      "sub_samples[0].physical_properties.flash_point.measurement: only a upper bound, -10 C, "
+      "taken as the value");
   // The density at 60 °F from 0.876 g/cm3 at 15.6 °C, and the cut's at 60 °F exactly.
   EXPECT_NEAR(a.whole.sg, 0.876 / 0.999016, 1e-4);
   EXPECT_NEAR(a.cuts[0].values.sg, 800.0 / kWaterAt60F, 1e-9);
@@ -219,7 +232,8 @@ TEST(ImportRecord, RangesAndBoundsAreTakenAndNoted) {
 }
 
 const char* const kSheet =
-    "\xEF\xBB\xBFname,from (C),to (C),yield (wt%),density (kg/m3),sulfur (wt%),visc 40C (cSt),pour (C)\r\n"
+    "\xEF\xBB\xBFname,from (C),to (C),yield (wt%),density (kg/m3),sulfur (wt%),visc 40C (cSt),pour "
+    "(C)\r\n"
     "Whole crude,,,,870,1.8,,\r\n"
     "\"Naphtha, full range\",,150,20,720,0.05,0.6,\r\n"
     "# a comment line\r\n"
@@ -275,19 +289,25 @@ TEST(ImportSheet, BadSheetsAreRefusedWithLineAndColumn) {
       {"unknown unit", "name,from (C),to (C),yield (vol%),density (lb/gal)\n",
        "s.csv: line 1, column 'density (lb/gal)': 'lb/gal' is not a unit of this column"},
       {"unknown column", "name,from (C),to (C),yield (vol%),colour\n",
-       "s.csv: line 1, column 'colour': not a column of an assay sheet (name, from, to, yield, density, sg, api, "
+       "s.csv: line 1, column 'colour': not a column of an assay sheet (name, from, to, yield, "
+       "density, sg, api, "
        "sulfur, nitrogen, visc <temperature>, pour, flash)"},
-      {"no yield column", "name,from (C),to (C)\n", "s.csv: line 1: the header has no 'yield' column"},
+      {"no yield column", "name,from (C),to (C)\n",
+       "s.csv: line 1: the header has no 'yield' column"},
       {"negative yield", head + "A,,200,-5,800,1\nB,200,,105,900,2\n",
        "s.csv: line 2, column 'yield (vol%)': the yield -5 is negative"},
       {"a gap", head + "A,,200,40,800,1\nB,250,,60,900,2\n",
-       "s.csv: line 3: the cut does not start where the cut above it ends: cuts follow each other by rising "
+       "s.csv: line 3: the cut does not start where the cut above it ends: cuts follow each other "
+       "by rising "
        "boiling range"},
       {"yields over 100 %", head + "A,,200,45,800,1\nB,200,,60,900,2\n",
-       "s.csv: the cut yields add to 105.000 vol %, not 100: refused (more than 0.5 % off; --normalize scales "
+       "s.csv: the cut yields add to 105.000 vol %, not 100: refused (more than 0.5 % off; "
+       "--normalize scales "
        "them to 100 and says so)"},
-      {"an open quote", head + "\"A,,200,40,800,1\n", "s.csv: line 2: a quoted field is not closed"},
-      {"too many fields", head + "A,,200,40,800,1,7\n", "s.csv: line 2: more fields than the header has columns"},
+      {"an open quote", head + "\"A,,200,40,800,1\n",
+       "s.csv: line 2: a quoted field is not closed"},
+      {"too many fields", head + "A,,200,40,800,1,7\n",
+       "s.csv: line 2: more fields than the header has columns"},
   };
   for (const Case& c : cases) EXPECT_EQ(sheet_refusal(c.text), c.message) << c.what;
   // --normalize takes the 105 % and says so.
@@ -296,7 +316,8 @@ TEST(ImportSheet, BadSheetsAreRefusedWithLineAndColumn) {
   o.normalize = true;
   const Characterized r = characterize(a, standard_slate(), sulfur_target(), o);
   EXPECT_NEAR(r.cut_vol[0], 100.0 * 45.0 / 105.0, 1e-9);
-  EXPECT_EQ(r.notes.front(), "--normalize: the cut yields, adding to 105.000 vol %, are scaled to 100");
+  EXPECT_EQ(r.notes.front(),
+            "--normalize: the cut yields, adding to 105.000 vol %, are scaled to 100");
 }
 
 // Each cut-table record characterized from its whole-crude curve and bulk
@@ -310,16 +331,20 @@ TEST(ImportPrediction, CutTableRecordsFromTheirWholeCrudeAlone) {
   const std::vector<TargetProperty> targets = sulfur_target();
   testsupport::TempDir dir("import-prediction");
   std::string error;
-  ASSERT_TRUE(hostsim::save_host_json(dir.path() + "/host.json", standard_case_model(slate, rules), error));
+  ASSERT_TRUE(
+      hostsim::save_host_json(dir.path() + "/host.json", standard_case_model(slate, rules), error));
   const std::string host = testsupport::read_file(dir.path() + "/host.json");
   double sg_err = 0.0, sg_rel = 0.0, s_err = 0.0, s_of_crude = 0.0, y_err = 0.0;
   int n_sg = 0, n_s = 0, n_y = 0;
-  for (const char* id : {"EX00003", "EX00006", "EX00009", "EX00011", "EX00016", "EX00022", "EX00052"}) {
-    const Assay a = read_assay_file(std::string(RTX_SOURCE_DIR) + "/examples/real-crudes/records/" + id + ".json");
+  for (const char* id :
+       {"EX00003", "EX00006", "EX00009", "EX00011", "EX00016", "EX00022", "EX00052"}) {
+    const Assay a = read_assay_file(std::string(RTX_SOURCE_DIR) + "/examples/real-crudes/records/" +
+                                    id + ".json");
     Options o;
     o.use_cuts = false;
     const Characterized r = characterize(a, slate, targets, o);
-    const Closure c = closure_of(a, slate, targets, r, assay_text(a, "X", slate, targets, r), host, rules);
+    const Closure c =
+        closure_of(a, slate, targets, r, assay_text(a, "X", slate, targets, r), host, rules);
     for (const ClosureRow& row : c.rows) {
       if (row.sample == "whole crude") continue;
       const double e = std::abs(row.imported - row.record);
@@ -339,9 +364,11 @@ TEST(ImportPrediction, CutTableRecordsFromTheirWholeCrudeAlone) {
   }
   ASSERT_EQ(n_sg, 49);
   ASSERT_EQ(n_s, 49);
-  std::printf("prediction over %d cuts, mean absolute errors: yield %.2f vol %%, SG %.4f (%.2f %%), "
-              "sulfur %.4f wt %% (%.1f %% of the crude's sulfur)\n",
-              n_sg, y_err / n_y, sg_err / n_sg, 100.0 * sg_rel / n_sg, s_err / n_s, 100.0 * s_of_crude / n_s);
+  std::printf(
+      "prediction over %d cuts, mean absolute errors: yield %.2f vol %%, SG %.4f (%.2f %%), "
+      "sulfur %.4f wt %% (%.1f %% of the crude's sulfur)\n",
+      n_sg, y_err / n_y, sg_err / n_sg, 100.0 * sg_rel / n_sg, s_err / n_s,
+      100.0 * s_of_crude / n_s);
   EXPECT_LT(y_err / n_y, 1.5);
   EXPECT_LT(sg_err / n_sg, 0.04);
   EXPECT_LT(s_err / n_s, 0.25);
