@@ -118,7 +118,7 @@ json base_record() {
 }
 
 std::vector<TargetProperty> sulfur_target() {
-  hostsim::casedata::PropertyInfo info{"SULFUR", hostsim::casedata::Basis::mass, "linear"};
+  rtx::api::PropertyInfo info{"SULFUR", rtx::api::Basis::mass, "linear"};
   return {*target_of(info)};
 }
 
@@ -326,8 +326,7 @@ TEST(ImportSheet, BadSheetsAreRefusedWithLineAndColumn) {
 // kept in the README; the bounds only stop a regression.
 TEST(ImportPrediction, CutTableRecordsFromTheirWholeCrudeAlone) {
   const Slate slate = standard_slate();
-  const std::vector<hostsim::casedata::PropertyInfo> rules = {
-      {"SULFUR", hostsim::casedata::Basis::mass, "linear"}};
+  const std::vector<rtx::api::PropertyInfo> rules = {{"SULFUR", rtx::api::Basis::mass, "linear"}};
   const std::vector<TargetProperty> targets = sulfur_target();
   testsupport::TempDir dir("import-prediction");
   std::string error;

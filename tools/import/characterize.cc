@@ -76,17 +76,17 @@ double blend(const std::vector<double>& weights, const std::vector<double>& valu
   bool any = false;
   for (std::size_t i = 0; i < values.size(); ++i) {
     total += weights[i];
-    const double x = casedata::to_index(index, values[i]);
+    const double x = rtx::api::to_index(index, values[i]);
     if (std::isnan(x)) continue;
     any = true;
     sum += weights[i] * x;
   }
-  return any && total > 0.0 ? casedata::from_index(index, sum / total) : kNone;
+  return any && total > 0.0 ? rtx::api::from_index(index, sum / total) : kNone;
 }
 
 }  // namespace
 
-std::optional<TargetProperty> target_of(const casedata::PropertyInfo& info) {
+std::optional<TargetProperty> target_of(const rtx::api::PropertyInfo& info) {
   const std::string n = upper(info.name);
   TargetProperty t;
   t.name = info.name;
@@ -348,13 +348,13 @@ class Characterizer {
                          ", fitted to the whole-crude density");
   }
 
-  std::vector<double> weights_of(const std::vector<std::size_t>& m, casedata::Basis basis) const {
+  std::vector<double> weights_of(const std::vector<std::size_t>& m, rtx::api::Basis basis) const {
     std::vector<double> w;
     for (std::size_t i : m) {
       const Pseudo& p = out_.pcs[i];
       const double v = p.vpct;
-      w.push_back(basis == casedata::Basis::volume ? v
-                  : basis == casedata::Basis::mass ? v * p.sg
+      w.push_back(basis == rtx::api::Basis::volume ? v
+                  : basis == rtx::api::Basis::mass ? v * p.sg
                                                    : v * p.sg / p.mw);
     }
     return w;

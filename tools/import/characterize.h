@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "api/blend.h"
+#include "api/case_data.h"
 #include "assay_data.h"
-#include "case_data.h"
 
 namespace hostsim::assayimport {
 
@@ -26,7 +27,7 @@ struct TargetProperty {
   std::string name;  // as the host lists it
   Quantity quantity = Quantity::sulfur;
   double visc_temp_k = kNone;  // for a viscosity: the temperature it is taken at
-  casedata::Basis basis = casedata::Basis::mass;
+  rtx::api::Basis basis = rtx::api::Basis::mass;
   std::string index = "linear";
 };
 
@@ -35,7 +36,7 @@ struct TargetProperty {
 // at the °C its name ends in (VISC50, VISC100), POUR... pour point (°C),
 // FLASH... or FLPT... flash point (°C); case ignored. Nothing for another
 // name.
-std::optional<TargetProperty> target_of(const casedata::PropertyInfo& info);
+std::optional<TargetProperty> target_of(const rtx::api::PropertyInfo& info);
 
 // What a sample gives of a property, in the unit import writes; NaN when
 // it gives nothing (a viscosity needs a point at the temperature, or two

@@ -111,11 +111,11 @@ const char* quantity_unit(Quantity q) {
 
 }  // namespace
 
-std::string rule_lines(const std::vector<casedata::PropertyInfo>& rules) {
+std::string rule_lines(const std::vector<rtx::api::PropertyInfo>& rules) {
   std::string out;
-  for (const casedata::PropertyInfo& p : rules) {
-    if (p.basis != casedata::Basis::mass)
-      out += "BLEND BASIS = " + p.name + " " + upper(casedata::basis_name(p.basis)) + "\n";
+  for (const rtx::api::PropertyInfo& p : rules) {
+    if (p.basis != rtx::api::Basis::mass)
+      out += "BLEND BASIS = " + p.name + " " + upper(rtx::api::basis_name(p.basis)) + "\n";
     if (p.index != "linear") out += "BLEND INDEX = " + p.name + " " + upper(p.index) + "\n";
   }
   return out;
@@ -148,7 +148,7 @@ std::string assay_text(const Assay& assay, const std::string& crude_name, const 
 
 Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetProperty>& targets,
                    const Characterized& r, const std::string& text, const std::string& host_json,
-                   const std::vector<casedata::PropertyInfo>& rules) {
+                   const std::vector<rtx::api::PropertyInfo>& rules) {
   ScratchDir scratch;
   write_text(scratch.path() / "host.json", host_json);
   write_text(scratch.path() / "crude.tbl", text);
@@ -156,14 +156,13 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
              "ASSAY DATA FORMAT = HIS1\nCRUDE NAME 1 = IMPORTED\nCRUDE FILE 1 = crude.tbl\n"
              "CRUDE 1 IN BLEND = IMPORTED\nCRUDE 1 FLOW RATE = 1\n" +
                  rule_lines(rules));
-  const casedata::LoadResult loaded = casedata::load_case_data(scratch.path(), nullptr);
-  if (!loaded.data || !loaded.data->config_ok || loaded.data->crudes.size() != 1 ||
-      !loaded.data->crudes[0].read_ok) {
+  const rtx::api::Result<rtx::api::CaseData> loaded = rtx::api::read_case(scratch.path());
+  if (!loaded || !loaded->config_ok || loaded->crudes.size() != 1 || !loaded->crudes[0].read_ok) {
     throw ImportError(a.file +
                       ": the written assay does not read back through the module's reader" +
-                      (loaded.error.empty() ? "" : ": " + loaded.error));
+                      (loaded.message().empty() ? "" : ": " + loaded.message()));
   }
-  const casedata::CaseData& data = *loaded.data;
+  const rtx::api::CaseData& data = *loaded;
   // Host component of each slate entry, and host property of each target.
   std::vector<std::size_t> comp(slate.ids.size());
   for (std::size_t i = 0; i < slate.ids.size(); ++i) {
@@ -197,7 +196,7 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
     for (std::size_t k = 0; k < a.cuts.size(); ++k) {
       const Cut& cut = a.cuts[k];
       const std::vector<std::size_t> m = members_of(a, k, slate);
-      casedata::CaseData masked = data;
+      rtx::api::CaseData masked = data;
       std::vector<bool> in(data.comp_ids.size(), false);
       double yield = 0.0;
       for (std::size_t i : m) {
@@ -207,7 +206,7 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
       for (std::size_t i = 0; i < in.size(); ++i) {
         if (!in[i]) masked.crudes[0].vpct[i] = kNone;
       }
-      const casedata::WholeCrude w = casedata::summarize(masked, {1.0}).crudes[0];
+      const rtx::api::WholeCrude w = rtx::api::summarize(masked, {1.0}).crudes[0];
       const bool judged = r.from_cuts;
       const double record_yield = judged ? r.cut_vol[k] : cut.yield_vol;
       add(row(cut.name, "yield vol %", record_yield, yield, judged ? 0.1 : kNone, false));
@@ -223,7 +222,7 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
       }
     }
   }
-  const casedata::WholeCrude w = casedata::summarize(data, {1.0}).crudes[0];
+  const rtx::api::WholeCrude w = rtx::api::summarize(data, {1.0}).crudes[0];
   const double record_api = std::isnan(a.record_api) ? api_of_sg(a.whole.sg) : a.record_api;
   if (r.from_cuts) {
     double cut_mass = 0.0;

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "api/blend.h"
+#include "api/case_data.h"
 #include "assay_data.h"
-#include "case_data.h"
 #include "characterize.h"
 
 namespace hostsim::assayimport {
@@ -41,7 +42,7 @@ struct Closure {
 Closure closure_of(const Assay& assay, const Slate& slate,
                    const std::vector<TargetProperty>& targets, const Characterized& result,
                    const std::string& text, const std::string& host_json,
-                   const std::vector<casedata::PropertyInfo>& rules);
+                   const std::vector<rtx::api::PropertyInfo>& rules);
 
 // The closure as a table for the terminal, and as JSON.
 std::string closure_table(const Closure& closure);
@@ -50,6 +51,6 @@ std::string closure_json(const Assay& assay, const std::string& crude_name, cons
 
 // The configuration lines of the case's blending rules (BLEND BASIS and
 // BLEND INDEX lines for every property not blended linearly by mass).
-std::string rule_lines(const std::vector<casedata::PropertyInfo>& rules);
+std::string rule_lines(const std::vector<rtx::api::PropertyInfo>& rules);
 
 }  // namespace hostsim::assayimport

@@ -78,14 +78,6 @@ std::optional<double> fraction(double value, std::string_view unit) {
   return std::nullopt;
 }
 
-double api_of_sg(double sg) {
-  return 141.5 / sg - 131.5;
-}
-
-double sg_of_api(double api) {
-  return 141.5 / (api + 131.5);
-}
-
 double density_at(double rho, double from_k, double to_k) {
   constexpr double kK0 = 613.9723, k15 = 288.15;
   const auto vcf = [](double rho15, double dt) {

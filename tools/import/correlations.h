@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "common/gravity.h"
+
 namespace hostsim::assayimport {
 
 // ---- units ----------------------------------------------------------------
@@ -33,8 +35,8 @@ std::optional<double> fraction(double value, std::string_view unit);
 inline constexpr double kWaterAt60F = 999.016;
 inline constexpr double kKelvinAt60F = 288.7055556;  // 60 °F
 
-double api_of_sg(double sg);  // 141.5/SG − 131.5
-double sg_of_api(double api);
+using rtx::api_of_sg;  // 141.5/SG − 131.5, the project's one
+using rtx::sg_of_api;
 
 // The density of a crude at `to_k` from its density at `from_k`, by the
 // volume correction of API MPMS 11.1 (1980) for crude oils (Table 54A):

@@ -14,7 +14,8 @@
 #include <memory>
 #include <sstream>
 
-#include "case_data.h"
+#include "api/blend.h"
+#include "api/case_data.h"
 #include "case_model.h"
 #include "characterize.h"
 #include "closure.h"
@@ -95,10 +96,10 @@ std::string slug_of(const std::string& name) {
 }
 
 // The case's slate: its pseudocomponents by their normal boiling points.
-Slate slate_of(const CaseModel& m, const std::string& host_json) {
+Slate slate_of(const rtx::api::HostData& m, const std::string& host_json) {
   std::vector<std::pair<double, std::string>> pcs;
   for (std::size_t i = 0; i < m.components.size(); ++i) {
-    const Component& c = m.components[i];
+    const rtx::api::Component& c = m.components[i];
     if (!c.pseudo) continue;
     const std::string at = host_json + ": components[" + std::to_string(i) + "].nbp";
     if (!c.nbp) {
@@ -127,10 +128,10 @@ Slate slate_of(const CaseModel& m, const std::string& host_json) {
   return s;
 }
 
-std::vector<TargetProperty> targets_of(const std::vector<casedata::PropertyInfo>& rules,
+std::vector<TargetProperty> targets_of(const std::vector<rtx::api::PropertyInfo>& rules,
                                        std::vector<std::string>& notes) {
   std::vector<TargetProperty> out;
-  for (const casedata::PropertyInfo& p : rules) {
+  for (const rtx::api::PropertyInfo& p : rules) {
     if (std::optional<TargetProperty> t = target_of(p)) {
       out.push_back(*t);
     } else {
@@ -150,7 +151,7 @@ struct Imported {
 
 Imported import_one(const Assay& assay, const std::string& given_name, const Slate& slate,
                     const std::vector<TargetProperty>& targets,
-                    const std::vector<casedata::PropertyInfo>& rules,
+                    const std::vector<rtx::api::PropertyInfo>& rules,
                     const std::string& host_json_text, bool normalize) {
   Imported im;
   im.name = crude_name_of(assay, given_name, im.notes);
@@ -217,10 +218,10 @@ std::string flow_text(double f) {
 }  // namespace
 
 CaseModel standard_case_model(const Slate& slate,
-                              const std::vector<casedata::PropertyInfo>& rules) {
+                              const std::vector<rtx::api::PropertyInfo>& rules) {
   // The slate at Watson K 12 before any run.
   CaseModel m;
-  for (const casedata::PropertyInfo& p : rules) m.properties.push_back(p.name);
+  for (const rtx::api::PropertyInfo& p : rules) m.properties.push_back(p.name);
   for (std::size_t i = 0; i < slate.ids.size(); ++i) {
     Component c;
     c.id = slate.ids[i];
@@ -250,21 +251,20 @@ int run_import(const ImportRequest& req, std::FILE* out, std::FILE* err) {
   try {
     const Assay assay = read_assay_file(req.source);
     const std::string host_json = (fs::path(req.case_dir) / "host.json").string();
-    CaseModel model;
-    std::string error;
-    if (!load_host_json(host_json, model, error)) throw ImportError(error);
-    const Slate slate = slate_of(model, host_json);
-    const casedata::LoadResult loaded = casedata::load_case_data(req.case_dir, nullptr);
-    if (!loaded.data) throw ImportError(loaded.error);
-    if (loaded.data->config_found && !loaded.data->config_ok) {
+    const rtx::api::Result<rtx::api::HostData> host = rtx::api::read_host(host_json);
+    if (!host) throw ImportError(host.message());
+    const Slate slate = slate_of(*host, host_json);
+    const rtx::api::Result<rtx::api::CaseData> loaded = rtx::api::read_case(req.case_dir);
+    if (!loaded) throw ImportError(loaded.message());
+    if (loaded->config_found && !loaded->config_ok) {
       throw ImportError(req.case_dir +
                         ": the case's configuration has errors (assay-host check names them); "
                         "import takes the blending rules from it");
     }
     std::vector<std::string> notes;
-    const std::vector<TargetProperty> targets = targets_of(loaded.data->props, notes);
-    Imported im = import_one(assay, req.name, slate, targets, loaded.data->props,
-                             read_text(host_json), req.normalize);
+    const std::vector<TargetProperty> targets = targets_of(loaded->props, notes);
+    Imported im = import_one(assay, req.name, slate, targets, loaded->props, read_text(host_json),
+                             req.normalize);
     im.notes.insert(im.notes.end(), notes.begin(), notes.end());
     const fs::path assay_path =
         req.out.empty() ? fs::path(req.case_dir) / (slug_of(im.name) + ".tbl") : fs::path(req.out);
@@ -317,17 +317,17 @@ int run_new_case(const NewCaseRequest& req, std::FILE* out, std::FILE* err) {
 
     // The properties every record gives.
     const Slate slate = standard_slate();
-    std::vector<casedata::PropertyInfo> rules;
-    const std::pair<const char*, std::pair<casedata::Basis, const char*>> kCandidates[] = {
-        {"SULFUR", {casedata::Basis::mass, "linear"}},
-        {"NITROGEN", {casedata::Basis::mass, "linear"}},
-        {"VISC", {casedata::Basis::mass, "refutas"}},
-        {"POUR", {casedata::Basis::volume, "pour"}},
-        {"FLASH", {casedata::Basis::volume, "flash"}},
+    std::vector<rtx::api::PropertyInfo> rules;
+    const std::pair<const char*, std::pair<rtx::api::Basis, const char*>> kCandidates[] = {
+        {"SULFUR", {rtx::api::Basis::mass, "linear"}},
+        {"NITROGEN", {rtx::api::Basis::mass, "linear"}},
+        {"VISC", {rtx::api::Basis::mass, "refutas"}},
+        {"POUR", {rtx::api::Basis::volume, "pour"}},
+        {"FLASH", {rtx::api::Basis::volume, "flash"}},
     };
     std::vector<std::string> dropped;
     for (const auto& [name, rule] : kCandidates) {
-      casedata::PropertyInfo info{name, rule.first, rule.second};
+      rtx::api::PropertyInfo info{name, rule.first, rule.second};
       const TargetProperty t = *target_of(info);
       const bool every = std::all_of(assays.begin(), assays.end(), [&](const Assay& a) {
         if (!std::isnan(sample_value(a.whole, t))) return true;
@@ -341,7 +341,7 @@ int run_new_case(const NewCaseRequest& req, std::FILE* out, std::FILE* err) {
       }
     }
     std::vector<TargetProperty> targets;
-    for (const casedata::PropertyInfo& p : rules) targets.push_back(*target_of(p));
+    for (const rtx::api::PropertyInfo& p : rules) targets.push_back(*target_of(p));
 
     const CaseModel m = standard_case_model(slate, rules);
 

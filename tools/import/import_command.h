@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "case_data.h"
+#include "api/blend.h"
+#include "api/case_data.h"
 #include "case_model.h"
 #include "characterize.h"
 
@@ -40,7 +41,7 @@ struct NewCaseRequest {
 // The host of new-case: the slate's pseudocomponents (SG at Watson K 12,
 // MW by Riazi-Daubert, their normal boiling points), the rules' properties,
 // block MIXER with outlet stream CRUDE.
-CaseModel standard_case_model(const Slate& slate, const std::vector<casedata::PropertyInfo>& rules);
+CaseModel standard_case_model(const Slate& slate, const std::vector<rtx::api::PropertyInfo>& rules);
 
 int run_import(const ImportRequest& request, std::FILE* out, std::FILE* err);
 int run_new_case(const NewCaseRequest& request, std::FILE* out, std::FILE* err);
