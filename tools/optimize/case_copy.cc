@@ -2,8 +2,10 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -63,12 +65,14 @@ double number_or_nan(const nlohmann::json& j) {
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-bool copy_input(const fs::path& from, const fs::path& to, bool link, std::string& error) {
+// A small input is copied (when it is a regular file: a pipe is linked,
+// for the run to refuse); any other is linked by its absolute name.
+bool copy_input(const fs::path& from, const fs::path& to, bool small, std::string& error) {
   std::error_code ec;
-  if (link) {
-    fs::create_symlink(fs::absolute(from), to, ec);
-  } else {
+  if (small && fs::is_regular_file(from, ec)) {
     fs::copy_file(from, to, ec);
+  } else {
+    fs::create_symlink(fs::absolute(from), to, ec);
   }
   if (ec) error = to.string() + ": " + ec.message();
   return !ec;
@@ -128,36 +132,43 @@ std::string blendcfg_with_flows(const std::string& original, const std::vector<i
 }
 
 CaseCopy::~CaseCopy() {
-  if (dir_.empty()) return;
+  if (root_.empty()) return;
   std::error_code ignored;
-  fs::remove_all(dir_, ignored);
+  fs::remove_all(root_, ignored);
 }
 
 bool CaseCopy::make(const fs::path& case_dir, const std::string& blendcfg, std::string& error) {
   std::error_code ec;
-  std::string pattern = (fs::temp_directory_path(ec) / "assay-host-case-XXXXXX").string();
-  if (ec || ::mkdtemp(pattern.data()) == nullptr) {
-    error = "cannot make a temporary folder";
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) {
+    error = "no temporary folder: " + ec.message();
     return false;
   }
-  dir_ = pattern;
+  std::string pattern = (temp / "assay-host-case-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    error = pattern + ": cannot be made: " + std::strerror(errno);
+    return false;
+  }
+  root_ = pattern;
+  const fs::path dir = this->dir();
+  if (!fs::create_directory(dir, ec)) {
+    error = dir.string() + ": cannot be made: " + ec.message();
+    return false;
+  }
   for (const fs::directory_entry& e : fs::directory_iterator(case_dir, ec)) {
     const std::string name = e.path().filename().string();
-    if (is_run_output(name) || detail::iequals_ascii(name, "blendcfg.ini")) continue;
+    if (is_run_output(name) || detail::iequals_ascii(name, "blendcfg.ini") ||
+        detail::iequals_ascii(name, "runner.log")) {
+      continue;
+    }
     const bool small = name == "host.json" || detail::iequals_ascii(name, "assaycfg.ini");
-    if (!copy_input(e.path(), dir_ / name, !small, error)) return false;
+    if (!copy_input(e.path(), dir / name, small, error)) return false;
   }
   if (ec) {
     error = case_dir.string() + ": " + ec.message();
     return false;
   }
-  std::ofstream out(dir_ / "blendcfg.ini", std::ios::binary);
-  out << blendcfg;
-  out.close();
-  if (!out) {
-    error = (dir_ / "blendcfg.ini").string() + ": cannot be written";
-    return false;
-  }
+  if (!write_whole_file(dir / "blendcfg.ini", blendcfg, error)) return false;
   return true;
 }
 

@@ -21,23 +21,29 @@ std::string blendcfg_with_flows(const std::string& original, const std::vector<i
 
 // A temporary folder that holds a working copy of a case: host.json and the
 // configuration files copied, every other input (assay files, folders)
-// linked, the run's outputs left out so that nothing the run writes can
-// reach the user's folder. Removed with everything in it when this goes.
+// linked, the run's outputs left out. The run writes each of its outputs
+// through a fresh temporary name renamed into place, so a link is replaced,
+// never written through; the runner's own log goes beside the copy, not
+// into it. Nothing the run writes reaches the user's folder. Removed with
+// everything in it when this goes.
+//
+//   TMPDIR/assay-host-case-XXXXXX/case/        the case copy (dir())
+//   TMPDIR/assay-host-case-XXXXXX/runner.log   the run's standard output (log())
 class CaseCopy {
  public:
   CaseCopy() = default;
   CaseCopy(const CaseCopy&) = delete;
   CaseCopy& operator=(const CaseCopy&) = delete;
-  CaseCopy(CaseCopy&& other) noexcept : dir_(std::move(other.dir_)) { other.dir_.clear(); }
   ~CaseCopy();
 
   // Makes the copy with blendcfg.ini replaced by `blendcfg`; false with
-  // `error` set when the folder cannot be made.
+  // `error` set (the system's reason included) when it cannot be made.
   bool make(const std::filesystem::path& case_dir, const std::string& blendcfg, std::string& error);
-  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path dir() const { return root_ / "case"; }
+  std::filesystem::path log() const { return root_ / "runner.log"; }
 
  private:
-  std::filesystem::path dir_;
+  std::filesystem::path root_;
 };
 
 // The blend's figures from a run's blend_summary.json.

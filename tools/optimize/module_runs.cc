@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,11 +22,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRunnerLog = "runner.log";
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-pid_t start_run(const ModuleRunner& r, const fs::path& dir) {
-  const std::string log = (dir / kRunnerLog).string();
-  const std::string folder = dir.string();
+// The one piece of process state a signal handler may touch.
+volatile std::sig_atomic_t caught_signal = 0;
+
+extern "C" void note_stop_signal(int signal) {
+  caught_signal = signal;
+}
+
+struct sigaction previous_actions[3];
+
+pid_t start_run(const ModuleRunner& r, const CaseCopy& copy) {
+  const std::string log = copy.log().string();
+  const std::string folder = copy.dir().string();
   // The case was checked before the runs; each run calls the module only.
   std::vector<std::string> args = {r.runner, "run", folder, "--module", r.module, "--no-check"};
   std::vector<char*> argv;
@@ -31,11 +43,21 @@ pid_t start_run(const ModuleRunner& r, const fs::path& dir) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // A fresh file of our own: never one that is there already.
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  // The child ends on the signals as a run does, whatever this process does with them.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int s : kStopSignals) sigaddset(&defaults, s);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, r.runner.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, r.runner.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
@@ -47,43 +69,90 @@ std::string read_all(const fs::path& path) {
   return s.str();
 }
 
+struct Running {
+  std::size_t step = 0;
+  std::unique_ptr<CaseCopy> copy;
+};
+
 }  // namespace
 
-std::vector<ModuleRunResult> run_module_on(const ModuleRunner& runner,
-                                           const std::vector<fs::path>& dirs, unsigned jobs) {
-  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<ModuleRunResult> results(dirs.size());
-  std::map<pid_t, std::size_t> running;
+StopSignals::StopSignals() {
+  caught_signal = 0;
+  struct sigaction action {};
+  action.sa_handler = note_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], &action, &previous_actions[i]);
+  }
+}
+
+StopSignals::~StopSignals() {
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], &previous_actions[i], nullptr);
+  }
+}
+
+int stop_signal() {
+  return caught_signal;
+}
+
+unsigned job_limit(unsigned jobs) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return jobs == 0 ? cores : std::min(jobs, cores);
+}
+
+bool run_steps(const ModuleRunner& runner, std::size_t count, unsigned jobs,
+               const PrepareStep& prepare, const FinishStep& finish) {
+  jobs = job_limit(jobs);
+  std::map<pid_t, Running> running;
   std::size_t next = 0;
-  while (next < dirs.size() || !running.empty()) {
-    while (next < dirs.size() && running.size() < jobs) {
-      const pid_t pid = start_run(runner, dirs[next]);
-      if (pid > 0) {
-        running[pid] = next;
-      } else {
-        results[next].output = "cannot start " + runner.runner;
+  while ((next < count && stop_signal() == 0) || !running.empty()) {
+    if (stop_signal() != 0) {
+      // End our own children, each by its id, and wait for them, so that
+      // no run writes into a copy being removed.
+      for (auto& [pid, r] : running) ::kill(pid, SIGTERM);
+      for (auto& [pid, r] : running) {
+        int wstatus = 0;
+        while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
       }
-      ++next;
+      running.clear();
+      break;
     }
-    if (running.empty()) continue;
-    // Only our own children are waited for, each by its id.
+    while (next < count && running.size() < jobs && stop_signal() == 0) {
+      const std::size_t step = next++;
+      std::string error;
+      std::unique_ptr<CaseCopy> copy = prepare(step, error);
+      if (!copy) {
+        finish(step, {-1, error}, nullptr);
+        continue;
+      }
+      const pid_t pid = start_run(runner, *copy);
+      if (pid > 0) {
+        running[pid] = {step, std::move(copy)};
+      } else {
+        finish(step, {-1, "cannot start " + runner.runner}, copy.get());
+      }
+    }
     bool any = false;
     for (auto it = running.begin(); it != running.end();) {
       int wstatus = 0;
       const pid_t done = ::waitpid(it->first, &wstatus, WNOHANG);
-      if (done == 0) {
+      if (done == 0 || (done < 0 && errno == EINTR)) {
         ++it;
         continue;
       }
-      ModuleRunResult& r = results[it->second];
-      r.status = done > 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-      r.output = read_all(dirs[it->second] / kRunnerLog);
-      it = running.erase(it);
+      ModuleRunResult result;
+      result.status = done > 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+      result.output = read_all(it->second.copy->log());
+      finish(it->second.step, result, it->second.copy.get());
+      it = running.erase(it);  // the copy goes with it
       any = true;
     }
-    if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!any && !running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return results;
+  return stop_signal() == 0;
 }
 
 }  // namespace hostsim::optimize

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "api/rtxassay.h"
 #include "blend_lp.h"
 #include "blend_problem.h"
 #include "case_copy.h"
-#include "case_data.h"
 #include "module_runs.h"
 #include "optimize_command.h"
 #include "spec.h"
@@ -20,7 +20,7 @@ namespace hostsim::optimize {
 namespace {
 
 namespace fs = std::filesystem;
-using casedata::CaseData;
+using rtx::api::CaseData;
 
 // A limit is met by the run when it is within this much of max(1, |limit|).
 constexpr double kRoundTripTolerance = 1e-6;
@@ -47,7 +47,7 @@ std::string limit_text(const Limit& l) {
 double user_value(const LimitTerm& term, const CaseData& data, double internal) {
   if (term.quantity == Quantity::api) return 141.5 / internal - 131.5;
   if (term.quantity == Quantity::property) {
-    return casedata::from_index(data.props[term.property].index, internal);
+    return rtx::api::from_index(data.props[term.property].index, internal);
   }
   return internal;
 }
@@ -198,6 +198,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   std::error_code ec;
   const fs::path out_file =
       request.out_file.empty() ? fs::path() : fs::absolute(request.out_file, ec);
+  const StopSignals signals;
   const SpecRead read = read_spec(request.spec_file);
   if (!read.spec) {
     for (const Diagnostic& d : read.diagnostics)
@@ -230,8 +231,8 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     if (f < 1e-12 * p.lp.total_flow) f = 0.0;
   }
   std::vector<int> entries;
-  for (const casedata::CrudeData& c : data->crudes) entries.push_back(c.entry);
-  const casedata::Summary summary = casedata::summarize(*data, flows);
+  for (const rtx::api::CrudeData& c : data->crudes) entries.push_back(c.entry);
+  const rtx::api::Summary summary = rtx::api::summarize(*data, flows);
 
   std::ostringstream rep;
   if (p.lp.maximize) {
@@ -266,17 +267,31 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   // The round trip: the module's own run on a copy of the case with these flows.
   const std::string blendcfg =
       blendcfg_with_flows(read_case_blendcfg(request.case_dir), entries, flows);
-  CaseCopy copy;
-  std::string error;
-  if (!copy.make(request.case_dir, blendcfg, error)) {
-    report_failure(err, error);
-    return kToolFailed;
-  }
-  const std::vector<ModuleRunResult> runs = run_module_on(request.run, {copy.dir()}, 1);
-  bool round_trip_ok = runs[0].status == 0;
+  ModuleRunResult result;
+  bool round_trip_ok = false;
   std::optional<RunSummary> run;
-  if (round_trip_ok) run = read_run_summary(copy.dir(), error);
-  if (!run) round_trip_ok = false;
+  std::string error;
+  const bool whole = run_steps(
+      request.run, 1, 1,
+      [&](std::size_t, std::string& why) -> std::unique_ptr<CaseCopy> {
+        auto copy = std::make_unique<CaseCopy>();
+        if (!copy->make(request.case_dir, blendcfg, why)) return nullptr;
+        return copy;
+      },
+      [&](std::size_t, const ModuleRunResult& r, const CaseCopy* copy) {
+        result = r;
+        if (copy == nullptr) {
+          error = r.output;
+          result.output.clear();
+        } else if (r.status == 0) {
+          run = read_run_summary(copy->dir(), error);
+        }
+        round_trip_ok = run.has_value();
+      });
+  if (!whole) {
+    report_failure(err, "stopped by a signal; the temporary copy is removed");
+    return kToolStopped;
+  }
   rep << format(
       "round trip: the module run on a copy of the case with these flows; each limit "
       "met within %g of max(1, |limit|)\n",
@@ -296,10 +311,10 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     }
   } else {
     const std::string why =
-        runs[0].status != 0 ? format("the run ended with status %d", runs[0].status) : error;
+        error.empty() ? format("the run ended with status %d", result.status) : error;
     rep << "  failed: " << why << "\n";
-    if (!runs[0].output.empty())
-      rep << "  " << runs[0].output.substr(0, runs[0].output.find('\n')) << "\n";
+    if (!result.output.empty())
+      rep << "  " << result.output.substr(0, result.output.find('\n')) << "\n";
   }
   rep << (round_trip_ok ? "round trip: passed\n" : "round trip: FAILED\n");
 
@@ -311,9 +326,9 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   const std::string header =
       "! Flows found by assay-host optimize for " + printable(spec.file) + "\n";
   if (!out_file.empty()) {
-    if (!write_whole_file(out_file, header + blendcfg)) {
+    if (!write_whole_file(out_file, header + blendcfg, error)) {
       std::fputs(report.c_str(), out);
-      report_failure(err, out_file.string() + ": cannot be written");
+      report_failure(err, error);
       return kToolFailed;
     }
     std::fputs(report.c_str(), out);

@@ -4,8 +4,11 @@
 
 #include <CLI/CLI.hpp>
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+
+#include "module_runs.h"
 
 namespace hostsim::optimize {
 namespace {
@@ -31,6 +34,16 @@ int guarded(Tool tool) {
   return kToolFailed;
 }
 
+// Once the tool has removed its temporaries, a stop signal it caught ends
+// the process as the signal would have.
+void raise_stop_signal() {
+  if (const int signal = stop_signal()) {
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+}
+
 std::string absolute(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::absolute(path, ec);
@@ -52,6 +65,7 @@ void add_optimize_commands(CLI::App& app, int& exit_status, const std::string& m
     opt->run.runner = self_executable();
     opt->run.module = absolute(opt->run.module);
     exit_status = guarded([&] { return optimize_case(*opt, stdout, stderr); });
+    raise_stop_signal();
   });
 
   auto sw = std::make_shared<SweepRequest>();
@@ -64,12 +78,14 @@ void add_optimize_commands(CLI::App& app, int& exit_status, const std::string& m
   s->add_option("--to", sw->to, "last share (0 to 1)")->required();
   s->add_option("--steps", sw->steps, "number of shares, end points included")->required();
   s->add_option("--csv", sw->csv_file, "write the CSV here (default: standard output)");
-  s->add_option("--jobs", sw->jobs, "runs at a time (default: the machine's cores)");
+  s->add_option("--jobs", sw->jobs, "runs at a time (default and most: the machine's cores)");
   s->add_option("--module", sw->run.module, "the module's shared library")->envname("RTX_MODULE");
   s->callback([sw, &exit_status] {
     sw->run.runner = self_executable();
     sw->run.module = absolute(sw->run.module);
+    sw->progress = ::isatty(STDERR_FILENO) == 1;
     exit_status = guarded([&] { return sweep_case(*sw, stdout, stderr); });
+    raise_stop_signal();
   });
 }
 

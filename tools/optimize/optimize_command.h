@@ -5,7 +5,8 @@
 //
 // Exit statuses: 0 success; 1 no feasible blend, a failed round trip or a
 // failed run of a sweep; 2 bad input (SPEC, options) or a case that cannot
-// be loaded.
+// be loaded. SIGINT, SIGTERM and SIGHUP end the runs and remove every
+// temporary copy; the tool then ends by the same signal.
 #pragma once
 
 #include <cstdio>
@@ -20,6 +21,7 @@ namespace hostsim::optimize {
 constexpr int kToolDone = 0;
 constexpr int kToolFailed = 1;
 constexpr int kToolBadInput = 2;
+constexpr int kToolStopped = 130;  // a stop signal ended the tool (stop_signal() says which)
 
 // How a tool runs the module on a case copy: the runner executable (its
 // `run` subcommand) and the module it loads.
@@ -41,8 +43,9 @@ struct SweepRequest {
   std::string crude;
   double from = 0.0, to = 1.0;
   int steps = 11;
-  std::string csv_file;  // empty: the CSV goes to `out`
-  unsigned jobs = 0;     // runs at a time; 0: the machine's cores
+  std::string csv_file;   // empty: the CSV goes to `out`
+  unsigned jobs = 0;      // runs at a time; 0 (and more than the cores): the machine's cores
+  bool progress = false;  // a progress line on `err` (a terminal)
   ModuleRunner run;
 };
 int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/free_form_reader.h"
+#include "api/free_form.h"
 #include "keyword_line.h"
 
 namespace hostsim::optimize {

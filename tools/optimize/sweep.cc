@@ -1,14 +1,16 @@
 // assay-host sweep: the blend at N shares of one crude, the others in
 // their configured ratio, each run by the module on a case copy of its own,
 // several at a time; one CSV row of the run's whole-crude summary each.
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "api/rtxassay.h"
 #include "case_copy.h"
-#include "case_data.h"
 #include "module_runs.h"
 #include "nearest.h"
 #include "optimize_command.h"
@@ -32,6 +34,54 @@ std::string csv_number(double v) {
   return std::isnan(v) ? std::string() : shortest_number(v);
 }
 
+// The share of step i of n from `from` to `to`, as the shortest decimal of
+// at most 15 digits near it: the share a row names is the share that ran
+// (0.1, not 0.09999999999999998).
+double step_share(double from, double to, int i, int n) {
+  if (n == 1) return from;
+  const double exact = (from * (n - 1 - i) + to * i) / (n - 1);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", exact);
+  return std::strtod(text, nullptr);
+}
+
+// One line on a terminal that says how far the sweep has come.
+class Progress {
+ public:
+  Progress(std::FILE* err, bool shown, std::size_t steps)
+      : err_(err), shown_(shown), steps_(steps), start_(Clock::now()) {}
+  void step_done() {
+    ++done_;
+    draw();
+  }
+  // Clears the line, so that other text can go to the terminal.
+  void clear() {
+    if (shown_ && drawn_) std::fputs("\r\033[K", err_);
+    drawn_ = false;
+  }
+  void draw() {
+    if (!shown_) return;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    std::string left;
+    if (done_ > 0 && done_ < steps_) {
+      const double rest =
+          seconds / static_cast<double>(done_) * static_cast<double>(steps_ - done_);
+      left = ", about " + std::to_string(static_cast<long long>(std::ceil(rest))) + " s left";
+    }
+    std::fprintf(err_, "\r\033[Ksweep: %zu of %zu steps done%s", done_, steps_, left.c_str());
+    std::fflush(err_);
+    drawn_ = true;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::FILE* err_;
+  bool shown_;
+  std::size_t steps_, done_ = 0;
+  Clock::time_point start_;
+  bool drawn_ = false;
+};
+
 }  // namespace
 
 int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
@@ -48,9 +98,16 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
       return kToolBadInput;
     }
   }
-  const std::optional<casedata::CaseData> loaded = load_blendable_case(request.case_dir, err);
+  if (request.steps == 1 && request.from != request.to) {
+    report_failure(err,
+                   "--steps 1 runs one share, but --from and --to differ; give --steps 2 or "
+                   "more, or the same share to both");
+    return kToolBadInput;
+  }
+  const StopSignals signals;
+  const std::optional<rtx::api::CaseData> loaded = load_blendable_case(request.case_dir, err);
   if (!loaded) return kToolBadInput;
-  const casedata::CaseData& data = *loaded;
+  const rtx::api::CaseData& data = *loaded;
   // The crude, by the configuration's comparison of names.
   std::size_t chosen = data.crudes.size();
   double others = 0.0, total = 0.0;
@@ -83,70 +140,94 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
   std::vector<int> entries;
   for (const auto& c : data.crudes) entries.push_back(c.entry);
   const std::string original = read_case_blendcfg(request.case_dir);
-  std::vector<double> shares;
-  std::vector<std::vector<double>> step_flows;
-  std::vector<std::unique_ptr<CaseCopy>> copies;
-  std::vector<fs::path> dirs;
-  for (int i = 0; i < request.steps; ++i) {
-    const double share = request.steps == 1
-                             ? request.from
-                             : request.from + (request.to - request.from) * i / (request.steps - 1);
+  const std::size_t steps = static_cast<std::size_t>(request.steps);
+  auto share_of = [&](std::size_t i) {
+    return step_share(request.from, request.to, static_cast<int>(i), request.steps);
+  };
+  auto flows_of = [&](std::size_t i) {
+    const double share = share_of(i);
     std::vector<double> flows(data.crudes.size());
     for (std::size_t k = 0; k < flows.size(); ++k) {
       flows[k] = k == chosen ? share * total : (1.0 - share) * total * data.crudes[k].flow / others;
     }
-    auto copy = std::make_unique<CaseCopy>();
-    std::string error;
-    if (!copy->make(request.case_dir, blendcfg_with_flows(original, entries, flows), error)) {
-      report_failure(err, error);
-      return kToolFailed;
-    }
-    dirs.push_back(copy->dir());
-    copies.push_back(std::move(copy));
-    shares.push_back(share);
-    step_flows.push_back(flows);
-  }
-  const std::vector<ModuleRunResult> runs = run_module_on(request.run, dirs, request.jobs);
+    return flows;
+  };
 
-  std::ostringstream csv;
-  csv << "step,share";
-  for (const auto& c : data.crudes) csv << "," << csv_field("flow " + c.name);
-  csv << ",sg,api,mw";
-  for (const auto& prop : data.props) csv << "," << csv_field(prop.name);
-  csv << "\n";
+  std::ostringstream header;
+  header << "step,share";
+  for (const auto& c : data.crudes) header << "," << csv_field("flow " + c.name);
+  header << ",sg,api,mw";
+  for (const auto& prop : data.props) header << "," << csv_field(prop.name);
+  header << "\n";
+  // Rows go out in step order as soon as every earlier step is done: on
+  // standard output as they come, into --csv FILE once all are there.
+  const bool streaming = csv_file.empty();
+  std::string csv = header.str();
+  if (streaming) std::fputs(csv.c_str(), out);
+  std::vector<std::optional<std::string>> rows(steps);
+  std::vector<bool> finished(steps, false);
+  std::size_t next_out = 0;
+  Progress progress(err, request.progress, steps);
+  progress.draw();
   int status = kToolDone;
-  for (std::size_t i = 0; i < dirs.size(); ++i) {
-    std::string error;
+  auto prepare = [&](std::size_t i, std::string& error) -> std::unique_ptr<CaseCopy> {
+    auto copy = std::make_unique<CaseCopy>();
+    if (!copy->make(request.case_dir, blendcfg_with_flows(original, entries, flows_of(i)), error))
+      return nullptr;
+    return copy;
+  };
+  auto finish = [&](std::size_t i, const ModuleRunResult& result, const CaseCopy* copy) {
+    std::string error = result.output;
     std::optional<RunSummary> run;
-    if (runs[i].status == 0) run = read_run_summary(dirs[i], error);
+    if (copy != nullptr && result.status == 0) run = read_run_summary(copy->dir(), error);
+    progress.clear();
     if (!run) {
-      report_failure(
-          err,
-          "step " + std::to_string(i + 1) + " (share " + csv_number(shares[i]) + "): " +
-              (runs[i].status != 0 ? "the run ended with status " + std::to_string(runs[i].status)
-                                   : error));
+      report_failure(err, "step " + std::to_string(i + 1) + " (share " + csv_number(share_of(i)) +
+                              "): " +
+                              (copy != nullptr && result.status != 0
+                                   ? "the run ended with status " + std::to_string(result.status)
+                                   : error.substr(0, error.find('\n'))));
       status = kToolFailed;
-      continue;
+    } else {
+      std::ostringstream row;
+      row << i + 1 << "," << csv_number(share_of(i));
+      for (double f : flows_of(i)) row << "," << csv_number(f);
+      row << "," << csv_number(run->sg) << "," << csv_number(run->api) << ","
+          << csv_number(run->mw);
+      for (const auto& prop : data.props) {
+        const auto it = run->properties.find(prop.name);
+        row << "," << csv_number(it == run->properties.end() ? NAN : it->second);
+      }
+      row << "\n";
+      rows[i] = row.str();
     }
-    csv << i + 1 << "," << csv_number(shares[i]);
-    for (double f : step_flows[i]) csv << "," << csv_number(f);
-    csv << "," << csv_number(run->sg) << "," << csv_number(run->api) << "," << csv_number(run->mw);
-    for (const auto& prop : data.props) {
-      const auto it = run->properties.find(prop.name);
-      csv << "," << csv_number(it == run->properties.end() ? NAN : it->second);
+    finished[i] = true;
+    for (; next_out < steps && finished[next_out]; ++next_out) {
+      if (!rows[next_out]) continue;
+      if (streaming) {
+        std::fputs(rows[next_out]->c_str(), out);
+        std::fflush(out);
+      } else {
+        csv += *rows[next_out];
+      }
+      rows[next_out].reset();
     }
-    csv << "\n";
+    progress.step_done();
+  };
+  const bool whole = run_steps(request.run, steps, request.jobs, prepare, finish);
+  progress.clear();
+  if (!whole) {
+    report_failure(err, "stopped by a signal; the temporary copies are removed");
+    return kToolStopped;
   }
   if (status != kToolDone) return status;
-  if (csv_file.empty()) {
-    std::fputs(csv.str().c_str(), out);
-    return kToolDone;
-  }
-  if (!write_whole_file(csv_file, csv.str())) {
-    report_failure(err, csv_file.string() + ": cannot be written");
+  if (streaming) return kToolDone;
+  std::string error;
+  if (!write_whole_file(csv_file, csv, error)) {
+    report_failure(err, error);
     return kToolFailed;
   }
-  std::fprintf(out, "written: %s (%zu rows)\n", csv_file.string().c_str(), dirs.size());
+  std::fprintf(out, "written: %s (%zu rows)\n", csv_file.string().c_str(), steps);
   return kToolDone;
 }
 

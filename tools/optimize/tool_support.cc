@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -18,13 +20,13 @@ void report_failure(std::FILE* err, const std::string& text) {
   std::fprintf(err, "assay-host: %s\n", text.c_str());
 }
 
-std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err) {
-  casedata::LoadResult loaded = casedata::load_case_data(case_dir, nullptr);
-  if (!loaded.data) {
-    report_failure(err, loaded.error);
+std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err) {
+  rtx::api::Result<rtx::api::CaseData> loaded = rtx::api::read_case(case_dir);
+  if (!loaded) {
+    report_failure(err, loaded.message());
     return std::nullopt;
   }
-  const casedata::CaseData& data = *loaded.data;
+  const rtx::api::CaseData& data = *loaded;
   if (!data.config_found || !data.config_ok) {
     report_failure(err, case_dir + ": the configuration " +
                             (data.config_found ? std::string("has errors") : "is missing") +
@@ -35,14 +37,14 @@ std::optional<casedata::CaseData> load_blendable_case(const std::string& case_di
     report_failure(err, case_dir + ": the blend has no entry with a flow above 0");
     return std::nullopt;
   }
-  for (const casedata::CrudeData& c : data.crudes) {
+  for (const rtx::api::CrudeData& c : data.crudes) {
     if (!c.read_ok) {
       report_failure(err, case_dir + ": the assay file '" + c.file + "' of blend entry " +
                               std::to_string(c.entry) + " cannot be read");
       return std::nullopt;
     }
   }
-  return std::move(loaded.data);
+  return std::move(loaded).value();
 }
 
 std::string read_case_blendcfg(const fs::path& case_dir) {
@@ -57,26 +59,31 @@ std::string read_case_blendcfg(const fs::path& case_dir) {
   return {};
 }
 
-bool write_whole_file(const fs::path& path, const std::string& bytes) {
+bool write_whole_file(const fs::path& path, const std::string& bytes, std::string& error) {
   std::string temp =
       (path.parent_path() / ("." + path.filename().string() + ".part-XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error = path.string() + ": cannot be written: " + std::strerror(errno);
+    return false;
+  }
   // The mode a plain new file gets, not mkstemp's 0600.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
+  int err = 0;
   std::size_t done = 0;
-  while (done < bytes.size()) {
+  while (done < bytes.size() && err == 0) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) err = n < 0 ? errno : EIO;
+    if (n > 0) done += static_cast<std::size_t>(n);
   }
-  const bool ok = ::close(fd) == 0 && done == bytes.size();
-  std::error_code ec;
-  if (ok) fs::rename(temp, path, ec);
-  if (!ok || ec) {
-    fs::remove(temp, ec);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    error = path.string() + ": cannot be written: " + std::strerror(err);
     return false;
   }
   return true;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "case_data.h"
+#include "api/rtxassay.h"
 
 namespace hostsim::optimize {
 
@@ -18,15 +18,17 @@ void report_failure(std::FILE* err, const std::string& text);
 // The case as its crudes read, when it can be blended: the configuration
 // read without errors, at least one active entry, every assay read.
 // Otherwise one line on `err` and nullopt.
-std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err);
+std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err);
 
 // The case's blendcfg.ini as it stands ("" when it has none); its name is
 // found whatever its case, as a run finds it.
 std::string read_case_blendcfg(const std::filesystem::path& case_dir);
 
 // Writes a whole file through a temporary name in its folder, renamed into
-// place when complete, so that a failed write leaves no half file.
-bool write_whole_file(const std::filesystem::path& path, const std::string& bytes);
+// place when complete, so that a failed write leaves no half file; false
+// with `error` naming the file and the system's reason.
+bool write_whole_file(const std::filesystem::path& path, const std::string& bytes,
+                      std::string& error);
 
 // The shortest text that reads back to the same double ("inf", "nan" for
 // those).
