@@ -29,7 +29,7 @@ void fail_unreadable_assay(AssayReadArgs& a) {
   if (a.observer != nullptr) a.observer->assay_not_found(a.ASSAY_FILE.trimmed(), a.SLOT);
 }
 
-bool open_assay_file(AssayReadArgs& a, Int& unit) {
+bool assay_file_found(AssayReadArgs& a) {
   a.INFO = 0;
   const std::string_view name = a.ASSAY_FILE.trimmed();
   Int status = 0;
@@ -38,18 +38,7 @@ bool open_assay_file(AssayReadArgs& a, Int& unit) {
     return false;
   }
   if (a.observer != nullptr) a.observer->assay_begun(name, a.SLOT);
-  unit = host::lun_get();
-  if (host::open(unit, name, "STATUS=OLD,READONLY") != 0) {
-    host::lun_free(unit);
-    fail_unreadable_assay(a);
-    return false;
-  }
   return true;
-}
-
-void close_assay_file(Int unit) {
-  host::close(unit, " ");
-  host::lun_free(unit);
 }
 
 void write_lookup_debug(Int unit, const FixedText<40>& file, const FixedText<20>& name, Int index) {

@@ -9,6 +9,7 @@
 #include "config/config_boxes.h"
 #include "config/crudlist.h"
 #include "config/ini_reader.h"
+#include "host/unit_guard.h"
 
 namespace rtx {
 namespace config {
@@ -76,7 +77,8 @@ LineOutcome read_keyword_lines(IniReader& r) {
 FileOutcome read_file(IniReader& r, const FixedText<60>& file, Int& status) {
   const std::string_view name = file.trimmed();
   if (!host::exists(r.a.LUN_CFG, name, status)) return FileOutcome::done;
-  status = host::open(r.a.LUN_CFG, name, "STATUS=OLD");
+  host::ConnectedFile connected(r.a.LUN_CFG, name, "STATUS=OLD", host::ConnectedFile::Kind::input);
+  status = connected.status();
   if (status != 0) {
     r.a.IERROR += 1;
     r.report(open_failed_box(r.model(), status));
@@ -86,8 +88,7 @@ FileOutcome read_file(IniReader& r, const FixedText<60>& file, Int& status) {
   r.file_first_line = r.line_counter;
   const LineOutcome lines = read_keyword_lines(r);
   r.file = nullptr;
-  status = 0;
-  status = host::close(r.a.LUN_CFG, "STATUS=KEEP");
+  status = connected.close("STATUS=KEEP");
   // After a fatal line the run has failed already; the file is closed all
   // the same, and its close status adds nothing.
   if (lines == LineOutcome::fatal) return FileOutcome::stop;

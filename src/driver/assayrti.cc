@@ -15,6 +15,7 @@
 #include "driver/run_storage.h"
 #include "host/host.h"
 #include "host/plex_access.h"
+#include "host/unit_guard.h"
 #include "update/update.h"
 
 namespace rtx {
@@ -309,12 +310,12 @@ void update_host(RunStorage& rs) {
 // until the configuration has been read, so that no one else is handed the
 // number while the configuration files are open on it.
 // Returns how the run ends, from the status so far.
-RunEnd run_from_configuration(RunStorage& rs, Int info) {
+RunEnd run_from_configuration(RunStorage& rs, host::UnitNumber& cfg_unit, Int info) {
   {
     const StageTimer timer(Stage::configuration);
     info = driver::read_configuration(rs, info, nullptr);
   }
-  host::lun_free(rs.LUN_CFG);
+  cfg_unit.give_back();
   driver::set_report_switches(rs);
   if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
   if (rs.IERROR > 0 || info < 0) {
@@ -362,12 +363,10 @@ driver::RunEnd RTX_ASSAYRTI(RunStorage& rs) {
   driver::write_property_listing(rs);
   driver::register_properties(rs);
 
-  rs.LUN_CFG = host::lun_get();
-  if (!driver::a_config_file_exists(rs)) {
-    host::lun_free(rs.LUN_CFG);
-    return {RunOutcome::no_configuration, kInfoAtCall};
-  }
-  return run_from_configuration(rs, kInfoAtCall);
+  host::UnitNumber cfg_unit;
+  rs.LUN_CFG = cfg_unit.number();
+  if (!driver::a_config_file_exists(rs)) return {RunOutcome::no_configuration, kInfoAtCall};
+  return run_from_configuration(rs, cfg_unit, kInfoAtCall);
 }
 
 }  // namespace rtx

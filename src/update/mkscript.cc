@@ -8,6 +8,7 @@
 #include "common/field_format.h"
 #include "host/host.h"
 #include "host/plex_access.h"
+#include "host/unit_guard.h"
 #include "update/script_errors.h"
 #include "update/update.h"
 
@@ -240,14 +241,16 @@ void RTX_MKSCRIPT(Int NCOMP, Real BLEND_FLOW, const FixedText<20>& FLOW_UNITS,
   if (ISTAT > 0) return;
   s.flow = flow_of(BLEND_FLOW, FLOW_UNITS);
 
-  s.unit = host::lun_get();
-  host::open(s.unit, "newcrude.ebs", "status=new");
+  host::UnitNumber unit;
+  s.unit = unit.number();
+  host::ConnectedFile script(s.unit, "newcrude.ebs", "status=new",
+                             host::ConnectedFile::Kind::output);
   if (!write_group(s, COMP_BASIS.first(4))) {
     ++ISTAT;
     script_errors::write_no_target(nh);
   }
-  host::close(s.unit, " ");
-  host::lun_free(s.unit);
+  script.close(" ");
+  unit.give_back();
 }
 
 }  // namespace rtx

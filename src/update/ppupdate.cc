@@ -11,6 +11,7 @@
 #include "common/free_form.h"
 #include "host/host.h"
 #include "host/plex_access.h"
+#include "host/unit_guard.h"
 #include "update/target_stream.h"
 #include "update/update.h"
 #include "update/update_history.h"
@@ -244,9 +245,9 @@ void RTX_PPUPDATE(store::PropertyStore& STORE, Int SLOT, Int NCOMP, Int NPROP,
   out.full = FULL;
   // The unit number is handed back at once, as the host expects; the
   // connection stays until the close below.
-  out.report = host::lun_get();
-  host::lun_free(out.report);
-  host::open(out.report, "update_blend.rpt", "status=new");
+  out.report = host::UnitNumber().number();
+  host::ConnectedFile report(out.report, "update_blend.rpt", "status=new",
+                             host::ConnectedFile::Kind::output);
 
   write_count_lines(out.nh, ncle, npcs, NCOMP, NPROP - kStandardProperties);
   if (DEBUG_ON) write_count_lines(host::kStdout, ncle, npcs, NCOMP, NPROP - kStandardProperties);
@@ -268,7 +269,7 @@ void RTX_PPUPDATE(store::PropertyStore& STORE, Int SLOT, Int NCOMP, Int NPROP,
   } else {
     update_history::write_curves_not_written(block, stream);
   }
-  host::close(out.report, " ");
+  report.close(" ");
 }
 
 }  // namespace rtx
