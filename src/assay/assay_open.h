@@ -11,11 +11,11 @@
 
 namespace rtx {
 
-// Sets INFO to 0; when the file does not exist writes the not-found block
-// to LUN_OUT and then LUN_HIS, sets INFO to -1 and returns false.
+// When the file does not exist writes the not-found block to the output
+// unit and then the history unit and returns false.
 bool assay_file_found(AssayReadArgs& a);
 // A file that could not be opened, or not read to its end, failed like a
-// missing one: the not-found block on both units and INFO -1.
+// missing one: the not-found block on both units.
 void fail_unreadable_assay(AssayReadArgs& a);
 
 // One reader call: connects the file read-only to a unit taken from the
@@ -23,15 +23,15 @@ void fail_unreadable_assay(AssayReadArgs& a);
 // closes it (the file and the number go back on every way out); a file
 // that cannot be opened or read to its end fails the reader.
 template <class Reader>
-void read_assay_file(AssayReadArgs& a) {
-  if (!assay_file_found(a)) return;
+AssayStatus read_assay_file(AssayReadArgs& a) {
+  if (!assay_file_found(a)) return AssayStatus::failed;
   host::UnitNumber unit;
-  host::ConnectedFile file(unit.number(), a.ASSAY_FILE.trimmed(), "STATUS=OLD,READONLY",
+  host::ConnectedFile file(unit.number(), a.file.trimmed(), "STATUS=OLD,READONLY",
                            host::ConnectedFile::Kind::input);
   if (file.status() != 0) {
     unit.give_back();
     fail_unreadable_assay(a);
-    return;
+    return AssayStatus::failed;
   }
   bool failed = false;
   {
@@ -42,7 +42,9 @@ void read_assay_file(AssayReadArgs& a) {
   }
   file.close(" ");
   unit.give_back();
-  if (failed) fail_unreadable_assay(a);
+  if (!failed) return AssayStatus::read;
+  fail_unreadable_assay(a);
+  return AssayStatus::failed;
 }
 
 // " >>>> " FILE "  PROP = " NAME(20 characters), then INDEX as I8, on unit.
