@@ -267,10 +267,11 @@ py::dict run_case(const std::string& folder, std::int64_t runs, bool summary,
   // run` writes it.
   std::optional<hostsim::RunOutcome> outcome;
   request.after_run = [&outcome, summary](const std::string& at, hostsim::RunOutcome told,
-                                          const hostsim::CaseModel& after, std::FILE* o,
-                                          std::FILE* e) {
+                                          const hostsim::CaseModel& after, bool host_saved,
+                                          std::FILE* o, std::FILE* e) {
     outcome = told;
-    return summary ? hostsim::casedata::blend_summary_after_run(at, told, after, o, e) : 0;
+    return summary ? hostsim::casedata::blend_summary_after_run(at, told, after, host_saved, o, e)
+                   : hostsim::casedata::remove_blend_summary(at, e);
   };
   CapturedText out, err;
   int status = 0;
