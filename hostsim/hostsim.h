@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,32 @@ void load_case(const CaseModel& model);
 // folder. Kept across load_case.
 void set_working_folder(std::string folder);
 const std::string& current_working_folder();
+
+// The input files the module read, as it read them. While a record is
+// kept (record_inputs), every file the module opens for reading is read
+// whole when it is opened and the module reads those bytes; the record
+// keeps them under the name the module gave, with every existence
+// inquiry's answer. While a record is replayed (replay_inputs), the file
+// services answer the module's opens for reading and its inquiries from
+// the record alone: readers run on a replay read exactly what the recorded
+// run read, whatever the folder holds now.
+struct InputRecord {
+  struct File {
+    int error = 0;                             // the open's error number; 0: opened
+    std::shared_ptr<const std::string> bytes;  // the file's bytes when opened
+  };
+  std::map<std::string, File> opened;  // by name as the module gave it
+  std::map<std::string, bool> exists;  // existence inquiries' answers, by name
+  // Names whose bytes (or answer) differed between two opens (inquiries),
+  // and names that could not be read whole: the record then does not tell
+  // one state of the folder.
+  std::vector<std::string> changed, unread;
+  bool consistent() const;
+};
+// Keeps a record (null: stops keeping it); the caller owns it.
+void record_inputs(InputRecord* record);
+// Answers from a record (null: from the folder again); the caller owns it.
+void replay_inputs(const InputRecord* record);
 
 // The host's state now (plex values, parameter areas, curves), with names as
 // the model that load_case received gave them.

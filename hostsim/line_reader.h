@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,13 @@ class LineReader {
   // Opens the file for reading; 0 or the system's error number (EISDIR for
   // a folder).
   int open(const std::string& path);
+  // Reads the rest of the open file at once and goes on from those bytes
+  // in memory; the bytes, or null when the file could not be read (the
+  // reads then fail with the system's error).
+  std::shared_ptr<const std::string> take_whole();
+  // Reads the given bytes as the file at `path` (the path only names it for
+  // planted faults); they must outlive the reader's reads.
+  void open_bytes(const std::string& path, std::shared_ptr<const std::string> bytes);
   // The next line's first kKeptBytes, valid until the next call. On error
   // `line` is the unreadable line and the next call goes on after it.
   // A line that ends inside the buffer is found inline; a refill and a line
@@ -164,6 +172,8 @@ class LineReader {
   }
 
   int fd_ = -1;
+  std::shared_ptr<const std::string> bytes_;  // read from memory instead of fd_ when set
+  std::size_t bytes_at_ = 0;                  // bytes of bytes_ read so far
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   std::size_t lf_base_ = 0;  // see next_lf
