@@ -10,6 +10,7 @@
 
 #include "file_writer.h"
 #include "runner.h"
+#include "utf8_text.h"
 
 namespace hostsim::casedata {
 namespace {
@@ -47,7 +48,7 @@ class JsonOut {
     return *this;
   }
   JsonOut& str(std::string_view s) {
-    out_ += nlohmann::json(std::string(s)).dump();
+    out_ += json_string(s);
     return *this;
   }
   // "key": (no value)
