@@ -25,31 +25,31 @@ void load_case(const CaseModel& model);
 void set_working_folder(std::string folder);
 const std::string& current_working_folder();
 
-// The input files the module read, as it read them. While a record is
-// kept (record_inputs), every file the module opens for reading is read
-// whole when it is opened and the module reads those bytes; the record
-// keeps them under the name the module gave, with every existence
-// inquiry's answer. While a record is replayed (replay_inputs), the file
-// services answer the module's opens for reading and its inquiries from
-// the record alone: readers run on a replay read exactly what the recorded
-// run read, whatever the folder holds now.
+// What the module read of its input files. While a record is kept
+// (record_inputs), every open of a file for reading adds an entry: the
+// name the module gave, the open's error, and the number and a digest of
+// the bytes read from it (as the reader takes them from the file, 64 kB at
+// a time), with every existence inquiry's answer by name. Two reads of the
+// same files give equal entries; a file changed in what was read gives
+// another digest. Nothing of a file's content is kept.
 struct InputRecord {
-  struct File {
-    int error = 0;                             // the open's error number; 0: opened
-    std::shared_ptr<const std::string> bytes;  // the file's bytes when opened
+  struct Read {
+    std::string name;  // as the module gave it
+    int error = 0;     // the open's error number; 0: opened
+    std::uint64_t bytes = 0, digest = 0;
   };
-  std::map<std::string, File> opened;  // by name as the module gave it
+  std::vector<Read> reads;             // in the order of the opens
   std::map<std::string, bool> exists;  // existence inquiries' answers, by name
-  // Names whose bytes (or answer) differed between two opens (inquiries),
-  // and names that could not be read whole: the record then does not tell
-  // one state of the folder.
-  std::vector<std::string> changed, unread;
-  bool consistent() const;
+  std::vector<std::string> changed;    // names whose inquiries were answered both ways
 };
 // Keeps a record (null: stops keeping it); the caller owns it.
 void record_inputs(InputRecord* record);
-// Answers from a record (null: from the folder again); the caller owns it.
-void replay_inputs(const InputRecord* record);
+
+// The first name whose reads differ between two records (`again` read
+// what `run` read when every read of a name in either equals every other:
+// same error, bytes and digest; and every inquiry was answered alike);
+// empty when there is none.
+std::string first_difference(const InputRecord& run, const InputRecord& again);
 
 // The host's state now (plex values, parameter areas, curves), with names as
 // the model that load_case received gave them.

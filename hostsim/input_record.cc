@@ -1,24 +1,50 @@
 #include "input_record.h"
 
-#include <utility>
+#include <functional>
 
 namespace hostsim {
 namespace {
 // The emulated host's state, one per process, as the rest of it.
 InputRecord* kept = nullptr;
-const InputRecord* answering = nullptr;
+
+bool same_read(const InputRecord::Read& a, const InputRecord::Read& b) {
+  return a.error == b.error && a.bytes == b.bytes && a.digest == b.digest;
+}
+
+// The first read of `r` whose name has a different read in `in` (or none).
+const InputRecord::Read* unmatched(const InputRecord& r, const InputRecord& in) {
+  for (const InputRecord::Read& a : r.reads) {
+    bool found = false;
+    for (const InputRecord::Read& b : in.reads) {
+      if (b.name != a.name) continue;
+      if (!same_read(a, b)) return &a;
+      found = true;
+    }
+    if (!found) return &a;
+  }
+  return nullptr;
+}
 }  // namespace
 
 void record_inputs(InputRecord* record) {
   kept = record;
 }
 
-void replay_inputs(const InputRecord* record) {
-  answering = record;
-}
-
-bool InputRecord::consistent() const {
-  return changed.empty() && unread.empty();
+std::string first_difference(const InputRecord& run, const InputRecord& again) {
+  if (!run.changed.empty()) return run.changed.front();
+  if (!again.changed.empty()) return again.changed.front();
+  // Every read within one record must agree too: compare each with itself.
+  for (const InputRecord* r : {&run, &again})
+    if (const InputRecord::Read* a = unmatched(*r, *r)) return a->name;
+  if (const InputRecord::Read* a = unmatched(again, run)) return a->name;
+  if (const InputRecord::Read* a = unmatched(run, again)) return a->name;
+  for (const auto& [name, exists] : again.exists) {
+    const auto it = run.exists.find(name);
+    if (it == run.exists.end() || it->second != exists) return name;
+  }
+  for (const auto& [name, exists] : run.exists)
+    if (again.exists.count(name) == 0) return name;
+  return {};
 }
 
 namespace detail {
@@ -27,46 +53,25 @@ InputRecord* recording() {
   return kept;
 }
 
-const InputRecord* replaying() {
-  return answering;
-}
-
-namespace {
-void note_change(InputRecord& record, const std::string& name) {
-  for (const std::string& n : record.changed)
-    if (n == name) return;
-  record.changed.push_back(name);
-}
-}  // namespace
-
-void record_opened(InputRecord& record, const std::string& name, int error,
-                   std::shared_ptr<const std::string> bytes) {
-  if (error == 0 && !bytes) {
-    record.unread.push_back(name);
-    return;
-  }
-  auto [it, added] = record.opened.try_emplace(name);
-  InputRecord::File& f = it->second;
-  if (!added) {
-    const bool same = f.error == error && (f.bytes == bytes || (f.bytes && bytes && *f.bytes == *bytes));
-    if (!same) note_change(record, name);
-  }
-  f.error = error;
-  f.bytes = std::move(bytes);
+std::size_t record_open(InputRecord& record, const std::string& name, int error) {
+  record.reads.push_back({name, error, 0, 0});
+  return record.reads.size() - 1;
 }
 
 void record_exists(InputRecord& record, const std::string& name, bool exists) {
   auto [it, added] = record.exists.try_emplace(name, exists);
   if (!added && it->second != exists) {
-    note_change(record, name);
+    bool noted = false;
+    for (const std::string& n : record.changed) noted = noted || n == name;
+    if (!noted) record.changed.push_back(name);
     it->second = exists;
   }
 }
 
-bool replayed_exists(const InputRecord& record, const std::string& name) {
-  if (const auto it = record.exists.find(name); it != record.exists.end()) return it->second;
-  const auto it = record.opened.find(name);
-  return it != record.opened.end() && it->second.error == 0;
+std::uint64_t add_to_digest(std::uint64_t digest, std::string_view bytes) {
+  const std::uint64_t h = std::hash<std::string_view>{}(bytes);
+  return (digest ^ (h + 0x9E3779B97F4A7C15ULL + (digest << 6) + (digest >> 2))) *
+         0xFF51AFD7ED558CCDULL;
 }
 
 }  // namespace detail

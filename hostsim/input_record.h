@@ -1,10 +1,10 @@
-// The emulated host's record of the input files a run read (see
-// hostsim::InputRecord), for the unit services.
+// The emulated host's record of what a run read (see hostsim::InputRecord),
+// for the unit services.
 #pragma once
 
-#include <memory>
-#include <optional>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "hostsim.h"
 
@@ -12,17 +12,12 @@ namespace hostsim::detail {
 
 // The record being kept (null: none).
 InputRecord* recording();
-// The record being answered from (null: the folder is read).
-const InputRecord* replaying();
 
-// Notes in the record that the file opened for reading under `name` gave
-// `bytes` (null: it could not be read whole) or could not be opened
-// (`error`).
-void record_opened(InputRecord& record, const std::string& name, int error,
-                   std::shared_ptr<const std::string> bytes);
+// Adds an open for reading to the record; its place in record.reads.
+std::size_t record_open(InputRecord& record, const std::string& name, int error);
 // Notes an existence inquiry's answer.
 void record_exists(InputRecord& record, const std::string& name, bool exists);
-// The answer a record gives to an existence inquiry of `name`.
-bool replayed_exists(const InputRecord& record, const std::string& name);
+// Adds bytes read to a digest.
+std::uint64_t add_to_digest(std::uint64_t digest, std::string_view bytes);
 
 }  // namespace hostsim::detail

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "input_record.h"
 #include "output_faults.h"
 
 namespace hostsim::detail {
@@ -49,7 +50,7 @@ int LineReader::open(const std::string& path) {
   }
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
-  bytes_.reset();
+  record_ = nullptr;
   buffer_.resize(kBufferBytes + kSearchSlack);
   pos_ = end_ = 0;
   lf_base_ = 0;
@@ -60,46 +61,8 @@ int LineReader::open(const std::string& path) {
   return 0;
 }
 
-void LineReader::open_bytes(const std::string& path, std::shared_ptr<const std::string> bytes) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  bytes_ = std::move(bytes);
-  bytes_at_ = 0;
-  buffer_.resize(kBufferBytes + kSearchSlack);
-  pos_ = end_ = 0;
-  lf_base_ = 0;
-  lf_bits_ = 0;
-  read_error_ = 0;
-  planted_read_error_ = planted_error(path, FileStep::read);
-  fills_ = 0;
-}
-
-std::shared_ptr<const std::string> LineReader::take_whole() {
-  if (fd_ < 0) return bytes_;
-  auto whole = std::make_shared<std::string>();
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0 && st.st_size > 0)
-    whole->reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd_, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      read_error_ = errno != 0 ? errno : EIO;
-      return nullptr;
-    }
-    if (got == 0) break;
-    whole->append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(fd_);
-  fd_ = -1;
-  bytes_ = std::move(whole);
-  bytes_at_ = 0;
-  return bytes_;
-}
-
 bool LineReader::fill() {
-  if ((fd_ < 0 && !bytes_) || read_error_ != 0) return false;
+  if (fd_ < 0 || read_error_ != 0) return false;
   if (planted_read_error_ != 0 && fills_ > 0) {
     read_error_ = planted_read_error_;  // a planted fault fails the reads after the first
     return false;
@@ -107,18 +70,16 @@ bool LineReader::fill() {
   ++fills_;
   bool file_start = fills_ == 1;
   for (;;) {
-    ssize_t got = 0;
-    if (bytes_) {
-      // The same 64 kB steps as from the file, so that a line reads alike.
-      got = static_cast<ssize_t>(std::min(kBufferBytes, bytes_->size() - bytes_at_));
-      std::memcpy(buffer_.data(), bytes_->data() + bytes_at_, static_cast<std::size_t>(got));
-      bytes_at_ += static_cast<std::size_t>(got);
-    } else {
-      got = ::read(fd_, buffer_.data(), kBufferBytes);
-    }
+    ssize_t got = ::read(fd_, buffer_.data(), kBufferBytes);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) read_error_ = errno != 0 ? errno : EIO;
     if (got <= 0) return false;
+    if (record_ != nullptr && record_ == recording()) {
+      InputRecord::Read& r = record_->reads[record_at_];
+      r.bytes += static_cast<std::uint64_t>(got);
+      r.digest =
+          add_to_digest(r.digest, std::string_view(buffer_.data(), static_cast<std::size_t>(got)));
+    }
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
     // A UTF-8 byte order mark at the start of the file is no text: an

@@ -8,11 +8,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hostsim.h"
 #include "text_util.h"
 
 #ifdef __SSE2__
@@ -75,13 +75,12 @@ class LineReader {
   // Opens the file for reading; 0 or the system's error number (EISDIR for
   // a folder).
   int open(const std::string& path);
-  // Reads the rest of the open file at once and goes on from those bytes
-  // in memory; the bytes, or null when the file could not be read (the
-  // reads then fail with the system's error).
-  std::shared_ptr<const std::string> take_whole();
-  // Reads the given bytes as the file at `path` (the path only names it for
-  // planted faults); they must outlive the reader's reads.
-  void open_bytes(const std::string& path, std::shared_ptr<const std::string> bytes);
+  // Adds what is read from now on to read `at` of the record (while that
+  // record is the one kept).
+  void record_into(InputRecord* record, std::size_t at) {
+    record_ = record;
+    record_at_ = at;
+  }
   // The next line's first kKeptBytes, valid until the next call. On error
   // `line` is the unreadable line and the next call goes on after it.
   // A line that ends inside the buffer is found inline; a refill and a line
@@ -172,8 +171,8 @@ class LineReader {
   }
 
   int fd_ = -1;
-  std::shared_ptr<const std::string> bytes_;  // read from memory instead of fd_ when set
-  std::size_t bytes_at_ = 0;                  // bytes of bytes_ read so far
+  InputRecord* record_ = nullptr;  // see record_into
+  std::size_t record_at_ = 0;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   std::size_t lf_base_ = 0;  // see next_lf

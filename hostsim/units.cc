@@ -105,30 +105,17 @@ OpenMode mode_of(const std::set<std::string>& words) {
   return old_file ? OpenMode::read : OpenMode::write;
 }
 
-int open_from_folder(Connection& c, const std::string& name, InputRecord* record) {
-  std::string path = resolve_existing(name);
-  if (path.empty()) return ENOENT;
-  if (int planted = planted_error(path, FileStep::open)) return planted;
-  auto reader = std::make_unique<LineReader>();
-  int err = reader->open(path);
-  if (err == 0 && record != nullptr) record_opened(*record, name, 0, reader->take_whole());
-  if (err == 0) c.reader = std::move(reader);
-  return err;
-}
-
 int open_for_reading(Connection& c, const std::string& name) {
-  if (const InputRecord* from = replaying()) {
-    const auto it = from->opened.find(name);
-    if (it == from->opened.end()) return ENOENT;
-    if (it->second.error != 0) return it->second.error;
-    auto reader = std::make_unique<LineReader>();
-    reader->open_bytes(name, it->second.bytes);
-    c.reader = std::move(reader);
-    return 0;
-  }
   InputRecord* record = recording();
-  const int err = open_from_folder(c, name, record);
-  if (err != 0 && record != nullptr) record_opened(*record, name, err, nullptr);
+  std::string path = resolve_existing(name);
+  int err = path.empty() ? ENOENT : planted_error(path, FileStep::open);
+  auto reader = std::make_unique<LineReader>();
+  if (err == 0) err = reader->open(path);
+  if (record != nullptr) {
+    const std::size_t at = record_open(*record, name, err);
+    if (err == 0) reader->record_into(record, at);
+  }
+  if (err == 0) c.reader = std::move(reader);
   return err;
 }
 
@@ -303,14 +290,10 @@ void HOST_INQUIRE(const int64_t*, const char*, int64_t, const char* file, int64_
   bool exists = false;
   if (to_upper_ascii(trim_blanks(text_arg(what, what_len))) == "EXIST") {
     const std::string name = file_name_of(text_arg(file, file_len));
-    if (const InputRecord* from = replaying()) {
-      exists = replayed_exists(*from, name);
-    } else {
-      std::string path = resolve_existing(name);
-      struct stat st {};
-      exists = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-      if (InputRecord* record = recording()) record_exists(*record, name, exists);
-    }
+    std::string path = resolve_existing(name);
+    struct stat st {};
+    exists = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (InputRecord* record = recording()) record_exists(*record, name, exists);
   }
   if (flag != nullptr) *flag = exists ? 1 : 0;
   if (status != nullptr) *status = 0;

@@ -25,18 +25,19 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
 std::string blend_summary_csv(const CaseData& data, const Summary& summary);
 std::string blend_summary_table(const CaseData& data, const Summary& summary);
 
-// Reads the case's crudes again (as the run read them), writes
-// blend_summary.json and blend_summary.csv into `folder` and gives the
-// table. False with a one-line `error` when the case cannot be read or a
-// file cannot be written.
-bool write_blend_summary(const std::string& folder, const CaseModel& after, std::string& table,
-                         std::string& error);
+// The case's crudes as the run read them (from the record of the files it
+// read, when the runner kept one; else read from the folder), written as
+// blend_summary.json and blend_summary.csv into the run's folder, and the
+// table. False with a one-line `error` when the record does not hold one
+// state of the case (a file changed while the run read it), the case
+// cannot be read, or a file cannot be written.
+bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error);
 
 // The runner's step after a run (RunRequest::after_run): after a completed
 // run, writes both files and prints the table; 0, or the status of an
 // output that could not be written (after one line on `err`).
-int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                            std::FILE* out, std::FILE* err);
+// A summary that cannot be written leaves none from an earlier run.
+int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err);
 
 // Adds the summary to `assay-host run`, with the option --no-summary that
 // leaves it out (the benchmarks time the module's run alone).

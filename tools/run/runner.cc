@@ -157,7 +157,10 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   // The outcome is the module's own word on its last call, never read from
   // what the calls write.
   RunOutcome outcome = RunOutcome::unknown;
+  InputRecord inputs;
+  if (request.record_inputs) record_inputs(&inputs);
   for (std::int64_t i = 0; i < request.runs; ++i) outcome = module.call();
+  record_inputs(nullptr);
   {
     const rtx::StageTimer timer(rtx::Stage::logs);
     finish_logs();
@@ -179,7 +182,8 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   std::fputs(summary_text(outcome, request.runs, before, after).c_str(), out);
   int status = output_failed ? kRunOutputFailed : exit_status_of(outcome);
   if (request.after_run) {
-    const int added = request.after_run(folder, outcome, after, out, err);
+    const RunRecord run{folder, outcome, before, after, request.record_inputs ? &inputs : nullptr};
+    const int added = request.after_run(run, out, err);
     if (status == kRunDone) status = added;
   }
   std::fflush(out);

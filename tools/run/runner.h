@@ -13,9 +13,20 @@
 #include <string>
 
 #include "case_model.h"
+#include "hostsim.h"
 #include "run_summary.h"
 
 namespace hostsim {
+
+// What a run did, for the steps a tool adds after it.
+struct RunRecord {
+  const std::string& folder;  // the case folder, absolute
+  RunOutcome outcome;         // how the last call of the module ended
+  const CaseModel& before;    // the host as the run loaded it (host.json)
+  const CaseModel& after;     // the host as the run left it
+  // The input files the calls read (RunRequest::record_inputs), else null.
+  const InputRecord* inputs;
+};
 
 struct RunRequest {
   std::string case_dir;
@@ -27,9 +38,10 @@ struct RunRequest {
   // after_run: once the outputs are written; a status other than 0 becomes
   // the run's when the run had none.
   std::function<int(const std::string& folder, std::FILE* out, std::FILE* err)> before_calls;
-  std::function<int(const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                    std::FILE* out, std::FILE* err)>
-      after_run;
+  std::function<int(const RunRecord& run, std::FILE* out, std::FILE* err)> after_run;
+  // Keep a record of the input files the calls read (hostsim::InputRecord),
+  // handed to after_run: the module reads them from that record.
+  bool record_inputs = false;
 };
 
 // Exit statuses of a run: how the (last) call of the module ended, unless
