@@ -87,8 +87,7 @@ TEST(SummaryOfTheRun, AConfigurationReplacedDuringTheRunGivesNoSummary) {
   const std::string listing = read_file(dir + "/listing.log");
   const Outcome mixed = run_with_summary(dir, replaced);
   EXPECT_EQ(mixed.status, hostsim::kRunOutputFailed);
-  EXPECT_NE(mixed.err.find(dir + "/blendcfg.ini: changed while the run read it"),
-            std::string::npos)
+  EXPECT_NE(mixed.err.find(dir + "/blendcfg.ini: changed while the run read it"), std::string::npos)
       << mixed.err;
   EXPECT_FALSE(fs::exists(dir + "/blend_summary.json"));
   EXPECT_FALSE(fs::exists(dir + "/blend_summary.csv"));

@@ -310,10 +310,12 @@ TEST_F(Runner, CompletedBlendShowsTheNewValuesAndSavesThem) {
 }
 
 // The shipped examples stay runnable: each completes its blend on a copy.
+// An example case is a folder holding host.json (examples/python holds
+// scripts).
 TEST_F(Runner, ExamplesCompleteTheirBlend) {
   int seen = 0;
   for (const auto& e : fs::directory_iterator(std::string(RTX_SOURCE_DIR) + "/examples")) {
-    if (!e.is_directory()) continue;
+    if (!fs::exists(e.path() / "host.json")) continue;
     ++seen;
     std::string copy = dir_ + "/" + e.path().filename().string();
     fs::copy(e.path(), copy, fs::copy_options::recursive);

@@ -1,5 +1,8 @@
 #include "blend_summary.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -320,14 +323,6 @@ rtx::api::Result<CaseData> case_of_run(const RunRecord& run) {
           "blend_summary.json and blend_summary.csv are not written");
 }
 
-// Removes what an earlier run left of the summary, so that no summary
-// stands beside outputs it was not made from.
-void remove_old_summary(const std::string& folder) {
-  std::error_code ignored;
-  std::filesystem::remove(folder + "/blend_summary.json", ignored);
-  std::filesystem::remove(folder + "/blend_summary.csv", ignored);
-}
-
 }  // namespace
 
 bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error) {
@@ -361,12 +356,27 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
   return true;
 }
 
+int remove_blend_summary(const std::string& folder, std::FILE* err) {
+  int status = kRunDone;
+  for (const char* file : {"blend_summary.json", "blend_summary.csv"}) {
+    const std::string path = folder + "/" + file;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) continue;
+    std::fprintf(err, "assay-host: %s: cannot be removed: %s\n", path.c_str(),
+                 std::strerror(errno));
+    status = kRunOutputFailed;
+  }
+  return status;
+}
+
 int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err) {
-  if (run.outcome != RunOutcome::completed) return kRunDone;
+  // A summary pairs this run's blend with this run's host, or is not there.
+  if (run.outcome != RunOutcome::completed || !run.host_saved)
+    return remove_blend_summary(run.folder, err);
   std::string table, error;
   if (!write_blend_summary(run, table, error)) {
-    remove_old_summary(run.folder);
     std::fprintf(err, "assay-host: %s\n", error.substr(0, error.find('\n')).c_str());
+    // Not this run's: what an earlier run left goes too.
+    remove_blend_summary(run.folder, err);
     return kRunOutputFailed;
   }
   std::fputs(table.c_str(), out);
@@ -386,7 +396,8 @@ void add_summary_step(CLI::App& run, RunRequest& request) {
       },
       "write no blend_summary.json/.csv and print no table");
   request.after_run = [skip](const RunRecord& record, std::FILE* out, std::FILE* err) {
-    return *skip ? kRunDone : blend_summary_after_run(record, out, err);
+    return *skip ? remove_blend_summary(record.folder, err)
+                 : blend_summary_after_run(record, out, err);
   };
 }
 

@@ -174,15 +174,18 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   }
   CaseModel after = save_case();
   std::string error;
+  bool host_saved = true;
   if (const rtx::StageTimer timer(rtx::Stage::host_json_save);
       !save_host_json(folder + "/host.after.json", after, error)) {
     report(err, error);
     output_failed = true;
+    host_saved = false;
   }
   std::fputs(summary_text(outcome, request.runs, before, after).c_str(), out);
   int status = output_failed ? kRunOutputFailed : exit_status_of(outcome);
   if (request.after_run) {
-    const RunRecord run{folder, outcome, before, after, request.record_inputs ? &inputs : nullptr};
+    const RunRecord run{folder, outcome,    before,
+                        after,  host_saved, request.record_inputs ? &inputs : nullptr};
     const int added = request.after_run(run, out, err);
     if (status == kRunDone) status = added;
   }

@@ -24,7 +24,9 @@ struct RunRecord {
   RunOutcome outcome;         // how the last call of the module ended
   const CaseModel& before;    // the host as the run loaded it (host.json)
   const CaseModel& after;     // the host as the run left it
-  // The input files the calls read (RunRequest::record_inputs), else null.
+  bool host_saved;            // host.after.json holds this run's host
+  // What the calls read of the input files (RunRequest::record_inputs),
+  // else null.
   const InputRecord* inputs;
 };
 
@@ -35,12 +37,13 @@ struct RunRequest {
   // Steps a tool adds to the run (empty: none), each giving an exit status.
   // before_calls: once host.json and the module are loaded, before anything
   // is called or written; a status other than 0 ends the run with it.
-  // after_run: once the outputs are written; a status other than 0 becomes
-  // the run's when the run had none.
+  // after_run: once the outputs are written, also after a failed run
+  // (RunRecord tells what the run did). A status other than 0 becomes the
+  // run's when the run had none.
   std::function<int(const std::string& folder, std::FILE* out, std::FILE* err)> before_calls;
   std::function<int(const RunRecord& run, std::FILE* out, std::FILE* err)> after_run;
-  // Keep a record of the input files the calls read (hostsim::InputRecord),
-  // handed to after_run: the module reads them from that record.
+  // Keep a record of what the calls read of the input files
+  // (hostsim::InputRecord), handed to after_run.
   bool record_inputs = false;
 };
 
