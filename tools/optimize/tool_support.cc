@@ -20,13 +20,16 @@ void report_failure(std::FILE* err, const std::string& text) {
   std::fprintf(err, "assay-host: %s\n", text.c_str());
 }
 
-std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err) {
-  casedata::LoadResult loaded = casedata::load_case_data(case_dir, nullptr);
-  if (!loaded.data) {
-    report_failure(err, loaded.error);
+std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err,
+                                                      const std::vector<int>& idle_entries) {
+  rtx::api::Result<casedata::CaseData> loaded =
+      rtx::api::read_case(case_dir, rtx::api::EntryChoice{idle_entries});
+  if (!loaded) {
+    report_failure(err, loaded.message());
     return std::nullopt;
   }
-  const casedata::CaseData& data = *loaded.data;
+  std::optional<casedata::CaseData> result = std::move(loaded).value();
+  const casedata::CaseData& data = *result;
   if (!data.config_found || !data.config_ok) {
     report_failure(err, case_dir + ": the configuration " +
                             (data.config_found ? std::string("has errors") : "is missing") +
@@ -44,7 +47,7 @@ std::optional<casedata::CaseData> load_blendable_case(const std::string& case_di
       return std::nullopt;
     }
   }
-  return std::move(loaded.data);
+  return result;
 }
 
 std::string read_case_blendcfg(const fs::path& case_dir) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "case_data.h"
 
@@ -18,7 +19,10 @@ void report_failure(std::FILE* err, const std::string& text);
 // The case as its crudes read, when it can be blended: the configuration
 // read without errors, at least one active entry, every assay read.
 // Otherwise one line on `err` and nullopt.
-std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err);
+// The entries of `idle_entries` whose flow is 0 are read too
+// (CaseData::idle_crudes).
+std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err,
+                                                      const std::vector<int>& idle_entries = {});
 
 // The case's blendcfg.ini as it stands ("" when it has none); its name is
 // found whatever its case, as a run finds it.
