@@ -27,7 +27,8 @@ TEST(Optimize, SulfurLimitBindsAtTheHandShare) {
   const TwoCrudeCase two_crudes;
   const std::string dir = two_crudes.dir();
   const std::string spec =
-      write_spec(dir, std::string("TOTAL FLOW = 100\n") + kPrices + "LIMIT = SULFUR <= 1.5\n");
+      write_spec(dir, std::string("TOTAL FLOW = 100 ! kmol/h\n") + kPrices +
+                          "LIMIT = SULFUR <= 1.5   ! wt%, the refinery's limit\n");
   const std::string out = dir + "/found.ini";
   const ToolRun r = optimize(dir + "/", spec, out);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
