@@ -28,8 +28,8 @@ bool same_numbers(const std::vector<double>& a, const std::vector<double>& b) {
 
 bool same_model(const hostsim::CaseModel& a, const hostsim::CaseModel& b) {
   if (a.history_unit != b.history_unit || a.properties != b.properties ||
-      a.components.size() != b.components.size() || a.blocks.size() != b.blocks.size() ||
-      a.streams.size() != b.streams.size()) {
+      a.property_units != b.property_units || a.components.size() != b.components.size() ||
+      a.blocks.size() != b.blocks.size() || a.streams.size() != b.streams.size()) {
     return false;
   }
   for (std::size_t i = 0; i < a.components.size(); ++i) {

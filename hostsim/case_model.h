@@ -40,12 +40,22 @@ struct Stream {
 struct CaseModel {
   std::int64_t history_unit = 7;
   std::vector<std::string> properties;  // petroleum property names, plex order
-  std::vector<Component> components;    // host order
+  // The unit of each property's values, as host.json names it for the
+  // reader of the results (the host does not use it): property_units[p]
+  // belongs to properties[p]; an empty text, or no entry, is no unit.
+  std::vector<std::string> property_units;
+  std::vector<Component> components;  // host order
   std::vector<Block> blocks;
   std::vector<Stream> streams;
   // Parameter areas by component number (index 0 is component 1).
   std::vector<double> liqdens_sg, liqdens_api, liqdens_vlstd, critprop_mw;
 };
+
+// The unit of property p, or "" when none is given.
+inline const std::string& property_unit(const CaseModel& m, std::size_t p) {
+  static const std::string kNone;
+  return p < m.property_units.size() ? m.property_units[p] : kNone;
+}
 
 // Counts pseudocomponents of a model.
 inline std::size_t pseudo_count(const CaseModel& m) {

@@ -34,6 +34,7 @@ using detail::kMaxIdLength;
 using detail::kMaxNameLength;
 using detail::kMaxParameters;
 using detail::kMaxProperties;
+using detail::kMaxUnitLength;
 // A case at the limits (650 components, 97 properties, a stream with every
 // curve) takes 0.86 MB; this leaves room for some 75 such streams.
 constexpr std::size_t kMaxHostJsonBytes = std::size_t{64} << 20;
@@ -207,6 +208,23 @@ class SchemaReader {
     return true;
   }
 
+  // A property's unit: 1 to 24 characters of codes 32 to 126, no blank at
+  // either end ("wt %", "cSt", "degC").
+  bool unit(const json& v, const std::string& key, std::string& out) {
+    if (!v.is_string()) return fail(key, "must be a string");
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s.empty()) return fail(key, "empty");
+    if (s.size() > kMaxUnitLength) return fail(key, "more than 24 characters");
+    for (char c : s) {
+      if (c < 32 || c > 126) {
+        return fail(key, "holds a character that is not printable ASCII (codes 32 to 126)");
+      }
+    }
+    if (s.front() == ' ' || s.back() == ' ') return fail(key, "begins or ends with a blank");
+    out = s;
+    return true;
+  }
+
   // An integer literal (no point, no exponent) from 1 to 99, not 6 or 95.
   bool history_unit(const json& v, const std::string& key, std::int64_t& out) {
     const char* rule = "must be an integer from 1 to 99, not 6 or 95";
@@ -245,6 +263,23 @@ bool read_properties(SchemaReader& r, const json& doc, CaseModel& m) {
     if (!r.identifier(doc[key][i], at, name)) return false;
     if (!r.first_time(seen, detail::to_upper_ascii(name), name, at, true)) return false;
     m.properties.push_back(name);
+  }
+  return true;
+}
+
+// property_units: property name (as in `properties`) -> its unit.
+bool read_property_units(SchemaReader& r, const json& doc, CaseModel& m) {
+  const std::string key = "property_units";
+  if (!doc.contains(key)) return true;
+  const json& units = doc[key];
+  if (!r.object(units, key)) return false;
+  m.property_units.assign(m.properties.size(), std::string());
+  for (const auto& [name, value] : units.items()) {
+    const std::string at = child(key, name);
+    std::size_t p = 0;
+    while (p < m.properties.size() && m.properties[p] != name) ++p;
+    if (p == m.properties.size()) return r.fail(at, "not a name of properties");
+    if (!r.unit(value, at, m.property_units[p])) return false;
   }
   return true;
 }
@@ -395,16 +430,16 @@ bool read_parameter_area(SchemaReader& r, const json& doc, std::string_view area
 bool read_model(SchemaReader& r, const json& doc, CaseModel& m) {
   if (!doc.is_object()) return r.fail("", "the top level must be an object");
   if (!r.only_keys(doc, "",
-                   {"history_unit", "properties", "components", "blocks", "streams",
-                    "liqdens_params", "critprop_params"})) {
+                   {"history_unit", "properties", "property_units", "components", "blocks",
+                    "streams", "liqdens_params", "critprop_params"})) {
     return false;
   }
   if (doc.contains("history_unit") &&
       !r.history_unit(doc["history_unit"], "history_unit", m.history_unit)) {
     return false;
   }
-  return read_properties(r, doc, m) && read_components(r, doc, m) && read_streams(r, doc, m) &&
-         read_blocks(r, doc, m) &&
+  return read_properties(r, doc, m) && read_property_units(r, doc, m) &&
+         read_components(r, doc, m) && read_streams(r, doc, m) && read_blocks(r, doc, m) &&
          read_parameter_area(
              r, doc, "liqdens_params",
              {{"sg", &m.liqdens_sg}, {"api", &m.liqdens_api}, {"vlstd", &m.liqdens_vlstd}}) &&

@@ -277,10 +277,10 @@ class DirectReader {
   // ---- the schema -----------------------------------------------------
 
   bool top_level(CaseModel& m) {
-    static constexpr std::string_view kKeys[] = {"history_unit",   "properties", "components",
-                                                 "blocks",         "streams",    "liqdens_params",
-                                                 "critprop_params"};
-    enum { kHistory, kProperties, kComponents, kBlocks, kStreams, kLiqdens, kCritprop };
+    static constexpr std::string_view kKeys[] = {
+        "history_unit", "properties",     "components",      "blocks",
+        "streams",      "liqdens_params", "critprop_params", "property_units"};
+    enum { kHistory, kProperties, kComponents, kBlocks, kStreams, kLiqdens, kCritprop, kUnits };
     KeysSeen seen;
     const bool ok = known_object(kKeys, seen, [&](std::size_t k) {
       switch (k) {
@@ -296,6 +296,8 @@ class DirectReader {
           return streams(m);
         case kLiqdens:
           return liqdens(m);
+        case kUnits:
+          return property_units(m);
         default:
           return critprop(m);
       }
@@ -330,6 +332,26 @@ class DirectReader {
     m.properties.assign(names.begin(), names.end());
     properties_read_ = true;
     return true;
+  }
+
+  // Each property's unit, after the properties: a name of them, at most
+  // once, with 1 to 24 characters and no blank at either end.
+  bool property_units(CaseModel& m) {
+    if (!properties_read_) return false;
+    m.property_units.assign(m.properties.size(), std::string());
+    std::vector<bool> given(m.properties.size(), false);
+    return object([&](std::string_view key) {
+      std::size_t p = 0;
+      while (p < m.properties.size() && m.properties[p] != key) ++p;
+      std::string_view unit;
+      if (p == m.properties.size() || given[p] || !string(unit) || unit.empty() ||
+          unit.size() > kMaxUnitLength || unit.front() == ' ' || unit.back() == ' ') {
+        return false;
+      }
+      given[p] = true;
+      m.property_units[p].assign(unit);
+      return true;
+    });
   }
 
   bool component(Component& c) {

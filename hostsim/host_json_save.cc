@@ -183,6 +183,20 @@ void stream_text(JsonText& j, const Stream& s, const CaseModel& m, std::size_t n
   j.raw("    }}");
 }
 
+// "property_units": {"NAME": "unit", ...}, the properties that have one in
+// their order; nothing when none has one.
+void property_units(JsonText& j, const CaseModel& m) {
+  bool first = true;
+  for (std::size_t p = 0; p < m.properties.size(); ++p) {
+    const std::string& unit = property_unit(m, p);
+    if (unit.empty()) continue;
+    j.raw(first ? "  \"property_units\": {" : ", ");
+    j.string(m.properties[p]).raw(": ").string(unit);
+    first = false;
+  }
+  if (!first) j.raw("},\n");
+}
+
 // max(given, number of components) entries, at most the area's 650.
 std::vector<double> parameter_values(const std::vector<double>& given, std::size_t ncomp) {
   std::size_t n = std::max(given.size(), std::min(ncomp, kMaxParameters));
@@ -202,6 +216,7 @@ void write_model(JsonText& j, const CaseModel& m) {
   j.reserve(text_estimate(m));
   j.raw("{\n  \"history_unit\": ").integer(m.history_unit).raw(",\n");
   j.raw("  \"properties\": ").names(m.properties, "  ").raw(",\n");
+  property_units(j, m);
   j.entries("components", m.components.size(), false,
             [&](std::size_t i) { component_line(j, m.components[i]); });
   j.entries("blocks", m.blocks.size(), false, [&](std::size_t i) { block_line(j, m.blocks[i]); });

@@ -24,6 +24,7 @@ inline constexpr std::size_t kMaxProperties = 97;
 inline constexpr std::size_t kMaxParameters = 650;  // entries of a parameter list
 inline constexpr std::size_t kMaxIdLength = 8;      // a component id or property name
 inline constexpr std::size_t kMaxNameLength = 80;   // a block or stream name
+inline constexpr std::size_t kMaxUnitLength = 24;   // a property's unit
 
 // True, with `out` filled, only for a text that read_host_json_document
 // accepts, and with the model it gives; false otherwise (`out` is then

@@ -21,6 +21,8 @@ namespace rtx {
 
 namespace {
 
+using driver::RunEnd;
+using driver::RunOutcome;
 using driver::RunStorage;
 
 constexpr Int kUnit6 = 6;
@@ -306,8 +308,8 @@ void update_host(RunStorage& rs) {
 // Steps from the configuration on. The configuration unit stays reserved
 // until the configuration has been read, so that no one else is handed the
 // number while the configuration files are open on it.
-// Returns the status the run ends with, from the status so far.
-Int run_from_configuration(RunStorage& rs, Int info) {
+// Returns how the run ends, from the status so far.
+RunEnd run_from_configuration(RunStorage& rs, Int info) {
   {
     const StageTimer timer(Stage::configuration);
     info = driver::read_configuration(rs, info, nullptr);
@@ -317,7 +319,7 @@ Int run_from_configuration(RunStorage& rs, Int info) {
   if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
   if (rs.IERROR > 0 || info < 0) {
     driver::write_config_failure_box(rs.NH, rs.IERROR, kFailed);
-    return kFailed;
+    return {RunOutcome::configuration_failure, kFailed};
   }
   driver::apply_blend_rules(rs);
   rs.store.values.create();
@@ -329,7 +331,7 @@ Int run_from_configuration(RunStorage& rs, Int info) {
   }
   if (!blend_all(rs, info)) {
     rs.store.values.release();
-    return kFailed;
+    return {RunOutcome::blend_failure, kFailed};
   }
   driver::write_outside_domain(rs);
   if (rs.DEBUG_ON) {
@@ -340,21 +342,21 @@ Int run_from_configuration(RunStorage& rs, Int info) {
   if (!collect_volume_fractions(rs)) info = kFailed;
   update_host(rs);
   rs.store.values.release();
-  return info;
+  // The host holds the blend and the script is written: the run completed,
+  // whatever status a lookup after the blend left.
+  return {RunOutcome::completed, info};
 }
 
 }  // namespace
 
-void RTX_ASSAYRTI(RunStorage& rs, Int& INFO) {
+driver::RunEnd RTX_ASSAYRTI(RunStorage& rs) {
+  constexpr Int kInfoAtCall = 10;
   rs.IERROR = 0;
   rs.reader_failed = false;
   rs.NCOMP = RTX_PLEXPAR("NCC");
   rs.NH = RTX_PLEXPAR("NH");
   rs.NPROP = RTX_PLEXPAR("NPROP") + 3;
-  if (!driver::counts_fit(rs)) {
-    INFO = kFailed;
-    return;
-  }
+  if (!driver::counts_fit(rs)) return {RunOutcome::beyond_limits, kFailed};
   driver::read_component_list(rs);
   driver::read_property_list(rs);
   driver::write_property_listing(rs);
@@ -363,9 +365,9 @@ void RTX_ASSAYRTI(RunStorage& rs, Int& INFO) {
   rs.LUN_CFG = host::lun_get();
   if (!driver::a_config_file_exists(rs)) {
     host::lun_free(rs.LUN_CFG);
-    return;
+    return {RunOutcome::no_configuration, kInfoAtCall};
   }
-  INFO = run_from_configuration(rs, INFO);
+  return run_from_configuration(rs, kInfoAtCall);
 }
 
 }  // namespace rtx

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
-#include "case_data.h"
+#include "api/rtxassay.h"
 #include "test_support.h"
 
 namespace {
@@ -44,6 +46,11 @@ TEST_F(BlendSummary, CompletedRunWritesTheWholeCrudeFiguresOfCrudesAndBlend) {
   EXPECT_EQ(s["flow_units"], "KMOL/HR");
   EXPECT_EQ(s["properties"][0]["name"], "SULFUR");
   EXPECT_EQ(s["properties"][0]["basis"], "mass");
+  // The units host.json names, and host.after.json keeps.
+  for (const auto& [p, unit] : {std::pair{0, "wt %"}, {1, "cSt"}, {2, "degF"}, {3, "wt ppm"}}) {
+    EXPECT_EQ(s["properties"][p]["unit"], unit) << p;
+  }
+  EXPECT_EQ(after["property_units"]["VISC"], "cSt");
   ASSERT_EQ(s["components"].size(), 30u);
   EXPECT_EQ(s["components"][0], "PC100F");
   ASSERT_EQ(s["crudes"].size(), 3u);
@@ -120,10 +127,56 @@ TEST_F(BlendSummary, FailedRunWritesNoSummary) {
   EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.csv"));
 }
 
+// A run that does not leave a summary of its own leaves none of an earlier
+// run either: after a failed run, after one whose host.after.json could
+// not be written (whose old host state the report must not show beside the
+// new blend), and after one told to write none.
+TEST_F(BlendSummary, NoRunLeavesAnEarlierRunsSummaryBesideItsOutputs) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* removed;  // a file of the case removed for the second run
+    std::vector<std::string> env;
+    int rc;
+    std::string err;  // DIR: the case folder
+    int report_rc;    // 0: a page of the failed run; 2: no summary of a completed run
+  } rows[] = {
+      {"blend failure", {}, "maya.tbl", {}, 4, "", 0},
+      {"host.after.json cannot be written (the earlier run's stays)",
+       {},
+       nullptr,
+       {"ASSAY_HOST_FAULTS=host.after.json:write:ENOSPC"},
+       1,
+       "assay-host: DIR/host.after.json: cannot be written: No space left on device\n",
+       2},
+      {"--no-summary", {"--no-summary"}, nullptr, {}, 0, "", 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir_);
+    fs::copy(fs::path(RTX_SOURCE_DIR) / "examples/three-crudes", dir_, fs::copy_options::recursive);
+    ASSERT_EQ(testsupport::run_host({"run", dir_}).rc, 0);
+    ASSERT_TRUE(fs::exists(dir_ + "/blend_summary.json"));
+    if (row.removed != nullptr) fs::remove(dir_ + "/" + row.removed);
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.push_back(dir_);
+    const testsupport::HostRun r = testsupport::run_host(args, row.env);
+    std::string err = row.err;
+    if (const std::size_t at = err.find("DIR"); at != std::string::npos) err.replace(at, 3, dir_);
+    EXPECT_EQ(r.rc, row.rc) << r.err;
+    EXPECT_EQ(r.err, err);
+    EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));
+    EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.csv"));
+    // The report finds no summary to pair with this run's outputs.
+    EXPECT_EQ(testsupport::run_host({"report", dir_}).rc, row.report_rc);
+  }
+}
+
 // Three pseudocomponents; the first has no volume in the one crude (so the
 // run leaves its old values in the host) and an MW of 0.
-hostsim::casedata::CaseData first_component_without_volume() {
-  using namespace hostsim::casedata;
+rtx::api::CaseData first_component_without_volume() {
+  using namespace rtx::api;
   CaseData d;
   d.comp_ids = {"PC1", "PC2", "PC3"};
   d.pseudo = {true, true, true};
@@ -150,6 +203,7 @@ hostsim::casedata::CaseData first_component_without_volume() {
 // gives it no 0/0 moles.
 TEST(SummaryOfAHandMadeCase, AComponentWithoutVolumeAddsNoMolesWhateverItsMw) {
   using namespace hostsim::casedata;
+  using namespace rtx::api;
   const Summary s = summarize(first_component_without_volume(), {100.0});
   EXPECT_DOUBLE_EQ(s.crudes[0].mole_share, 1.0);
   const double mass = 40.0 * 0.85 + 60.0 * 0.95;
@@ -161,6 +215,7 @@ TEST(SummaryOfAHandMadeCase, AComponentWithoutVolumeAddsNoMolesWhateverItsMw) {
 // pseudocomponent's own place, also after one the run did not blend.
 TEST(SummaryOfAHandMadeCase, CurveValuesLineUpAfterAnUnblendedPseudocomponent) {
   using namespace hostsim::casedata;
+  using namespace rtx::api;
   const CaseData d = first_component_without_volume();
   const Summary s = summarize(d, {100.0});
   hostsim::CaseModel after;

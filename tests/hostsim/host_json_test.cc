@@ -194,6 +194,26 @@ TEST_F(HostJson, RefusesEachBrokenRuleWithOneLineNamingFileAndKey) {
        "host.json: liqdens_params.api[1]: number beyond the range of a double"},
       {"number spelt otherwise", doc(R"({"id": "H2O", "pseudo": false, "sg": "NaN", "mw": 1})"),
        "host.json: components[0].sg: must be a number (or \"nan\", \"inf\", \"-inf\")"},
+      {"units not an object", doc(kWater, R"(, "property_units": ["wt %"])"),
+       "host.json: property_units: must be an object"},
+      {"unit of an unknown property (case counts)",
+       doc(kWater, R"(, "property_units": {"sulfur": "wt %"})"),
+       "host.json: property_units.sulfur: not a name of properties"},
+      {"unit not a text", doc(kWater, R"(, "property_units": {"SULFUR": 1})"),
+       "host.json: property_units.SULFUR: must be a string"},
+      {"empty unit", doc(kWater, R"(, "property_units": {"SULFUR": ""})"),
+       "host.json: property_units.SULFUR: empty"},
+      {"25-character unit",
+       doc(kWater, R"(, "property_units": {"SULFUR": ")" + std::string(25, 'u') + "\"}"),
+       "host.json: property_units.SULFUR: more than 24 characters"},
+      {"non-ASCII unit",
+       doc(kWater,
+           ", \"property_units\": {\"SULFUR\": \"\xC2\xB0"
+           "C\"}"),
+       "host.json: property_units.SULFUR: holds a character that is not printable ASCII (codes "
+       "32 to 126)"},
+      {"unit ending in a blank", doc(kWater, R"(, "property_units": {"SULFUR": "wt % "})"),
+       "host.json: property_units.SULFUR: begins or ends with a blank"},
       {"key given twice", doc(kWater, R"(, "history_unit": 7, "history_unit": 8)"),
        "host.json: history_unit: key given twice"},
       {"syntax error", "{\"properties\": [],\n  \"components\": [}",
@@ -235,6 +255,7 @@ TEST_F(HostJson, RefusedLoadLeavesTheModelAsItWas) {
 const char* const kFullCase = R"({
   "history_unit": 12,
   "properties": ["SULFUR", "VISC"],
+  "property_units": {"VISC": "cSt"},
   "components": [
     {"id": "H2O",    "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0,  "vlstd": 0.018},
     {"id": "PC135F", "pseudo": true,  "sg": 0.7, "mw": 100,    "api": "nan", "vlstd": -0.0,
@@ -255,6 +276,7 @@ TEST_F(HostJson, AcceptedCaseFillsTheModel) {
   ASSERT_TRUE(hostsim::load_host_json("host.json", m, error)) << error;
   EXPECT_EQ(m.history_unit, 12);
   EXPECT_EQ(m.properties, (std::vector<std::string>{"SULFUR", "VISC"}));
+  EXPECT_EQ(m.property_units, (std::vector<std::string>{"", "cSt"}));
   ASSERT_EQ(m.components.size(), 3u);
   EXPECT_EQ(m.components[0].id, "H2O");
   EXPECT_FALSE(m.components[0].pseudo);
@@ -320,6 +342,7 @@ TEST_F(HostJson, SavedCaseLoadsToTheSameValuesAndSavesToTheSameBytes) {
   ASSERT_TRUE(hostsim::save_host_json("again.json", second, error)) << error;
   EXPECT_EQ(read_file("saved.json"), read_file("again.json"));
   EXPECT_EQ(second.history_unit, 12);
+  EXPECT_EQ(second.property_units, (std::vector<std::string>{"", "cSt"}));
   EXPECT_EQ(second.blocks[0].name, "Mixer 1");
   EXPECT_EQ(second.blocks[0].outlets, std::vector<std::string>{"crude"});
   // The parameter lists now have one entry per component at least.
@@ -355,6 +378,7 @@ TEST_F(HostJson, ShortestRoundTripNumbersSurviveSaveAndLoad) {
 TEST_F(HostJson, SavedLayout) {
   hostsim::CaseModel m;
   m.properties = {"SULFUR", "VISC"};
+  m.property_units = {"", "mm2/s \"cSt\""};
   m.components = {{"H2O", false, 1.0, 18.015, 10.0, 0.018, {}},
                   {"PC1\"\\", true, 0.7, 100.0, NAN, -INFINITY, 373.15}};
   m.blocks = {{"MIXER", {"CRUDE"}}};
@@ -365,6 +389,7 @@ TEST_F(HostJson, SavedLayout) {
   EXPECT_EQ(read_file("host.after.json"), R"({
   "history_unit": 7,
   "properties": ["SULFUR", "VISC"],
+  "property_units": {"VISC": "mm2/s \"cSt\""},
   "components": [
     {"id": "H2O", "pseudo": false, "sg": 1.0, "mw": 18.015, "api": 10.0, "vlstd": 0.018},
     {"id": "PC1\"\\", "pseudo": true, "sg": 0.7, "mw": 100.0, "api": "nan", "vlstd": "-inf", "nbp": 373.15}
@@ -436,6 +461,8 @@ void describe_numbers(std::string& out, const std::vector<double>& values) {
 std::string describe(const hostsim::CaseModel& m) {
   std::string out = "history_unit " + std::to_string(m.history_unit) + "\nproperties";
   for (const auto& p : m.properties) out += " " + p;
+  out += "\nunits";
+  for (const auto& u : m.property_units) out += " [" + u + "]";
   out += "\n";
   for (const auto& c : m.components) {
     out += "component " + c.id + (c.pseudo ? " pseudo " : " ") + bits(c.sg) + " " + bits(c.mw) +
@@ -508,6 +535,14 @@ TEST(HostJsonDirect, TakesThePlainFormsAndGivesTheDocumentReadersModel) {
        R"({"components": [)" + pc + "," + R"({"id": "PC2", "pseudo": true, "sg": 0.8, "mw": 2})" +
            R"(], "properties": ["S", "T"], "streams": [{"curves": {"T": [1, -2e-3]}, "name": "A"}]})",
        Direct::kTakes},
+      {"units after the properties",
+       R"({"properties": ["S", "T"], "property_units": {"T": "wt %", "S": "ppm"}, "components": []})",
+       Direct::kTakes},
+      {"no units", R"({"properties": ["S"], "property_units": {}, "components": []})",
+       Direct::kTakes},
+      {"units before the properties",
+       R"({"property_units": {"S": "ppm"}, "properties": ["S"], "components": []})",
+       Direct::kHandsBack},
       {"history_unit 1, 99", R"({"history_unit": 1, "properties": [], "components": []})",
        Direct::kTakes},
       {"history_unit 99", R"({"history_unit": 99, "properties": [], "components": []})",
@@ -594,6 +629,12 @@ TEST(HostJsonDirect, RefusesWhatTheDocumentReaderRefuses) {
       doc(pc, R"(, "liqdens_params": {"mw": []})"),
       doc(pc, R"(, "critprop_params": {"mw": [1,]})"),
       R"({"properties": ["S", "s"], "components": []})",
+      R"({"properties": ["S"], "property_units": {"S": "a", "S": "b"}, "components": []})",
+      R"({"properties": ["S"], "property_units": {"S": " a"}, "components": []})",
+      R"({"properties": ["S"], "property_units": {"S": ""}, "components": []})",
+      R"({"properties": ["S"], "property_units": {"S": "1234567890123456789012345"}, "components": []})",
+      R"({"properties": ["S"], "property_units": {"s": "a"}, "components": []})",
+      R"({"properties": ["S"], "property_units": {"S": 1}, "components": []})",
       R"({"properties": ["S"], "components": [], "colour": 1})",
   };
   for (const std::string& text : refused) {

@@ -6,16 +6,16 @@
 
 #include <cmath>
 
-#include "case_data.h"
+#include "api/rtxassay.h"
 
 namespace hostsim::optimize {
 namespace {
 
 TEST(BlendProblem, EveryRatioIsTheSummaryFigureAtAnyFlows) {
-  const casedata::LoadResult loaded =
-      casedata::load_case_data(std::string(RTX_SOURCE_DIR) + "/examples/three-crudes", nullptr);
-  ASSERT_TRUE(loaded.data) << loaded.error;
-  const casedata::CaseData& data = *loaded.data;
+  const rtx::api::Result<rtx::api::CaseData> loaded =
+      rtx::api::read_case(std::string(RTX_SOURCE_DIR) + "/examples/three-crudes");
+  ASSERT_TRUE(loaded) << loaded.message();
+  const rtx::api::CaseData& data = *loaded;
   const SpecRead read = parse_spec(
       "OBJECTIVE = MOST Maya\n"
       "LIMIT = SG <= 1\nLIMIT = API >= 10\nLIMIT = MW <= 900\n"
@@ -31,7 +31,7 @@ TEST(BlendProblem, EveryRatioIsTheSummaryFigureAtAnyFlows) {
   const std::vector<std::vector<double>> flow_sets = {
       {50, 30, 20}, {1, 0, 0}, {0, 0, 7}, {0.3, 12.5, 81}};
   for (const std::vector<double>& flows : flow_sets) {
-    const casedata::Summary s = casedata::summarize(data, flows);
+    const rtx::api::Summary s = rtx::api::summarize(data, flows);
     for (std::size_t i = 0; i < p.terms.size(); ++i) {
       double expected = limit_value(p.terms[i], s);
       // An API limit bounds SG.

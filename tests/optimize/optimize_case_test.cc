@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "api/rtxassay.h"
 #include "blend_problem.h"
 #include "case_copy.h"
-#include "case_data.h"
 #include "optimize_command.h"
 #include "optimize_fixture.h"
 #include "test_support.h"
@@ -249,9 +249,9 @@ TEST(Optimize, ACutOnlySomeCrudesHoldIsNeverMetWithoutAValue) {
 
 // The whole-crude values of each crude alone, as the report formats them.
 std::pair<std::string, std::string> alone(const std::string& dir, bool api) {
-  auto data = casedata::load_case_data(dir, nullptr);
+  const auto data = rtx::api::read_case(dir);
   auto one = [&](std::vector<double> flows) {
-    const casedata::Summary s = casedata::summarize(*data.data, flows);
+    const rtx::api::Summary s = rtx::api::summarize(*data, flows);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6g", api ? s.blend.api : s.blend.props[0]);
     return std::string(buf);

@@ -1,8 +1,9 @@
 // assay-host run as a user runs it: the built runner in a child process on
 // temporary case folders. A case that cannot be loaded is refused with one
 // line and leaves its folder untouched; a case that runs leaves every log,
-// host.after.json and the summary. The outcome detection on the history
-// listing is checked in-process on listings made for it.
+// host.after.json and the summary; its exit status follows the module's
+// outcome query. The outcome detection on a history listing after the fact
+// (for the report) is checked in-process on listings made for it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "api/module_outcome.h"
 #include "run_summary.h"
 #include "test_support.h"
 
@@ -248,6 +250,35 @@ TEST_F(Runner, ExitStatusTellsEveryOutcome) {
   // A case that cannot be loaded is status 2 too (the refusals above).
 }
 
+// The exit status comes from the module's outcome query, not from the box
+// titles the call writes: a stand-in module writes a box of its own words
+// and answers each outcome in turn.
+TEST_F(Runner, ExitStatusFollowsTheOutcomeQueryWhateverTheBoxSays) {
+  struct Case {
+    int code;
+    int rc;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {RTX_OUTCOME_COMPLETED, 0, "outcome: completed"},
+      {RTX_OUTCOME_CONFIGURATION_FAILURE, 3, "outcome: configuration failure"},
+      {RTX_OUTCOME_BLEND_FAILURE, 4, "outcome: blend failure"},
+      {RTX_OUTCOME_NO_CONFIGURATION, 5, "outcome: no configuration file"},
+      {RTX_OUTCOME_UNEXPECTED_FAILURE, 6, "outcome: unexpected failure"},
+      {RTX_OUTCOME_BEYOND_LIMITS, 2, "outcome: case beyond the module's limits"},
+      {RTX_OUTCOME_NONE, 6, "outcome: unknown (no listing)"},
+  };
+  put("host.json", kHost);
+  for (const Case& c : cases) {
+    Result r = run_host({"run", dir_, "--no-summary", "--module", RTX_UNEXPECTED_FAILURE_MODULE},
+                        {"RTX_STAND_IN_OUTCOME=" + std::to_string(c.code)});
+    EXPECT_EQ(r.rc, c.rc) << c.code << ": " << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.outcome) << c.code;
+    EXPECT_NE(testsupport::read_file(dir_ + "/listing.log").find("a reworded box"),
+              std::string::npos);
+  }
+}
+
 TEST_F(Runner, CompletedBlendShowsTheNewValuesAndSavesThem) {
   put("host.json", kHost);
   put("arab.tbl", kAssay);
@@ -279,10 +310,12 @@ TEST_F(Runner, CompletedBlendShowsTheNewValuesAndSavesThem) {
 }
 
 // The shipped examples stay runnable: each completes its blend on a copy.
+// An example case is a folder holding host.json (examples/python holds
+// scripts).
 TEST_F(Runner, ExamplesCompleteTheirBlend) {
   int seen = 0;
   for (const auto& e : fs::directory_iterator(std::string(RTX_SOURCE_DIR) + "/examples")) {
-    if (!e.is_directory()) continue;
+    if (!fs::exists(e.path() / "host.json")) continue;
     ++seen;
     std::string copy = dir_ + "/" + e.path().filename().string();
     fs::copy(e.path(), copy, fs::copy_options::recursive);

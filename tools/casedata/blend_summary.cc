@@ -1,5 +1,8 @@
 #include "blend_summary.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,9 +13,17 @@
 
 #include "file_writer.h"
 #include "runner.h"
+#include "utf8_text.h"
 
 namespace hostsim::casedata {
 namespace {
+
+using rtx::api::Basis;
+using rtx::api::basis_name;
+using rtx::api::by_basis;
+using rtx::api::CrudeData;
+using rtx::api::PropertyInfo;
+using rtx::api::WholeCrude;
 
 // blend_summary.json is written as it is built, one object or list a
 // line where that keeps it short: at the module's limits it holds some
@@ -40,7 +51,7 @@ class JsonOut {
     return *this;
   }
   JsonOut& str(std::string_view s) {
-    out_ += nlohmann::json(std::string(s)).dump();
+    out_ += json_string(s);
     return *this;
   }
   // "key": (no value)
@@ -126,6 +137,13 @@ Written written_by_run(const CaseData& data, const Summary& s, const CaseModel& 
   return w;
 }
 
+// The unit host.json gives the property of that name, or "".
+const std::string& unit_named(const CaseModel& model, const std::string& name) {
+  std::size_t p = 0;
+  while (p < model.properties.size() && model.properties[p] != name) ++p;
+  return property_unit(model, p);
+}
+
 // The whole-crude members of a crude or the blend, after its first
 // members: shares, sg, api, mw, properties.
 void whole_crude(JsonOut& j, const CaseData& data, const WholeCrude& c, const char* indent) {
@@ -194,7 +212,7 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
     const PropertyInfo& info = data.props[p];
     j.raw(p > 0 ? ",\n    " : "\n    ").raw("{").key("name").str(info.name);
     j.raw(", ").key("basis").str(basis_name(info.basis)).raw(", ").key("index").str(info.index);
-    j.raw(", ").key("unit").str("").raw("}");
+    j.raw(", ").key("unit").str(unit_named(after, info.name)).raw("}");
   }
   j.raw(data.props.empty() ? "]" : "\n  ]");
   j.raw(",\n  ").key("components").raw("[");
@@ -287,13 +305,13 @@ std::string blend_summary_table(const CaseData& data, const Summary& s) {
 
 bool write_blend_summary(const std::string& folder, const CaseModel& after, std::string& table,
                          std::string& error) {
-  const LoadResult r = load_case_data(folder, nullptr);
-  if (!r.data) {
-    error = r.error;
+  const rtx::api::Result<CaseData> r = rtx::api::read_case(folder);
+  if (!r) {
+    error = r.message();
     return false;
   }
-  const CaseData& data = *r.data;
-  const Summary s = summarize(data, configured_flows(data));
+  const CaseData& data = *r;
+  const Summary s = rtx::api::summarize(data, rtx::api::configured_flows(data));
   const std::string name = std::filesystem::path(folder).filename().string();
   for (const auto& [file, text] :
        {std::pair<std::string, std::string>{"blend_summary.json",
@@ -315,12 +333,27 @@ bool write_blend_summary(const std::string& folder, const CaseModel& after, std:
   return true;
 }
 
+int remove_blend_summary(const std::string& folder, std::FILE* err) {
+  int status = kRunDone;
+  for (const char* file : {"blend_summary.json", "blend_summary.csv"}) {
+    const std::string path = folder + "/" + file;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) continue;
+    std::fprintf(err, "assay-host: %s: cannot be removed: %s\n", path.c_str(),
+                 std::strerror(errno));
+    status = kRunOutputFailed;
+  }
+  return status;
+}
+
 int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                            std::FILE* out, std::FILE* err) {
-  if (outcome != RunOutcome::completed) return kRunDone;
+                            bool host_saved, std::FILE* out, std::FILE* err) {
+  // A summary pairs this run's blend with this run's host, or is not there.
+  if (outcome != RunOutcome::completed || !host_saved) return remove_blend_summary(folder, err);
   std::string table, error;
   if (!write_blend_summary(folder, after, table, error)) {
     std::fprintf(err, "assay-host: %s\n", error.substr(0, error.find('\n')).c_str());
+    // Not this run's: what an earlier run left goes too.
+    remove_blend_summary(folder, err);
     return kRunOutputFailed;
   }
   std::fputs(table.c_str(), out);
@@ -331,8 +364,9 @@ void add_summary_step(CLI::App& run, RunRequest& request) {
   auto skip = std::make_shared<bool>(false);
   run.add_flag("--no-summary", *skip, "write no blend_summary.json/.csv and print no table");
   request.after_run = [skip](const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                             std::FILE* out, std::FILE* err) {
-    return *skip ? kRunDone : blend_summary_after_run(folder, outcome, after, out, err);
+                             bool host_saved, std::FILE* out, std::FILE* err) {
+    return *skip ? remove_blend_summary(folder, err)
+                 : blend_summary_after_run(folder, outcome, after, host_saved, out, err);
   };
 }
 

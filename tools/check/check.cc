@@ -14,7 +14,7 @@
 #include <set>
 #include <system_error>
 
-#include "case_data.h"
+#include "api/rtxassay.h"
 #include "host_json.h"
 #include "nearest.h"
 
@@ -22,13 +22,13 @@ namespace hostsim::check {
 namespace {
 
 namespace fs = std::filesystem;
-using casedata::CaseData;
-using casedata::CrudeData;
 using rtx::AssaySkip;
 using rtx::ConfigProblem;
 using rtx::ConfigSetting;
 using rtx::Int;
 using rtx::ReadPlace;
+using rtx::api::CaseData;
+using rtx::api::CrudeData;
 
 // Property slots of the standard properties; the host's follow from 4.
 constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
@@ -1101,23 +1101,23 @@ class Rules {
   // viscosity by Refutas on mass, pour point, flash point and vapour
   // pressure by their indices on volume) but that the run blends linearly.
   void blending_rules() {
-    for (const std::size_t p : casedata::linear_but_suggested(data_)) {
-      const casedata::PropertyInfo& info = data_.props[p];
+    for (const std::size_t p : rtx::api::linear_but_suggested(data_)) {
+      const rtx::api::PropertyInfo& info = data_.props[p];
       const rtx::BlendIndex index =
-          casedata::suggested_index(info.name).value_or(rtx::BlendIndex::linear);
+          rtx::api::suggested_index(info.name).value_or(rtx::BlendIndex::linear);
       const std::string index_word(rtx::index_name(index));
       std::string hint = "add 'BLEND INDEX = " + info.name + " " + index_word + "'";
-      if (index != rtx::BlendIndex::refutas && info.basis != casedata::Basis::volume)
+      if (index != rtx::BlendIndex::refutas && info.basis != rtx::api::Basis::volume)
         hint += " and 'BLEND BASIS = " + info.name + " VOLUME'";
       add(host_json_place(host_path_, host_text_, "properties", info.name), Severity::note, "C020",
           "host property '" + info.name + "' is blended linearly by " +
-              casedata::basis_name(info.basis) + "; its name suggests the " + index_word + " index",
+              rtx::api::basis_name(info.basis) + "; its name suggests the " + index_word + " index",
           hint + " to the configuration");
     }
   }
 
   void across_crudes() {
-    const casedata::Summary s = casedata::summarize(data_, casedata::configured_flows(data_));
+    const rtx::api::Summary s = rtx::api::summarize(data_, rtx::api::configured_flows(data_));
     for (std::size_t p = 0; p < data_.props.size(); ++p) {
       std::vector<std::size_t> lacking;
       std::size_t giving = 0;
@@ -1209,14 +1209,14 @@ CheckResult check_case(const fs::path& case_dir) {
   }
   const CaseFiles files(case_dir);
   Listener heard(files, host, result.findings);
-  const casedata::LoadResult read = casedata::load_case_data(case_dir, &heard);
+  const rtx::api::Result<rtx::api::CaseData> read = rtx::api::read_case(case_dir, &heard);
   heard.finish();
-  if (!read.data) {
+  if (!read) {
     result.loaded = false;
-    result.error = read.error;
+    result.error = read.message();
     return result;
   }
-  Rules(case_dir, files, host, *read.data, heard, result.findings).run();
+  Rules(case_dir, files, host, *read, heard, result.findings).run();
   sort_findings(result.findings);
   return result;
 }

@@ -10,11 +10,11 @@
 namespace hostsim::optimize {
 namespace {
 
-using casedata::Basis;
-using casedata::CaseData;
-using casedata::CrudeData;
-using casedata::Summary;
-using casedata::WholeCrude;
+using rtx::api::Basis;
+using rtx::api::CaseData;
+using rtx::api::CrudeData;
+using rtx::api::Summary;
+using rtx::api::WholeCrude;
 
 std::string joined_names(const std::vector<std::string>& names, std::size_t most = 12) {
   std::string s;
@@ -106,7 +106,7 @@ bool Builder::quantity_of(const Limit& limit, LimitTerm& term) {
     term.quantity = Quantity::mw;
   } else {
     std::vector<std::string> names;
-    for (const casedata::PropertyInfo& info : data_.props) names.push_back(info.name);
+    for (const rtx::api::PropertyInfo& info : data_.props) names.push_back(info.name);
     SourcePos pos = limit.quantity_pos;
     if (!limit.component.empty()) {
       pos.column += static_cast<int>(limit.text.find(limit.quantity, limit.component.size()));
@@ -120,7 +120,7 @@ bool Builder::quantity_of(const Limit& limit, LimitTerm& term) {
 }
 
 const Summary& Builder::unit_summary() {
-  if (!unit_) unit_ = casedata::summarize(data_, std::vector<double>(data_.crudes.size(), 1.0));
+  if (!unit_) unit_ = rtx::api::summarize(data_, std::vector<double>(data_.crudes.size(), 1.0));
   return *unit_;
 }
 
@@ -135,7 +135,7 @@ const Summary& Builder::single_crude_summary(std::size_t k) {
     one.host_mw = data_.host_mw;
     one.props = data_.props;
     one.crudes.push_back(data_.crudes[k]);
-    single_[k] = casedata::summarize(one, {1.0});
+    single_[k] = rtx::api::summarize(one, {1.0});
   }
   return *single_[k];
 }
@@ -180,9 +180,9 @@ void Builder::add_limit(std::size_t index) {
     bound = 141.5 / (limit.value + 131.5);
     term.internal_per_user = -141.5 / ((limit.value + 131.5) * (limit.value + 131.5));
   } else if (index_name != "linear") {
-    bound = casedata::to_index(index_name, limit.value);
+    bound = rtx::api::to_index(index_name, limit.value);
     const double h = 1e-6 * std::max(1.0, std::abs(limit.value));
-    const double up = casedata::to_index(index_name, limit.value + h);
+    const double up = rtx::api::to_index(index_name, limit.value + h);
     if (!std::isfinite(bound) || !std::isfinite(up) || up == bound) {
       error(limit.pos, "spec-bad-limit",
             "the limit is outside the domain of the " + index_name + " blending index of " +
@@ -204,7 +204,7 @@ void Builder::add_limit(std::size_t index) {
     for (std::size_t k = 0; k < n; ++k) {
       const WholeCrude& c = s.crudes[k];
       const double w =
-          or_zero(casedata::by_basis(basis, c.volume_share, c.mass_share, c.mole_share));
+          or_zero(rtx::api::by_basis(basis, c.volume_share, c.mass_share, c.mole_share));
       double value = 0.0;
       switch (term.quantity) {
         case Quantity::sg:
@@ -217,7 +217,7 @@ void Builder::add_limit(std::size_t index) {
         case Quantity::property:
           value = std::isnan(c.props[term.property])
                       ? NAN
-                      : casedata::to_index(index_name, c.props[term.property]);
+                      : rtx::api::to_index(index_name, c.props[term.property]);
           given = given || !std::isnan(value);
           break;
       }
@@ -233,7 +233,7 @@ void Builder::add_limit(std::size_t index) {
       if (volume == 0.0) continue;
       const double mass = volume * s.blend_sg[i];
       const double mole = mass / s.blend_mw[i];
-      const double w = casedata::by_basis(basis, volume, mass, mole);
+      const double w = rtx::api::by_basis(basis, volume, mass, mole);
       double value = 0.0;
       switch (term.quantity) {
         case Quantity::sg:
@@ -246,7 +246,7 @@ void Builder::add_limit(std::size_t index) {
         case Quantity::property: {
           // A value outside the index's domain counts as missing, as in the run.
           const double x = s.blend_props[term.property][i];
-          value = std::isnan(x) ? NAN : casedata::to_index(index_name, x);
+          value = std::isnan(x) ? NAN : rtx::api::to_index(index_name, x);
           given = given || !std::isnan(value);
           value = or_zero(value);
           break;

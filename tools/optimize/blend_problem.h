@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "api/rtxassay.h"
 #include "blend_lp.h"
-#include "case_data.h"
 #include "spec.h"
 
 namespace hostsim::optimize {
@@ -39,12 +39,12 @@ struct ProblemBuild {
   std::vector<Diagnostic> diagnostics;  // names of the SPEC that the case does not know
 };
 
-ProblemBuild build_problem(const Spec& spec, const casedata::CaseData& data);
+ProblemBuild build_problem(const Spec& spec, const rtx::api::CaseData& data);
 
 // The value of a limit's quantity in a summary of the case (the blend's
 // whole-crude figure, or its blended value of one component); NaN when the
 // summary has none.
-double limit_value(const LimitTerm& term, const casedata::Summary& summary);
+double limit_value(const LimitTerm& term, const rtx::api::Summary& summary);
 
 // Whether the run's value of a limit's quantity meets it in the round trip:
 // finite, and beyond the limit by at most 1e-6 of max(1, |limit|).

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "api/rtxassay.h"
 #include "blend_lp.h"
 #include "blend_problem.h"
 #include "case_copy.h"
-#include "case_data.h"
-#include "check.h"
 #include "module_runs.h"
 #include "optimize_command.h"
+#include "optimum.h"
 #include "spec.h"
 #include "text_util.h"
 #include "tool_support.h"
@@ -21,7 +21,7 @@ namespace hostsim::optimize {
 namespace {
 
 namespace fs = std::filesystem;
-using casedata::CaseData;
+using rtx::api::CaseData;
 
 // A limit is met by the run when it is within this much of max(1, |limit|).
 constexpr double kRoundTripTolerance = 1e-6;
@@ -48,7 +48,7 @@ std::string limit_text(const Limit& l) {
 double user_value(const LimitTerm& term, const CaseData& data, double internal) {
   if (term.quantity == Quantity::api) return 141.5 / internal - 131.5;
   if (term.quantity == Quantity::property) {
-    return casedata::from_index(data.props[term.property].index, internal);
+    return rtx::api::from_index(data.props[term.property].index, internal);
   }
   return internal;
 }
@@ -65,6 +65,8 @@ double shortfall(Relation rel, double value, double limit) {
   }
   return 0.0;
 }
+
+}  // namespace
 
 void report_conflict(const Spec& spec, const BlendProblem& p, const CaseData& data,
                      std::FILE* out) {
@@ -112,6 +114,8 @@ void report_conflict(const Spec& spec, const BlendProblem& p, const CaseData& da
   std::fprintf(out, "  with the total flow %.6g\n", p.lp.total_flow);
   if (!worst_text.empty()) std::fprintf(out, "%s\n", worst_text.c_str());
 }
+
+namespace {
 
 // What relaxing a limit by one unit of its value is worth: the cost saved
 // (lowest cost) or the crude's flow gained (most of a crude). For an
@@ -197,7 +201,7 @@ double run_value(const LimitTerm& term, const RunSummary& run, const CaseData& d
 // become candidates beside the active ones, in entry order; false (with a
 // line on `err`) when one's assay cannot be read.
 bool take_idle_entries(const std::string& case_dir, CaseData& data, std::FILE* err) {
-  for (const casedata::CrudeData& c : data.idle_crudes) {
+  for (const rtx::api::CrudeData& c : data.idle_crudes) {
     if (!c.read_ok) {
       report_failure(err, case_dir + ": the assay file '" + c.file + "' of blend entry " +
                               std::to_string(c.entry) + " (flow 0) cannot be read");
@@ -208,7 +212,7 @@ bool take_idle_entries(const std::string& case_dir, CaseData& data, std::FILE* e
   data.idle_crudes.clear();
   std::stable_sort(
       data.crudes.begin(), data.crudes.end(),
-      [](const casedata::CrudeData& a, const casedata::CrudeData& b) { return a.entry < b.entry; });
+      [](const rtx::api::CrudeData& a, const rtx::api::CrudeData& b) { return a.entry < b.entry; });
   return true;
 }
 
@@ -217,6 +221,30 @@ bool take_idle_entries(const std::string& case_dir, CaseData& data, std::FILE* e
 bool round_trip_met(Relation relation, double value, double limit) {
   return std::isfinite(value) &&
          shortfall(relation, value, limit) <= kRoundTripTolerance * std::max(1.0, std::abs(limit));
+}
+
+Optimum find_optimum(const Spec& spec, const BlendProblem& p, const CaseData& data) {
+  Optimum o;
+  o.solution = solve_blend_lp(p.lp);
+  const LpSolution& s = o.solution;
+  if (s.status != LpStatus::optimal) return o;
+  // Flows: a solver's tiny residue is no flow.
+  o.flows = s.flows;
+  for (double& f : o.flows) {
+    if (f < 1e-12 * p.lp.total_flow) f = 0.0;
+  }
+  for (std::size_t k = 0; k < o.flows.size(); ++k)
+    o.bound_notes.push_back(bound_note(spec, p, s, k));
+  const rtx::api::Summary summary = rtx::api::summarize(data, o.flows);
+  for (std::size_t i = 0; i < p.terms.size(); ++i) {
+    const LimitTerm& term = p.terms[i];
+    const Limit& l = spec.limits[term.spec_index];
+    const double value = limit_value(term, summary);
+    const bool binding =
+        s.active[i] || std::abs(value - l.value) <= 1e-9 * std::max(1.0, std::abs(l.value));
+    o.limits.push_back({term.spec_index, value, binding, relax_worth(p, s, i, l.relation)});
+  }
+  return o;
 }
 
 int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err) {
@@ -233,18 +261,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     return kToolBadInput;
   }
   const Spec& spec = *read.spec;
-  // What the check calls an error, the optimiser does not blend.
-  const check::CheckResult checked = check::check_case(request.case_dir);
-  if (checked.loaded && check::error_count(checked) > 0) {
-    check::CheckResult errors = checked;
-    std::erase_if(errors.findings,
-                  [](const check::Finding& f) { return f.severity != check::Severity::error; });
-    std::fputs(check::format_text(errors).c_str(), err);
-    report_failure(err, request.case_dir +
-                            ": the case has errors (above); the optimiser blends only a case that "
-                            "assay-host check finds no error in");
-    return kToolBadInput;
-  }
+  if (!blends_cleanly(request.case_dir, err)) return kToolBadInput;
   const std::string original = without_optimiser_comments(read_case_blendcfg(request.case_dir));
   std::optional<CaseData> data =
       load_blendable_case(request.case_dir, err, flow_line_entries(original));
@@ -257,7 +274,8 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     return kToolBadInput;
   }
   const BlendProblem& p = *built.problem;
-  const LpSolution s = solve_blend_lp(p.lp);
+  const Optimum optimum = find_optimum(spec, p, *data);
+  const LpSolution& s = optimum.solution;
   if (s.status == LpStatus::infeasible) {
     report_conflict(spec, p, *data, out);
     return kToolFailed;
@@ -267,14 +285,9 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     return kToolFailed;
   }
 
-  // Flows: a solver's tiny residue is no flow.
-  std::vector<double> flows = s.flows;
-  for (double& f : flows) {
-    if (f < 1e-12 * p.lp.total_flow) f = 0.0;
-  }
+  const std::vector<double>& flows = optimum.flows;
   std::vector<int> entries;
-  for (const casedata::CrudeData& c : data->crudes) entries.push_back(c.entry);
-  const casedata::Summary summary = casedata::summarize(*data, flows);
+  for (const rtx::api::CrudeData& c : data->crudes) entries.push_back(c.entry);
 
   std::ostringstream rep;
   if (p.lp.maximize) {
@@ -287,7 +300,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   for (std::size_t k = 0; k < flows.size(); ++k) {
     std::string row =
         format("  %5d  %-20s %12.4f %9.5f  %s", data->crudes[k].entry, data->crudes[k].name.c_str(),
-               flows[k], flows[k] / p.lp.total_flow, bound_note(spec, p, s, k).c_str());
+               flows[k], flows[k] / p.lp.total_flow, optimum.bound_notes[k].c_str());
     rep << detail::trim_trailing_blanks(row) << "\n";
   }
   rep << format("  total  %-20s %12.4f\n", "", p.lp.total_flow);
@@ -295,15 +308,12 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   if (!p.terms.empty()) {
     rep << format("  line  %-28s %14s  %-7s  %s\n", "limit", "blend", "binding", "shadow price");
   }
-  for (std::size_t i = 0; i < p.terms.size(); ++i) {
-    const LimitTerm& term = p.terms[i];
-    const Limit& l = spec.limits[term.spec_index];
-    const double value = limit_value(term, summary);
-    const bool binding =
-        s.active[i] || std::abs(value - l.value) <= 1e-9 * std::max(1.0, std::abs(l.value));
-    rep << format("  %4d  %-28s %14.6g  %-7s  %.6g\n", l.pos.line, limit_text(l).c_str(), value,
-                  binding ? "yes" : "no", relax_worth(p, s, i, l.relation));
-    rows.push_back({i, NAN, value, false});
+  for (std::size_t i = 0; i < optimum.limits.size(); ++i) {
+    const LimitAtOptimum& at = optimum.limits[i];
+    const Limit& l = spec.limits[at.spec_limit];
+    rep << format("  %4d  %-28s %14.6g  %-7s  %.6g\n", l.pos.line, limit_text(l).c_str(), at.value,
+                  at.binding ? "yes" : "no", at.shadow_price);
+    rows.push_back({i, NAN, at.value, false});
   }
 
   // The round trip: the module's own run on a copy of the case with these flows.

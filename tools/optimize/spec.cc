@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/free_form_reader.h"
+#include "api/free_form.h"
 #include "keyword_line.h"
 #include "line_reader.h"
 #include "tool_support.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <sstream>
 
+#include "api/rtxassay.h"
 #include "case_copy.h"
-#include "case_data.h"
 #include "module_runs.h"
 #include "nearest.h"
 #include "optimize_command.h"
@@ -105,9 +105,9 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     return kToolBadInput;
   }
   const StopSignals signals;
-  const std::optional<casedata::CaseData> loaded = load_blendable_case(request.case_dir, err);
+  const std::optional<rtx::api::CaseData> loaded = load_blendable_case(request.case_dir, err);
   if (!loaded) return kToolBadInput;
-  const casedata::CaseData& data = *loaded;
+  const rtx::api::CaseData& data = *loaded;
   // The crude, by the configuration's comparison of names.
   std::size_t chosen = data.crudes.size();
   double others = 0.0, total = 0.0;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "check.h"
 #include "text_util.h"
 
 namespace hostsim::optimize {
@@ -20,16 +21,16 @@ void report_failure(std::FILE* err, const std::string& text) {
   std::fprintf(err, "assay-host: %s\n", text.c_str());
 }
 
-std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err,
+std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err,
                                                       const std::vector<int>& idle_entries) {
-  rtx::api::Result<casedata::CaseData> loaded =
+  rtx::api::Result<rtx::api::CaseData> loaded =
       rtx::api::read_case(case_dir, rtx::api::EntryChoice{idle_entries});
   if (!loaded) {
     report_failure(err, loaded.message());
     return std::nullopt;
   }
-  std::optional<casedata::CaseData> result = std::move(loaded).value();
-  const casedata::CaseData& data = *result;
+  std::optional<rtx::api::CaseData> result = std::move(loaded).value();
+  const rtx::api::CaseData& data = *result;
   if (!data.config_found || !data.config_ok) {
     report_failure(err, case_dir + ": the configuration " +
                             (data.config_found ? std::string("has errors") : "is missing") +
@@ -40,7 +41,7 @@ std::optional<casedata::CaseData> load_blendable_case(const std::string& case_di
     report_failure(err, case_dir + ": the blend has no entry with a flow above 0");
     return std::nullopt;
   }
-  for (const casedata::CrudeData& c : data.crudes) {
+  for (const rtx::api::CrudeData& c : data.crudes) {
     if (!c.read_ok) {
       report_failure(err, case_dir + ": the assay file '" + c.file + "' of blend entry " +
                               std::to_string(c.entry) + " cannot be read");
@@ -48,6 +49,18 @@ std::optional<casedata::CaseData> load_blendable_case(const std::string& case_di
     }
   }
   return result;
+}
+
+bool blends_cleanly(const std::string& case_dir, std::FILE* err) {
+  check::CheckResult checked = check::check_case(case_dir);
+  if (!checked.loaded || check::error_count(checked) == 0) return true;
+  std::erase_if(checked.findings,
+                [](const check::Finding& f) { return f.severity != check::Severity::error; });
+  std::fputs(check::format_text(checked).c_str(), err);
+  report_failure(err, case_dir +
+                          ": the case has errors (above); the optimiser blends only a case that "
+                          "assay-host check finds no error in");
+  return false;
 }
 
 std::string read_case_blendcfg(const fs::path& case_dir) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "case_data.h"
+#include "api/rtxassay.h"
 
 namespace hostsim::optimize {
 
@@ -21,8 +21,13 @@ void report_failure(std::FILE* err, const std::string& text);
 // Otherwise one line on `err` and nullopt.
 // The entries of `idle_entries` whose flow is 0 are read too
 // (CaseData::idle_crudes).
-std::optional<casedata::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err,
+std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err,
                                                       const std::vector<int>& idle_entries = {});
+
+// Whether `assay-host check` finds no error in the case (what it calls an
+// error, the optimiser does not blend); otherwise the errors and one line
+// saying so go to `err`. A case check cannot load is left to the loader.
+bool blends_cleanly(const std::string& case_dir, std::FILE* err);
 
 // The case's blendcfg.ini as it stands ("" when it has none); its name is
 // found whatever its case, as a run finds it.

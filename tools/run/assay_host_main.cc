@@ -4,6 +4,8 @@
 //   assay-host report CASE [--out FILE]
 //   assay-host optimize CASE --spec SPEC [--out FILE]
 //   assay-host sweep CASE --crude NAME --from A --to B --steps N [--csv FILE]
+//   assay-host import RECORD|SHEET --case CASE [--name NAME] [--out FILE]
+//   assay-host new-case DIR --record A --record B ... [--flows F ...]
 //
 // The module is the library named by --module, else by the environment
 // variable RTX_MODULE, else the one this program was built with.
@@ -13,6 +15,7 @@
 
 #include "blend_summary.h"
 #include "check_command.h"
+#include "import_command.h"
 #include "optimize_command.h"
 #include "report_command.h"
 #include "runner.h"
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
   hostsim::check::add_check_command(app, exit_status);
   hostsim::report::add_report_command(app, exit_status);
   hostsim::optimize::add_optimize_commands(app, exit_status, RTX_MODULE_PATH);
+  hostsim::assayimport::add_import_commands(app, exit_status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

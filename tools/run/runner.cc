@@ -10,7 +10,8 @@
 #include <new>
 #include <system_error>
 
-#include "common/stage_timer.h"
+#include "api/module_outcome.h"
+#include "api/stage_timer.h"
 #include "host_json.h"
 #include "hostsim.h"
 #include "run_summary.h"
@@ -19,6 +20,28 @@ namespace hostsim {
 namespace {
 
 using EntryPoint = std::int64_t (*)();
+
+// The outcome of a code of the module's outcome query; unknown for a code
+// it does not know.
+RunOutcome outcome_of_code(std::int64_t code) {
+  switch (code) {
+    case RTX_OUTCOME_COMPLETED:
+      return RunOutcome::completed;
+    case RTX_OUTCOME_CONFIGURATION_FAILURE:
+      return RunOutcome::configuration_failure;
+    case RTX_OUTCOME_BLEND_FAILURE:
+      return RunOutcome::blend_failure;
+    case RTX_OUTCOME_NO_CONFIGURATION:
+      return RunOutcome::no_configuration;
+    case RTX_OUTCOME_UNEXPECTED_FAILURE:
+      return RunOutcome::unexpected_failure;
+    case RTX_OUTCOME_BEYOND_LIMITS:
+      return RunOutcome::beyond_limits;
+    default:
+      break;
+  }
+  return RunOutcome::unknown;
+}
 
 // The loaded module; unloaded when the run is over.
 class Module {
@@ -47,14 +70,22 @@ class Module {
       return false;
     }
     entry_ = reinterpret_cast<EntryPoint>(sym);
+    // A module without the outcome query (a host needs only rtx_assay)
+    // runs all the same; its outcome is unknown.
+    outcome_ = reinterpret_cast<EntryPoint>(::dlsym(handle_, RTX_OUTCOME_SYMBOL));
     return true;
   }
 
-  void call() const { entry_(); }
+  // One call; how it ended, as the module's outcome query tells it.
+  RunOutcome call() const {
+    entry_();
+    return outcome_ != nullptr ? outcome_of_code(outcome_()) : RunOutcome::unknown;
+  }
 
  private:
   void* handle_ = nullptr;
   EntryPoint entry_ = nullptr;
+  EntryPoint outcome_ = nullptr;
 };
 
 // One line on the error stream, without any line end the text may hold.
@@ -122,18 +153,11 @@ bool prepare(const RunRequest& request, const std::string& folder, CaseModel& be
 int call_module(const RunRequest& request, const std::string& folder, const CaseModel& before,
                 const Module& module, std::FILE* out, std::FILE* err) {
   load_case(before);
-  // The outcome is told by what the calls write, never by a file an
-  // earlier run left.
-  OutcomeWatch watch(before.properties.size() + 3);
-  watch_channel(
-      Channel::listing,
-      {[](void* w, std::string_view line) { static_cast<OutcomeWatch*>(w)->line(line); }, &watch});
   stream_logs_to(folder);
-  for (std::int64_t i = 0; i < request.runs; ++i) {
-    watch.start_call();
-    module.call();
-  }
-  watch_channel(Channel::listing, {});
+  // The outcome is the module's own word on its last call, never read from
+  // what the calls write.
+  RunOutcome outcome = RunOutcome::unknown;
+  for (std::int64_t i = 0; i < request.runs; ++i) outcome = module.call();
   {
     const rtx::StageTimer timer(rtx::Stage::logs);
     finish_logs();
@@ -147,16 +171,17 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   }
   CaseModel after = save_case();
   std::string error;
+  bool host_saved = true;
   if (const rtx::StageTimer timer(rtx::Stage::host_json_save);
       !save_host_json(folder + "/host.after.json", after, error)) {
     report(err, error);
     output_failed = true;
+    host_saved = false;
   }
-  const RunOutcome outcome = watch.outcome();
   std::fputs(summary_text(outcome, request.runs, before, after).c_str(), out);
   int status = output_failed ? kRunOutputFailed : exit_status_of(outcome);
   if (request.after_run) {
-    const int added = request.after_run(folder, outcome, after, out, err);
+    const int added = request.after_run(folder, outcome, after, host_saved, out, err);
     if (status == kRunDone) status = added;
   }
   std::fflush(out);

@@ -24,11 +24,12 @@ struct RunRequest {
   // Steps a tool adds to the run (empty: none), each giving an exit status.
   // before_calls: once host.json and the module are loaded, before anything
   // is called or written; a status other than 0 ends the run with it.
-  // after_run: once the outputs are written; a status other than 0 becomes
-  // the run's when the run had none.
+  // after_run: once the outputs are written, also after a failed run;
+  // `host_saved` tells whether host.after.json holds this run's host. A
+  // status other than 0 becomes the run's when the run had none.
   std::function<int(const std::string& folder, std::FILE* out, std::FILE* err)> before_calls;
   std::function<int(const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                    std::FILE* out, std::FILE* err)>
+                    bool host_saved, std::FILE* out, std::FILE* err)>
       after_run;
 };
 

@@ -1,7 +1,5 @@
-// The case-data library on the shipped three-crude example: what the
+// The library API on the shipped three-crude example: what the
 // module's readers read, and the whole-crude identities of the summary.
-#include "case_data.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,20 +8,21 @@
 #include <numeric>
 #include <set>
 
+#include "api/rtxassay.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hostsim::casedata;
+using namespace rtx::api;
 
 const fs::path kThreeCrudes = fs::path(RTX_SOURCE_DIR) / "examples/three-crudes";
 
 CaseData three_crudes() {
-  LoadResult r = load_case_data(kThreeCrudes, nullptr);
-  EXPECT_EQ(r.error, "");
-  EXPECT_TRUE(r.data.has_value());
-  return r.data ? *r.data : CaseData{};
+  Result<CaseData> r = read_case(kThreeCrudes);
+  EXPECT_EQ(r.message(), "");
+  EXPECT_TRUE(r.ok());
+  return r ? std::move(r).value() : CaseData{};
 }
 
 std::size_t index_of(const std::vector<std::string>& ids, const std::string& id) {
@@ -75,8 +74,8 @@ TEST(CaseData, WritesNothingIntoTheFolder) {
   std::set<std::string> before, after;
   for (const auto& e : fs::directory_iterator(dir)) before.insert(e.path().filename());
   const fs::path cwd = fs::current_path();
-  const LoadResult r = load_case_data(dir, nullptr);
-  EXPECT_TRUE(r.data.has_value());
+  const Result<CaseData> r = read_case(dir);
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(fs::current_path(), cwd);
   for (const auto& e : fs::directory_iterator(dir)) after.insert(e.path().filename());
   EXPECT_EQ(before, after);
@@ -85,9 +84,9 @@ TEST(CaseData, WritesNothingIntoTheFolder) {
 
 TEST(CaseData, ACaseWithoutHostJsonIsNotLoaded) {
   const std::string dir = testsupport::make_temp_dir("casedata-empty");
-  const LoadResult r = load_case_data(dir, nullptr);
-  EXPECT_FALSE(r.data.has_value());
-  EXPECT_NE(r.error.find("host.json"), std::string::npos) << r.error;
+  const Result<CaseData> r = read_case(dir);
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.message().find("host.json"), std::string::npos) << r.message();
   fs::remove_all(dir);
 }
 
@@ -133,7 +132,7 @@ TEST(Summary, WholeCrudeIdentitiesOnTheThreeCrudeExample) {
 namespace rules {
 
 namespace fs = std::filesystem;
-using namespace hostsim::casedata;
+using namespace rtx::api;
 
 const fs::path kRulesBlend = fs::path(RTX_SOURCE_DIR) / "tests/cases/rules-blend";
 
@@ -142,9 +141,9 @@ const fs::path kRulesBlend = fs::path(RTX_SOURCE_DIR) / "tests/cases/rules-blend
 // case's expected host.after.json), values outside an index's domain
 // counting as missing in both.
 TEST(Summary, BlendsEachPropertyByItsConfiguredRuleAsTheRunDoes) {
-  const LoadResult r = load_case_data(kRulesBlend, nullptr);
-  ASSERT_TRUE(r.data.has_value()) << r.error;
-  const CaseData& d = *r.data;
+  const Result<CaseData> r = read_case(kRulesBlend);
+  ASSERT_TRUE(r.ok()) << r.message();
+  const CaseData& d = *r;
   const struct {
     const char* name;
     Basis basis;
