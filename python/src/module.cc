@@ -33,9 +33,10 @@ namespace {
 
 namespace api = rtx::api;
 
-// A run holds the emulated host, one per process, and works in the case
-// folder: runs go one at a time.
-std::mutex& run_mutex() {
+// The emulated host is one per process: a run holds it (and works in the
+// case folder), and reading a case loads the case into it. Whatever uses it
+// goes one at a time; blends do not use it and run in parallel.
+std::mutex& host_mutex() {
   static std::mutex m;
   return m;
 }
@@ -190,6 +191,7 @@ std::unique_ptr<Case> load_case(const std::string& folder) {
   std::optional<api::Result<api::CaseData>> r;
   {
     py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
     r.emplace(api::read_case(folder));
   }
   if (!*r) raise_case_error(r->message());
@@ -277,7 +279,7 @@ py::dict run_case(const std::string& folder, std::int64_t runs, bool summary,
   int status = 0;
   {
     py::gil_scoped_release unlocked;
-    const std::lock_guard lock(run_mutex());
+    const std::lock_guard lock(host_mutex());
     // The run works in the case folder; the interpreter's working folder
     // is given back.
     std::error_code ec;
@@ -297,6 +299,7 @@ py::dict check_case(const std::string& folder) {
   hostsim::check::CheckResult r;
   {
     py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
     r = hostsim::check::check_case(folder);
   }
   py::dict d;
@@ -343,6 +346,7 @@ py::dict optimize_case(const std::string& folder, const std::string& spec, bool 
   std::string blendcfg;
   {
     py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
     read = spec_is_text ? opt::parse_spec(spec, spec_name) : opt::read_spec(spec);
     if (read.spec) data = opt::load_blendable_case(folder, err.file());
     if (data) built = opt::build_problem(*read.spec, *data);
