@@ -22,6 +22,7 @@
 #include "blend_summary.h"
 #include "case_copy.h"
 #include "check.h"
+#include "import_command.h"
 #include "optimum.h"
 #include "runner.h"
 #include "spec.h"
@@ -389,6 +390,51 @@ py::dict optimize_case(const std::string& folder, const std::string& spec, bool 
   return d;
 }
 
+// assay-host import and new-case as the command line runs them: the exit
+// status and what they print.
+py::dict tool_texts(int status, CapturedText& out, CapturedText& err) {
+  py::dict d;
+  d["status"] = status;
+  d["stdout"] = text(out.contents());
+  d["stderr"] = text(err.contents());
+  return d;
+}
+
+py::dict import_source(const std::string& source, const std::string& folder,
+                       const std::string& name, const std::string& out_file, bool normalize) {
+  hostsim::assayimport::ImportRequest request;
+  request.source = source;
+  request.case_dir = folder;
+  request.name = name;
+  request.out = out_file;
+  request.normalize = normalize;
+  CapturedText out, err;
+  int status = 0;
+  {
+    py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
+    status = hostsim::assayimport::run_import(request, out.file(), err.file());
+  }
+  return tool_texts(status, out, err);
+}
+
+py::dict new_case(const std::string& folder, const std::vector<std::string>& records,
+                  const std::vector<double>& flows, bool normalize) {
+  hostsim::assayimport::NewCaseRequest request;
+  request.dir = folder;
+  request.records = records;
+  request.flows = flows;
+  request.normalize = normalize;
+  CapturedText out, err;
+  int status = 0;
+  {
+    py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
+    status = hostsim::assayimport::run_new_case(request, out.file(), err.file());
+  }
+  return tool_texts(status, out, err);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_rtxassay, m) {
@@ -413,6 +459,10 @@ PYBIND11_MODULE(_rtxassay, m) {
   m.def("run_case", &run_case, py::arg("folder"), py::arg("runs") = 1, py::arg("summary") = true,
         py::arg("module") = "");
   m.def("check_case", &check_case, py::arg("folder"));
+  m.def("import_source", &import_source, py::arg("source"), py::arg("folder"), py::arg("name"),
+        py::arg("out"), py::arg("normalize"));
+  m.def("new_case", &new_case, py::arg("folder"), py::arg("records"), py::arg("flows"),
+        py::arg("normalize"));
   m.def("optimize_case", &optimize_case, py::arg("folder"), py::arg("spec"),
         py::arg("spec_is_text"), py::arg("spec_name"));
 }
