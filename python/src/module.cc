@@ -254,6 +254,8 @@ const char* outcome_name(hostsim::RunOutcome outcome) {
       return "unexpected_failure";
     case hostsim::RunOutcome::beyond_limits:
       return "beyond_limits";
+    case hostsim::RunOutcome::non_finite_result:
+      return "non_finite_result";
     case hostsim::RunOutcome::unknown:
       break;
   }
