@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "file_writer.h"
@@ -306,6 +307,7 @@ std::string blend_summary_table(const CaseData& data, const Summary& s) {
 bool write_blend_summary(const std::string& folder, const CaseModel& after, std::string& table,
                          std::string& error) {
   const rtx::api::Result<CaseData> r = rtx::api::read_case(folder);
+  if (r.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!r) {
     error = r.message();
     return false;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "text_util.h"
@@ -22,6 +23,7 @@ void report_failure(std::FILE* err, const std::string& text) {
 
 std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err) {
   rtx::api::Result<rtx::api::CaseData> loaded = rtx::api::read_case(case_dir);
+  if (loaded.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!loaded) {
     report_failure(err, loaded.message());
     return std::nullopt;

@@ -11,6 +11,7 @@
 // variable RTX_MODULE, else the one this program was built with.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "blend_summary.h"
@@ -46,9 +47,13 @@ int main(int argc, char** argv) {
   hostsim::assayimport::add_import_commands(app, exit_status);
   try {
     app.parse(argc, argv);
+    if (run->parsed()) exit_status = hostsim::run_case_folder(request, stdout, stderr);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : hostsim::kRunNotStarted;
+  } catch (const std::bad_alloc&) {
+    // Memory that runs out in any command is status 6, as in a run.
+    std::fputs("assay-host: out of memory\n", stderr);
+    exit_status = hostsim::kRunUnexpectedFailure;
   }
-  if (run->parsed()) exit_status = hostsim::run_case_folder(request, stdout, stderr);
   return hostsim::finish_standard_output(exit_status, stderr);
 }
