@@ -44,9 +44,15 @@ __all__ = [
     "RunResult",
     "Finding",
     "CheckResult",
+    "SpecError",
+    "Diagnostic",
+    "Spec",
+    "LimitResult",
+    "OptimizeResult",
     "load_case",
     "run",
     "check",
+    "optimize",
 ]
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -344,6 +350,10 @@ class Case:
     def check(self) -> "CheckResult":
         """Checks this case's folder: see :func:`check`."""
         return check(self._folder)
+
+    def optimize(self, spec) -> "OptimizeResult":
+        """Optimises this case's blend to a SPEC: see :func:`optimize`."""
+        return optimize(self._folder, spec)
 
     def __repr__(self) -> str:
         crudes = ", ".join(f"{c.name} {c.flow:g}" for c in self._crudes)
@@ -653,3 +663,222 @@ def check(folder: PathLike) -> CheckResult:
         for file, line, column, severity, code, message, hint, text in d["findings"]
     ]
     return CheckResult(findings, d["text"])
+
+
+@dataclass(frozen=True)
+class Diagnostic:
+    """A fault of a SPEC; ``str()`` is the command line's ``FILE:LINE:COL: error: MESSAGE [CODE]``."""
+
+    file: str
+    line: int
+    column: int
+    code: str
+    message: str
+    text: str = field(repr=False)
+
+    def __str__(self) -> str:
+        return self.text
+
+
+class SpecError(Error, ValueError):
+    """A SPEC that cannot be used: its faults in ``diagnostics``, one line of
+    the text for each, as the command line prints them."""
+
+    def __init__(self, diagnostics: List[Diagnostic]):
+        super().__init__("\n".join(d.text for d in diagnostics))
+        self.diagnostics = diagnostics
+
+
+_RELATIONS = {"<=": "<=", ">=": ">=", "=": "=", "==": "="}
+
+
+def _spec_name(name: str) -> str:
+    if "'" in name or "\n" in name:
+        raise ValueError(f"crude name {name!r}: a SPEC cannot quote it")
+    return f"'{name}'"
+
+
+def _spec_number(x: float) -> str:
+    x = float(x)
+    if not math.isfinite(x):
+        raise ValueError(f"{x!r} is not a finite number")
+    return repr(x)
+
+
+@dataclass
+class Spec:
+    """A blend specification as Python values, the same as a SPEC file says.
+
+    ``objective``: ``"cost"`` (the lowest cost, the default) or ``("most",
+    CRUDE)``. ``prices`` maps a crude to its price per unit of flow;
+    ``min_flow``, ``max_flow``, ``min_share``, ``max_share`` map a crude to
+    its bound (shares 0..1). ``limits`` are whole-blend limits as
+    ``(quantity, relation, value)``, e.g. ``("SULFUR", "<=", 1.1)`` (SG,
+    API, MW or a property); ``cut_limits`` one pseudocomponent's, as
+    ``(component, quantity, relation, value)``.
+
+    ``text()`` is the SPEC file; :func:`optimize` reads it with the same
+    reader as a file.
+    """
+
+    total_flow: float
+    objective: Union[str, Tuple[str, str]] = "cost"
+    prices: Dict[str, float] = field(default_factory=dict)
+    min_flow: Dict[str, float] = field(default_factory=dict)
+    max_flow: Dict[str, float] = field(default_factory=dict)
+    min_share: Dict[str, float] = field(default_factory=dict)
+    max_share: Dict[str, float] = field(default_factory=dict)
+    limits: List[Tuple[str, str, float]] = field(default_factory=list)
+    cut_limits: List[Tuple[str, str, str, float]] = field(default_factory=list)
+
+    def text(self) -> str:
+        """The SPEC file of these values."""
+        lines = [f"TOTAL FLOW = {_spec_number(self.total_flow)}"]
+        if self.objective == "cost":
+            lines.append("OBJECTIVE = LOWEST COST")
+        elif isinstance(self.objective, (tuple, list)) and len(self.objective) == 2 and self.objective[0] == "most":
+            lines.append(f"OBJECTIVE = MOST {_spec_name(self.objective[1])}")
+        else:
+            raise ValueError(f"objective: {self.objective!r} is neither 'cost' nor ('most', CRUDE)")
+        for crude, price in self.prices.items():
+            lines.append(f"CRUDE PRICE = {_spec_name(crude)} {_spec_number(price)}")
+        for keyword, bounds in (
+            ("MIN FLOW", self.min_flow),
+            ("MAX FLOW", self.max_flow),
+            ("MIN SHARE", self.min_share),
+            ("MAX SHARE", self.max_share),
+        ):
+            for crude, value in bounds.items():
+                lines.append(f"CRUDE {keyword} = {_spec_name(crude)} {_spec_number(value)}")
+        for quantity, relation, value in self.limits:
+            lines.append(f"LIMIT = {self._word(quantity)} {self._relation(relation)} {_spec_number(value)}")
+        for component, quantity, relation, value in self.cut_limits:
+            lines.append(
+                f"CUT LIMIT = {self._word(component)} {self._word(quantity)} "
+                f"{self._relation(relation)} {_spec_number(value)}"
+            )
+        return "".join(line + "\n" for line in lines)
+
+    @staticmethod
+    def _relation(relation: str) -> str:
+        if relation not in _RELATIONS:
+            raise ValueError(f"relation {relation!r}: none of <=, >=, =")
+        return _RELATIONS[relation]
+
+    @staticmethod
+    def _word(word: str) -> str:
+        if not word or any(c.isspace() for c in word):
+            raise ValueError(f"{word!r} is not one word")
+        return word
+
+
+@dataclass(frozen=True)
+class LimitResult:
+    """A limit of the SPEC at the optimum: its SPEC line, the blend's value,
+    whether it binds, and its shadow price (what relaxing it by one unit of
+    its value is worth: cost saved, or the crude's flow gained)."""
+
+    line: int
+    name: str
+    relation: str
+    limit: float
+    value: float
+    binding: bool
+    shadow_price: float
+
+
+@dataclass(frozen=True)
+class OptimizeResult:
+    """The answer of :func:`optimize`.
+
+    ``feasible`` False: no blend meets the SPEC, and ``report`` names the
+    conflicting bounds and limits as the command line does. Otherwise
+    ``flows`` (by crude name), ``objective`` (the lowest cost, or the
+    crude's most flow), ``limits`` (each a :class:`LimitResult`),
+    ``bounds`` (where each crude's flow stands), ``blend`` (the optimal
+    blend, a :class:`Blend`) and ``blendcfg`` (the configuration with
+    these flows, as ``assay-host optimize --out`` writes it).
+    """
+
+    feasible: bool
+    objective: Optional[float]
+    flows: Dict[str, float]
+    limits: List[LimitResult]
+    bounds: Dict[str, str]
+    blend: Optional[Blend]
+    blendcfg: str
+    report: str
+
+    @property
+    def binding_limits(self) -> List[LimitResult]:
+        """The limits that hold the optimum where it is."""
+        return [lim for lim in self.limits if lim.binding]
+
+    @property
+    def shadow_prices(self) -> Dict[str, float]:
+        """Each limit's shadow price, by its name."""
+        return {lim.name: lim.shadow_price for lim in self.limits}
+
+    def limits_frame(self) -> "pandas.DataFrame":  # noqa: F821
+        """The limits as a DataFrame: line, name, relation, limit, value, binding, shadow_price."""
+        import pandas as pd
+
+        return pd.DataFrame([vars(lim) for lim in self.limits], columns=list(LimitResult.__dataclass_fields__))
+
+    def write_blendcfg(self, path: PathLike) -> None:
+        """Writes ``blendcfg`` to a file (e.g. the case's blendcfg.ini)."""
+        Path(path).write_text(self.blendcfg)
+
+    def _repr_html_(self) -> str:
+        import html
+
+        if not self.feasible:
+            return f"<pre>{html.escape(self.report)}</pre>"
+        flows = "".join(
+            f"<tr><td>{html.escape(n)}</td><td>{f:.4f}</td><td>{html.escape(self.bounds[n])}</td></tr>"
+            for n, f in self.flows.items()
+        )
+        return (
+            f"<p>optimal: objective <b>{self.objective:.10g}</b></p>"
+            f"<table><tr><th>crude</th><th>flow</th><th>bound</th></tr>{flows}</table>"
+            + frame_html(self.limits_frame().set_index("line"), "limits")
+        )
+
+
+def optimize(folder: PathLike, spec: Union[PathLike, Spec]) -> OptimizeResult:
+    """Blends a case to a specification, as ``assay-host optimize`` does: the
+    cheapest blend (or the most of one crude) that meets the SPEC.
+
+    ``spec``: a SPEC file's path, or a :class:`Spec`. Raises
+    :class:`SpecError` for a SPEC that cannot be read or names what the
+    case lacks, and :class:`CaseError` for a case that cannot be blended.
+    The answer is the optimiser's; ``assay-host optimize`` also runs the
+    module on a copy of the case with these flows, which
+    ``rtxassay.run`` of a copy with ``blendcfg`` does here.
+    """
+    path = Path(folder)
+    if isinstance(spec, Spec):
+        d = _rtxassay.optimize_case(os.fsencode(path), spec.text().encode(), True, b"<spec>")
+    else:
+        d = _rtxassay.optimize_case(os.fsencode(path), os.fsencode(spec), False, os.fsencode(spec))
+    if d["diagnostics"]:
+        raise SpecError([Diagnostic(*row) for row in d["diagnostics"]])
+    if d["error"]:
+        raise CaseError("\n".join(_message_lines(d["error"])))
+    if d["status"] == "failed":
+        raise Error(f"the LP solver failed: {d['message']}")
+    if d["status"] == "infeasible":
+        return OptimizeResult(False, None, {}, [], {}, None, "", d["conflict"])
+    case = load_case(path)
+    names = case.crude_names
+    flows = dict(zip(names, d["flows"]))
+    return OptimizeResult(
+        True,
+        d["objective"],
+        flows,
+        [LimitResult(*row) for row in d["limits"]],
+        dict(zip(names, d["bound_notes"])),
+        case.blend(d["flows"]),
+        d["blendcfg"],
+        "",
+    )

@@ -20,8 +20,12 @@
 
 #include "api/rtxassay.h"
 #include "blend_summary.h"
+#include "case_copy.h"
 #include "check.h"
+#include "optimum.h"
 #include "runner.h"
+#include "spec.h"
+#include "tool_support.h"
 
 namespace py = pybind11;
 
@@ -247,6 +251,8 @@ const char* outcome_name(hostsim::RunOutcome outcome) {
       return "unexpected_failure";
     case hostsim::RunOutcome::beyond_limits:
       return "beyond_limits";
+    case hostsim::RunOutcome::non_finite_result:
+      return "non_finite_result";
     case hostsim::RunOutcome::unknown:
       break;
   }
@@ -314,6 +320,73 @@ py::dict check_case(const std::string& folder) {
   return d;
 }
 
+namespace opt = hostsim::optimize;
+
+py::list diagnostics_of(const std::vector<opt::Diagnostic>& diagnostics) {
+  py::list l;
+  for (const opt::Diagnostic& d : diagnostics)
+    l.append(py::make_tuple(text(d.file), d.line, d.column, text(d.code), text(d.message),
+                            text(opt::diagnostic_text(d))));
+  return l;
+}
+
+// assay-host optimize's answer on a case folder and a SPEC (a file, or a
+// text named `spec_name`), as values: the diagnostics of a SPEC that
+// cannot be used; the error of a case that cannot be blended; the conflict
+// report of an infeasible one; or the optimum.
+py::dict optimize_case(const std::string& folder, const std::string& spec, bool spec_is_text,
+                       const std::string& spec_name) {
+  py::dict d;
+  CapturedText err, conflict;
+  opt::SpecRead read;
+  std::optional<api::CaseData> data;
+  std::optional<opt::ProblemBuild> built;
+  std::optional<opt::Optimum> optimum;
+  std::string blendcfg;
+  {
+    py::gil_scoped_release unlocked;
+    read = spec_is_text ? opt::parse_spec(spec, spec_name) : opt::read_spec(spec);
+    if (read.spec) data = opt::load_blendable_case(folder, err.file());
+    if (data) built = opt::build_problem(*read.spec, *data);
+    if (built && built->problem) {
+      optimum = opt::find_optimum(*read.spec, *built->problem, *data);
+      if (optimum->solution.status == opt::LpStatus::infeasible)
+        opt::report_conflict(*read.spec, *built->problem, *data, conflict.file());
+      if (optimum->solution.status == opt::LpStatus::optimal) {
+        std::vector<int> entries;
+        for (const api::CrudeData& c : data->crudes) entries.push_back(c.entry);
+        blendcfg =
+            "! Flows found by assay-host optimize for " + read.spec->file + "\n" +
+            opt::blendcfg_with_flows(opt::read_case_blendcfg(folder), entries, optimum->flows);
+      }
+    }
+  }
+  d["diagnostics"] = diagnostics_of(built ? built->diagnostics : read.diagnostics);
+  d["error"] = text(err.contents());
+  if (!optimum) return d;
+  const opt::LpSolution& s = optimum->solution;
+  d["status"] = s.status == opt::LpStatus::optimal      ? "optimal"
+                : s.status == opt::LpStatus::infeasible ? "infeasible"
+                                                        : "failed";
+  d["message"] = text(s.message);
+  d["conflict"] = text(conflict.contents());
+  d["objective"] = s.objective;
+  d["maximize"] = built->problem->lp.maximize;
+  d["total_flow"] = built->problem->lp.total_flow;
+  d["flows"] = optimum->flows;
+  d["bound_notes"] = texts(optimum->bound_notes);
+  py::list limits;
+  for (const opt::LimitAtOptimum& at : optimum->limits) {
+    const opt::Limit& l = read.spec->limits[at.spec_limit];
+    limits.append(py::make_tuple(l.pos.line, text(opt::limit_name(l)),
+                                 opt::relation_text(l.relation), l.value, at.value, at.binding,
+                                 at.shadow_price));
+  }
+  d["limits"] = limits;
+  d["blendcfg"] = text(blendcfg);
+  return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_rtxassay, m) {
@@ -338,4 +411,6 @@ PYBIND11_MODULE(_rtxassay, m) {
   m.def("run_case", &run_case, py::arg("folder"), py::arg("runs") = 1, py::arg("summary") = true,
         py::arg("module") = "");
   m.def("check_case", &check_case, py::arg("folder"));
+  m.def("optimize_case", &optimize_case, py::arg("folder"), py::arg("spec"),
+        py::arg("spec_is_text"), py::arg("spec_name"));
 }

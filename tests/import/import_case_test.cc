@@ -177,3 +177,27 @@ TEST(Import, AClosureThatFailsWritesNoAssayAndExitsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// examples/real-crudes is what new-case writes from its four records, and
+// it checks clean (run checks it first).
+TEST(RealCrudesExample, IsNewCasesOutputAndChecksClean) {
+  const std::string example = std::string(RTX_SOURCE_DIR) + "/examples/real-crudes";
+  testsupport::TempDir dir("import-example");
+  const std::string c = dir.path() + "/rc";
+  const std::string rec = example + "/records/";
+  const auto r = run_host({"new-case", c, "--record", rec + "EX00003.json", "--record",
+                           rec + "EX00006.json", "--record", rec + "EX00009.json", "--record",
+                           rec + "EC00507.json", "--flows", "30", "20", "30", "20"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  for (const char* f : {"host.json", "assaycfg.ini", "blendcfg.ini", "azeri_light.tbl",
+                        "basrah.tbl", "brent_blend.tbl", "alaska_north_slope.tbl"}) {
+    EXPECT_EQ(read_file(c + "/" + f), read_file(example + "/" + f)) << f;
+  }
+  const auto check = run_host({"check", example});
+  EXPECT_EQ(check.rc, 0);
+  EXPECT_EQ(check.out, "check: no problems found\n");
+}
+
+}  // namespace

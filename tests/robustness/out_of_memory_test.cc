@@ -5,10 +5,10 @@
 // may instead fail (exit 1) on a run of the module that ended with status
 // 6, which they name. Sanitizer builds reserve terabytes of address space,
 // so there the test is skipped.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -77,7 +77,9 @@ TEST(OutOfMemory, EveryCommandWorksOrEndsWithStatusSix) {
       {"check --format json", {"check", dir, "--format", "json"}, false},
       {"report", {"report", dir}, false},
       {"optimize", {"optimize", dir, "--spec", spec}, true},
-      {"sweep", {"sweep", dir, "--crude", "Maya", "--from", "0", "--to", "0.5", "--steps", "2"}, true},
+      {"sweep",
+       {"sweep", dir, "--crude", "Maya", "--from", "0", "--to", "0.5", "--steps", "2"},
+       true},
   };
   for (const auto& c : commands) {
     int out_of_memory = 0, done = 0;

@@ -111,7 +111,8 @@ TEST(NonUtf8Names, EveryOutputIsWellFormedAndEveryCommandWorks) {
     EXPECT_TRUE(json::accept(check.out)) << check.out;
     EXPECT_NE(check.out.find(p.check_json_holds), std::string::npos) << check.out;
 
-    const testsupport::HostRun run = testsupport::run_host({"run", dir});
+    // The names' bytes through the module; the check is the run above.
+    const testsupport::HostRun run = testsupport::run_host({"run", "--no-check", dir});
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out.rfind("outcome: completed\n", 0), 0u) << run.out;
     const std::string summary = read_file(dir + "/blend_summary.json");
