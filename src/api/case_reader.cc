@@ -129,7 +129,7 @@ void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
     crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
     crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
     crude.flow = rs.CRFLOW[k - 1];
-    crude.read_ok = rtx::driver::read_assay(rs, k, 0, observer) >= 0;
+    crude.read_ok = rtx::driver::read_assay(rs, k, observer) >= 0;
     crude.vpct = stored_row(rs, k, vpct);
     crude.spgr = stored_row(rs, k, spgr);
     crude.molw = stored_row(rs, k, molw);

@@ -1,8 +1,10 @@
-// The module's one exported entry: one blending run per call.
+// The module's exported entries: rtx_assay, one blending run per call, and
+// rtx_assay_outcome, how the last call ended (api/module_outcome.h).
 #include <cstdint>
 #include <exception>
 #include <string>
 
+#include "api/module_outcome.h"
 #include "assay/property_store.h"
 #include "driver/assayrti.h"
 #include "driver/failure_boxes.h"
@@ -23,10 +25,14 @@ RunStorage& entry_storage() {
 
 namespace {
 
+using rtx::driver::RunEnd;
+using rtx::driver::RunOutcome;
+using rtx::driver::RunStorage;
+
 // A failure the run did not foresee still ends it in good order: the
 // status says failure, the units say why, and the value block goes back to
-// the host. Returns the status of the run.
-rtx::Int end_unexpected_failure(rtx::driver::RunStorage& rs, const char* what) {
+// the host.
+RunEnd end_unexpected_failure(RunStorage& rs, const char* what) {
   constexpr rtx::Int failed = -1;
   try {
     rtx::driver::write_unexpected_failure_box(rs.NH, what, failed);
@@ -37,22 +43,27 @@ rtx::Int end_unexpected_failure(rtx::driver::RunStorage& rs, const char* what) {
     rs.store.values.release();
   } catch (...) {
   }
-  return failed;
+  return {RunOutcome::unexpected_failure, failed};
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) std::int64_t rtx_assay() {
   const rtx::driver::FpGuard fp_guard;
-  rtx::driver::RunStorage& rs = rtx::driver::entry_storage();
-  rtx::Int INFO = 10;
+  RunStorage& rs = rtx::driver::entry_storage();
+  RunEnd end;
   try {
-    rtx::RTX_ASSAYRTI(rs, INFO);
+    end = rtx::RTX_ASSAYRTI(rs);
   } catch (const std::exception& e) {
-    INFO = end_unexpected_failure(rs, e.what());
+    end = end_unexpected_failure(rs, e.what());
   } catch (...) {
-    INFO = end_unexpected_failure(rs, "unknown error");
+    end = end_unexpected_failure(rs, "unknown error");
   }
-  rs.last_info = INFO;
+  rs.last_info = end.info;
+  rs.last_outcome = end.outcome;
   return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) std::int64_t rtx_assay_outcome() {
+  return static_cast<std::int64_t>(rtx::driver::entry_storage().last_outcome);
 }

@@ -17,6 +17,7 @@
 #include "common/limits.h"
 #include "config/blend_rules.h"
 #include "config/crudlist.h"
+#include "driver/run_outcome.h"
 
 namespace rtx::driver {
 
@@ -69,8 +70,9 @@ struct RunStorage {
   FixedText<60> BLENDFILE;
 
   // Bookkeeping of the driver itself.
-  bool reader_failed = false;  // some assay reader of this run reported a failure
-  Int last_info = 0;           // INFO as the last run left it
+  bool reader_failed = false;                  // some assay reader of this run reported a failure
+  Int last_info = 0;                           // INFO as the last run left it
+  RunOutcome last_outcome = RunOutcome::none;  // how the last run ended
 
   // Kept from one run to the next.
   store::PropertyStore store;  // the registry and the value block

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "api/rtxassay.h"
 #include "test_support.h"
@@ -125,11 +127,65 @@ TEST_F(BlendSummary, NoSummaryOptionLeavesItOut) {
 
 TEST_F(BlendSummary, FailedRunWritesNoSummary) {
   fs::remove(dir_ + "/maya.tbl");
-  const testsupport::HostRun r = testsupport::run_host({"run", dir_});
+  const testsupport::HostRun r = testsupport::run_host({"run", "--no-check", dir_});
   EXPECT_EQ(r.out.rfind("outcome: blend failure\n", 0), 0u) << r.out;
   EXPECT_EQ(r.out.find("whole crude"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));
   EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.csv"));
+}
+
+// A run that does not leave a summary of its own leaves none of an earlier
+// run either: after a failed run, after one whose host.after.json could
+// not be written (whose old host state the report must not show beside the
+// new blend), and after one told to write none.
+TEST_F(BlendSummary, NoRunLeavesAnEarlierRunsSummaryBesideItsOutputs) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* removed;  // a file of the case removed for the second run
+    std::vector<std::string> env;
+    int rc;
+    std::string err;  // DIR: the case folder
+    int report_rc;    // 0: a page of the failed run; 2: no summary of a completed run
+  } rows[] = {
+      {"blend failure",
+       {},
+       "maya.tbl",
+       {},
+       4,
+       "assay-host: blend failure (an assay file missing or unreadable, or a property no assay "
+       "gives): see DIR/unit6.log and DIR/history.log; 'assay-host check DIR' names file, line "
+       "and column\n",
+       0},
+      {"host.after.json cannot be written (the earlier run's stays)",
+       {},
+       nullptr,
+       {"ASSAY_HOST_FAULTS=host.after.json:write:ENOSPC"},
+       1,
+       "assay-host: DIR/host.after.json: cannot be written: No space left on device\n",
+       2},
+      {"--no-summary", {"--no-summary"}, nullptr, {}, 0, "", 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir_);
+    fs::copy(fs::path(RTX_SOURCE_DIR) / "examples/three-crudes", dir_, fs::copy_options::recursive);
+    ASSERT_EQ(testsupport::run_host({"run", dir_}).rc, 0);
+    ASSERT_TRUE(fs::exists(dir_ + "/blend_summary.json"));
+    if (row.removed != nullptr) fs::remove(dir_ + "/" + row.removed);
+    std::vector<std::string> args = {"run", "--no-check"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.push_back(dir_);
+    const testsupport::HostRun r = testsupport::run_host(args, row.env);
+    std::string err = row.err;
+    for (std::size_t at; (at = err.find("DIR")) != std::string::npos;) err.replace(at, 3, dir_);
+    EXPECT_EQ(r.rc, row.rc) << r.err;
+    EXPECT_EQ(r.err, err);
+    EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));
+    EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.csv"));
+    // The report finds no summary to pair with this run's outputs.
+    EXPECT_EQ(testsupport::run_host({"report", dir_}).rc, row.report_rc);
+  }
 }
 
 // Three pseudocomponents; the first has no volume in the one crude (so the

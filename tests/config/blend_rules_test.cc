@@ -19,10 +19,10 @@ class BlendRulesTest : public AssayIniTest {
     place("blendcfg.ini", blend);
     if (s.lun_cfg == 0) s.lun_cfg = lun_;
     AssayIniArgs a = s.args();
-    a.NPROP = static_cast<Int>(names.size());
-    a.PROPNAME = names;
-    a.RULES = &rules;
-    RTX_ASSAYINI(a);
+    a.prop_count = static_cast<Int>(names.size());
+    a.prop_names = names;
+    a.rules = &rules;
+    s.take(RTX_ASSAYINI(a));
   }
 
   const PropertyRule& rule(Int j) const { return rules.of[static_cast<std::size_t>(j - 1)]; }

@@ -228,7 +228,9 @@ TEST(Optimize, ThreeCrudeExampleRoundTripsAndLeavesTheFolderAlone) {
 
   // Run with the file it printed, the blend meets the limits.
   write_file(dir + "/blendcfg.ini", r.out);
-  ASSERT_EQ(std::system((std::string(RTX_ASSAY_HOST) + " run " + dir + " >/dev/null").c_str()), 0);
+  ASSERT_EQ(
+      std::system((std::string(RTX_ASSAY_HOST) + " run --no-check " + dir + " >/dev/null").c_str()),
+      0);
   std::string error;
   const auto run = read_run_summary(dir, error);
   ASSERT_TRUE(run) << error;
@@ -253,7 +255,9 @@ TEST(Optimize, FailedRoundTripIsAFailure) {
 nlohmann::json plain_run_blend(double flow_a, double flow_b) {
   const TwoCrudeCase two_crudes(flow_a, flow_b);
   const std::string dir = two_crudes.dir();
-  EXPECT_EQ(std::system((std::string(RTX_ASSAY_HOST) + " run " + dir + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(
+      std::system((std::string(RTX_ASSAY_HOST) + " run --no-check " + dir + " >/dev/null").c_str()),
+      0);
   return nlohmann::json::parse(read_file(dir + "/blend_summary.json")).at("blend");
 }
 

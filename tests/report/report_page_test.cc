@@ -91,7 +91,8 @@ class ReportCase : public ::testing::Test {
   void run_case(const char* example, int status = 0) {
     dir_ = testsupport::make_temp_dir("report-case") + "/case";
     fs::copy(fs::path(RTX_SOURCE_DIR) / example, dir_, fs::copy_options::recursive);
-    std::string cmd = std::string("'") + RTX_ASSAY_HOST + "' run '" + dir_ + "' >/dev/null";
+    std::string cmd =
+        std::string("'") + RTX_ASSAY_HOST + "' run --no-check '" + dir_ + "' >/dev/null";
     const int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc)) << cmd;
     ASSERT_EQ(WEXITSTATUS(rc), status) << cmd;
@@ -176,6 +177,9 @@ TEST_F(ReportCase, RefusedFolders) {
   EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
   EXPECT_NE(error.find("host.after.json: missing; the folder holds no run"), std::string::npos)
       << error;
+  // A folder that does not exist is not a folder without a run.
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_ + "/nowhere", in, error));
+  EXPECT_EQ(error, dir_ + "/nowhere: no such folder (give the case folder a run was made in)");
 }
 
 // The report's inputs are bounded before they are held: each bound passed

@@ -163,7 +163,7 @@ def prepare_case(args, name):
                 text = text.replace(name, text_instead)
             with open(path, 'w') as f:
                 f.write(text)
-    r = run([args.assay_host, 'run', case])
+    r = run([args.assay_host, 'run', '--no-check', case])
     if ('outcome: %s\n' % outcome) not in r.stdout:
         sys.exit('%s: the run did not end as expected:\n%s%s' % (name, r.stdout, r.stderr))
     path = os.path.join(case, 'blend_summary.json')

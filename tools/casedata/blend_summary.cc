@@ -1,5 +1,8 @@
 #include "blend_summary.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +13,7 @@
 
 #include "file_writer.h"
 #include "runner.h"
+#include "utf8_text.h"
 
 namespace hostsim::casedata {
 namespace {
@@ -47,7 +51,7 @@ class JsonOut {
     return *this;
   }
   JsonOut& str(std::string_view s) {
-    out_ += nlohmann::json(std::string(s)).dump();
+    out_ += json_string(s);
     return *this;
   }
   // "key": (no value)
@@ -348,12 +352,27 @@ bool write_blend_summary(const std::string& folder, const CaseModel& after, std:
   return true;
 }
 
+int remove_blend_summary(const std::string& folder, std::FILE* err) {
+  int status = kRunDone;
+  for (const char* file : {"blend_summary.json", "blend_summary.csv"}) {
+    const std::string path = folder + "/" + file;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) continue;
+    std::fprintf(err, "assay-host: %s: cannot be removed: %s\n", path.c_str(),
+                 std::strerror(errno));
+    status = kRunOutputFailed;
+  }
+  return status;
+}
+
 int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                            std::FILE* out, std::FILE* err) {
-  if (outcome != RunOutcome::completed) return kRunDone;
+                            bool host_saved, std::FILE* out, std::FILE* err) {
+  // A summary pairs this run's blend with this run's host, or is not there.
+  if (outcome != RunOutcome::completed || !host_saved) return remove_blend_summary(folder, err);
   std::string table, error;
   if (!write_blend_summary(folder, after, table, error)) {
     std::fprintf(err, "assay-host: %s\n", error.substr(0, error.find('\n')).c_str());
+    // Not this run's: what an earlier run left goes too.
+    remove_blend_summary(folder, err);
     return kRunOutputFailed;
   }
   std::fputs(table.c_str(), out);
@@ -364,8 +383,9 @@ void add_summary_step(CLI::App& run, RunRequest& request) {
   auto skip = std::make_shared<bool>(false);
   run.add_flag("--no-summary", *skip, "write no blend_summary.json/.csv and print no table");
   request.after_run = [skip](const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                             std::FILE* out, std::FILE* err) {
-    return *skip ? kRunDone : blend_summary_after_run(folder, outcome, after, out, err);
+                             bool host_saved, std::FILE* out, std::FILE* err) {
+    return *skip ? remove_blend_summary(folder, err)
+                 : blend_summary_after_run(folder, outcome, after, host_saved, out, err);
   };
 }
 

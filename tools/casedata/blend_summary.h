@@ -33,13 +33,20 @@ bool write_blend_summary(const std::string& folder, const CaseModel& after, std:
                          std::string& error);
 
 // The runner's step after a run (RunRequest::after_run): after a completed
-// run, writes both files and prints the table; 0, or the status of an
-// output that could not be written (after one line on `err`).
+// run whose host.after.json was written, writes both files and prints the
+// table; after any other run removes the files an earlier run left, so that
+// no summary stays beside outputs of another run. 0, or the status of a
+// file that could not be written or removed (after one line on `err`).
 int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                            std::FILE* out, std::FILE* err);
+                            bool host_saved, std::FILE* out, std::FILE* err);
+
+// Removes blend_summary.json and blend_summary.csv from `folder`; 0, or the
+// status of one that is there and cannot be removed (named on `err`).
+int remove_blend_summary(const std::string& folder, std::FILE* err);
 
 // Adds the summary to `assay-host run`, with the option --no-summary that
-// leaves it out (the benchmarks time the module's run alone).
+// leaves it out (the benchmarks time the module's run alone; an earlier
+// run's files are removed all the same).
 void add_summary_step(CLI::App& run, RunRequest& request);
 
 }  // namespace hostsim::casedata

@@ -17,6 +17,7 @@
 #include "api/rtxassay.h"
 #include "host_json.h"
 #include "nearest.h"
+#include "runner.h"
 
 namespace hostsim::check {
 namespace {
@@ -752,6 +753,7 @@ class Rules {
   }
 
   void run() {
+    outputs();
     host_order();
     if (!data_.config_found) {
       add({dir_.string(), 0, 0}, Severity::warning, "C017",
@@ -793,6 +795,23 @@ class Rules {
 
   void add(const Place& p, Severity s, const char* code, std::string message, std::string hint) {
     findings_.push_back({p.file, p.line, p.column, s, code, std::move(message), std::move(hint)});
+  }
+
+  // What the run writes must find room in the folder.
+  void outputs() {
+    if (const std::string why = folder_takes_no_file(fs::absolute(dir_).string()); !why.empty()) {
+      add({dir_.string(), 0, 0}, Severity::error, "C022",
+          "the case folder takes no new file (" + why + "): a run could write none of its outputs",
+          "make the folder writable, or run a copy of the case");
+      return;
+    }
+    for (const char* name : kRunOutputs) {
+      std::error_code ec;
+      if (!fs::is_directory(dir_ / name, ec)) continue;
+      add({(dir_ / name).string(), 0, 0}, Severity::error, "C022",
+          std::string(name) + " is a folder: a run cannot write its " + name,
+          "move the folder out of the case");
+    }
   }
 
   // The update writes the blend into the components after the conventional

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check.h"
+#include "utf8_text.h"
 
 namespace hostsim::check {
 namespace {
@@ -47,7 +48,8 @@ std::string format_json(const CheckResult& result) {
                     {"message", f.message},
                     {"hint", f.hint}});
   }
-  return list.dump(2) + "\n";
+  // Names in the findings are as the files give them, in any encoding.
+  return valid_utf8_document(list).dump(2) + "\n";
 }
 
 }  // namespace hostsim::check

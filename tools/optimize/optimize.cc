@@ -12,6 +12,7 @@
 #include "case_copy.h"
 #include "module_runs.h"
 #include "optimize_command.h"
+#include "optimum.h"
 #include "spec.h"
 #include "text_util.h"
 #include "tool_support.h"
@@ -65,6 +66,8 @@ double shortfall(Relation rel, double value, double limit) {
   return 0.0;
 }
 
+}  // namespace
+
 void report_conflict(const Spec& spec, const BlendProblem& p, const CaseData& data,
                      std::FILE* out) {
   const Conflict c = find_conflict(p.lp);
@@ -110,6 +113,8 @@ void report_conflict(const Spec& spec, const BlendProblem& p, const CaseData& da
   std::fprintf(out, "  with the total flow %.6g\n", p.lp.total_flow);
   if (!worst_text.empty()) std::fprintf(out, "%s\n", worst_text.c_str());
 }
+
+namespace {
 
 // What relaxing a limit by one unit of its value is worth: the cost saved
 // (lowest cost) or the crude's flow gained (most of a crude). For an
@@ -192,6 +197,30 @@ double run_value(const LimitTerm& term, const RunSummary& run, const CaseData& d
 
 }  // namespace
 
+Optimum find_optimum(const Spec& spec, const BlendProblem& p, const CaseData& data) {
+  Optimum o;
+  o.solution = solve_blend_lp(p.lp);
+  const LpSolution& s = o.solution;
+  if (s.status != LpStatus::optimal) return o;
+  // Flows: a solver's tiny residue is no flow.
+  o.flows = s.flows;
+  for (double& f : o.flows) {
+    if (f < 1e-12 * p.lp.total_flow) f = 0.0;
+  }
+  for (std::size_t k = 0; k < o.flows.size(); ++k)
+    o.bound_notes.push_back(bound_note(spec, p, s, k));
+  const rtx::api::Summary summary = rtx::api::summarize(data, o.flows);
+  for (std::size_t i = 0; i < p.terms.size(); ++i) {
+    const LimitTerm& term = p.terms[i];
+    const Limit& l = spec.limits[term.spec_index];
+    const double value = limit_value(term, summary);
+    const bool binding =
+        s.active[i] || std::abs(value - l.value) <= 1e-9 * std::max(1.0, std::abs(l.value));
+    o.limits.push_back({term.spec_index, value, binding, relax_worth(p, s, i, l.relation)});
+  }
+  return o;
+}
+
 int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err) {
   // Every name is made absolute first: nothing below may depend on the
   // working folder.
@@ -215,7 +244,8 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     return kToolBadInput;
   }
   const BlendProblem& p = *built.problem;
-  const LpSolution s = solve_blend_lp(p.lp);
+  const Optimum optimum = find_optimum(spec, p, *data);
+  const LpSolution& s = optimum.solution;
   if (s.status == LpStatus::infeasible) {
     report_conflict(spec, p, *data, out);
     return kToolFailed;
@@ -225,14 +255,9 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     return kToolFailed;
   }
 
-  // Flows: a solver's tiny residue is no flow.
-  std::vector<double> flows = s.flows;
-  for (double& f : flows) {
-    if (f < 1e-12 * p.lp.total_flow) f = 0.0;
-  }
+  const std::vector<double>& flows = optimum.flows;
   std::vector<int> entries;
   for (const rtx::api::CrudeData& c : data->crudes) entries.push_back(c.entry);
-  const rtx::api::Summary summary = rtx::api::summarize(*data, flows);
 
   std::ostringstream rep;
   if (p.lp.maximize) {
@@ -245,7 +270,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   for (std::size_t k = 0; k < flows.size(); ++k) {
     std::string row =
         format("  %5d  %-20s %12.4f %9.5f  %s", data->crudes[k].entry, data->crudes[k].name.c_str(),
-               flows[k], flows[k] / p.lp.total_flow, bound_note(spec, p, s, k).c_str());
+               flows[k], flows[k] / p.lp.total_flow, optimum.bound_notes[k].c_str());
     rep << detail::trim_trailing_blanks(row) << "\n";
   }
   rep << format("  total  %-20s %12.4f\n", "", p.lp.total_flow);
@@ -253,15 +278,12 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   if (!p.terms.empty()) {
     rep << format("  line  %-28s %14s  %-7s  %s\n", "limit", "blend", "binding", "shadow price");
   }
-  for (std::size_t i = 0; i < p.terms.size(); ++i) {
-    const LimitTerm& term = p.terms[i];
-    const Limit& l = spec.limits[term.spec_index];
-    const double value = limit_value(term, summary);
-    const bool binding =
-        s.active[i] || std::abs(value - l.value) <= 1e-9 * std::max(1.0, std::abs(l.value));
-    rep << format("  %4d  %-28s %14.6g  %-7s  %.6g\n", l.pos.line, limit_text(l).c_str(), value,
-                  binding ? "yes" : "no", relax_worth(p, s, i, l.relation));
-    rows.push_back({i, NAN, value, false});
+  for (std::size_t i = 0; i < optimum.limits.size(); ++i) {
+    const LimitAtOptimum& at = optimum.limits[i];
+    const Limit& l = spec.limits[at.spec_limit];
+    rep << format("  %4d  %-28s %14.6g  %-7s  %.6g\n", l.pos.line, limit_text(l).c_str(), at.value,
+                  at.binding ? "yes" : "no", at.shadow_price);
+    rows.push_back({i, NAN, at.value, false});
   }
 
   // The round trip: the module's own run on a copy of the case with these flows.

@@ -324,6 +324,12 @@ bool load_report_inputs(const fs::path& case_dir, ReportInputs& inputs, std::str
   const fs::path after_path = case_dir / "host.after.json";
   const fs::path summary_path = case_dir / "blend_summary.json";
   std::error_code ec;
+  if (!fs::is_directory(case_dir, ec)) {
+    error = case_dir.string() + ": " +
+            (fs::exists(case_dir, ec) ? "not a folder" : "no such folder") +
+            " (give the case folder a run was made in)";
+    return false;
+  }
   if (!fs::is_regular_file(after_path, ec)) {
     error = after_path.string() + ": missing; the folder holds no run (run `assay-host run " +
             case_dir.string() + "` first)";

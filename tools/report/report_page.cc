@@ -6,36 +6,15 @@
 #include <cstdlib>
 #include <random>
 
+#include "utf8_text.h"
+
 namespace hostsim::report {
 namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-constexpr std::string_view kMissing = "\xE2\x80\x93";      // an en dash
-
-// The length of the well-formed UTF-8 sequence starting at s[i], or 0 when
-// the bytes there are not one (overlong forms and surrogates included).
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b = byte(i);
-  if (b < 0x80) return 1;
-  std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
-                  : b >= 0xE0 && b <= 0xEF ? 3
-                  : b >= 0xF0 && b <= 0xF4 ? 4
-                                           : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b == 0xE0) lo = 0xA0;
-  if (b == 0xED) hi = 0x9F;
-  if (b == 0xF0) lo = 0x90;
-  if (b == 0xF4) hi = 0x8F;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return n;
-}
+constexpr std::string_view kReplacement = kReplacementCharacter;
+constexpr std::string_view kMissing = "\xE2\x80\x93";  // an en dash
 
 std::string attribute_number(double v) {
   if (!std::isfinite(v)) return "";
@@ -450,7 +429,7 @@ std::string html_escape(std::string_view text) {
 }
 
 std::string json_for_script(const json& value) {
-  const std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+  const std::string text = valid_utf8_document(value).dump();
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <new>
 #include <system_error>
 
+#include "api/module_outcome.h"
 #include "api/stage_timer.h"
 #include "host_json.h"
 #include "hostsim.h"
@@ -19,6 +20,28 @@ namespace hostsim {
 namespace {
 
 using EntryPoint = std::int64_t (*)();
+
+// The outcome of a code of the module's outcome query; unknown for a code
+// it does not know.
+RunOutcome outcome_of_code(std::int64_t code) {
+  switch (code) {
+    case RTX_OUTCOME_COMPLETED:
+      return RunOutcome::completed;
+    case RTX_OUTCOME_CONFIGURATION_FAILURE:
+      return RunOutcome::configuration_failure;
+    case RTX_OUTCOME_BLEND_FAILURE:
+      return RunOutcome::blend_failure;
+    case RTX_OUTCOME_NO_CONFIGURATION:
+      return RunOutcome::no_configuration;
+    case RTX_OUTCOME_UNEXPECTED_FAILURE:
+      return RunOutcome::unexpected_failure;
+    case RTX_OUTCOME_BEYOND_LIMITS:
+      return RunOutcome::beyond_limits;
+    default:
+      break;
+  }
+  return RunOutcome::unknown;
+}
 
 // The loaded module; unloaded when the run is over.
 class Module {
@@ -47,14 +70,22 @@ class Module {
       return false;
     }
     entry_ = reinterpret_cast<EntryPoint>(sym);
+    // A module without the outcome query (a host needs only rtx_assay)
+    // runs all the same; its outcome is unknown.
+    outcome_ = reinterpret_cast<EntryPoint>(::dlsym(handle_, RTX_OUTCOME_SYMBOL));
     return true;
   }
 
-  void call() const { entry_(); }
+  // One call; how it ended, as the module's outcome query tells it.
+  RunOutcome call() const {
+    entry_();
+    return outcome_ != nullptr ? outcome_of_code(outcome_()) : RunOutcome::unknown;
+  }
 
  private:
   void* handle_ = nullptr;
   EntryPoint entry_ = nullptr;
+  EntryPoint outcome_ = nullptr;
 };
 
 // One line on the error stream, without any line end the text may hold.
@@ -73,6 +104,38 @@ std::string absolute_path(const std::string& path) {
 
 namespace {
 
+// What a run that did not complete tells on the error stream: what failed
+// and where to look.
+std::string failure_hint(RunOutcome outcome, const std::string& shown, const std::string& what) {
+  const std::string check = "; 'assay-host check " + shown + "' names file, line and column";
+  switch (outcome) {
+    case RunOutcome::completed:
+      break;
+    case RunOutcome::configuration_failure:
+      return "configuration failure: the error boxes in " + shown + "/unit6.log give each line" +
+             check;
+    case RunOutcome::blend_failure:
+      return "blend failure (an assay file missing or unreadable, or a property no assay "
+             "gives): see " +
+             shown + "/unit6.log and " + shown + "/history.log" + check;
+    case RunOutcome::no_configuration:
+      return "no configuration file (assaycfg.ini or blendcfg.ini) in " + shown +
+             ": the run only listed the properties";
+    case RunOutcome::beyond_limits:
+      return "the case is beyond the module's limits: see " + shown + "/unit6.log";
+    case RunOutcome::unexpected_failure:
+      return "unexpected failure of the module: see " + shown + "/unit6.log";
+    case RunOutcome::unknown:
+      return "the module wrote no listing: see " + shown + "/unit6.log and " + shown +
+             "/stdout.log";
+    case RunOutcome::non_finite_result:
+      return "the blend holds a value that is not a finite number (" + what + "): " + shown +
+             "/host.after.json keeps the host as it was and no blend is taken; see " + shown +
+             "/history.log" + check;
+  }
+  return {};
+}
+
 int exit_status_of(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::completed:
@@ -85,6 +148,8 @@ int exit_status_of(RunOutcome outcome) {
       return kRunNoConfiguration;
     case RunOutcome::beyond_limits:
       return kRunNotStarted;
+    case RunOutcome::non_finite_result:
+      return kRunNonFinite;
     case RunOutcome::unexpected_failure:
     case RunOutcome::unknown:
       break;
@@ -110,6 +175,7 @@ bool prepare(const RunRequest& request, const std::string& folder, CaseModel& be
     if (!load_host_json(request.case_dir + "/host.json", before, error)) return false;
   }
   if (!module.load(absolute_path(request.module_path), error)) return false;
+
   if (::chdir(folder.c_str()) != 0) {
     error = folder + ": " + std::strerror(errno);
     return false;
@@ -122,18 +188,11 @@ bool prepare(const RunRequest& request, const std::string& folder, CaseModel& be
 int call_module(const RunRequest& request, const std::string& folder, const CaseModel& before,
                 const Module& module, std::FILE* out, std::FILE* err) {
   load_case(before);
-  // The outcome is told by what the calls write, never by a file an
-  // earlier run left.
-  OutcomeWatch watch(before.properties.size() + 3);
-  watch_channel(
-      Channel::listing,
-      {[](void* w, std::string_view line) { static_cast<OutcomeWatch*>(w)->line(line); }, &watch});
   stream_logs_to(folder);
-  for (std::int64_t i = 0; i < request.runs; ++i) {
-    watch.start_call();
-    module.call();
-  }
-  watch_channel(Channel::listing, {});
+  // The outcome is the module's own word on its last call, never read from
+  // what the calls write.
+  RunOutcome outcome = RunOutcome::unknown;
+  for (std::int64_t i = 0; i < request.runs; ++i) outcome = module.call();
   {
     const rtx::StageTimer timer(rtx::Stage::logs);
     finish_logs();
@@ -146,17 +205,32 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
     output_failed = true;
   }
   CaseModel after = save_case();
+  // A value that is not a finite number never reaches the host: the run
+  // fails and the host stays as it was.
+  const std::string non_finite = non_finite_written(before, after);
+  if (!non_finite.empty()) {
+    outcome = RunOutcome::non_finite_result;
+    after = before;
+  }
   std::string error;
+  bool host_saved = true;
   if (const rtx::StageTimer timer(rtx::Stage::host_json_save);
       !save_host_json(folder + "/host.after.json", after, error)) {
     report(err, error);
     output_failed = true;
+    host_saved = false;
   }
-  const RunOutcome outcome = watch.outcome();
-  std::fputs(summary_text(outcome, request.runs, before, after).c_str(), out);
+  if (!request.quiet)
+    std::fputs(summary_text(outcome, request.runs, before, after, request.verbose).c_str(), out);
+  if (outcome != RunOutcome::completed)
+    report(err, failure_hint(outcome, request.case_dir, non_finite));
   int status = output_failed ? kRunOutputFailed : exit_status_of(outcome);
   if (request.after_run) {
-    const int added = request.after_run(folder, outcome, after, out, err);
+    // Quiet: the steps' tables go nowhere; their failures still go to err.
+    std::FILE* const shown = request.quiet ? std::fopen("/dev/null", "w") : out;
+    const int added =
+        request.after_run(folder, outcome, after, host_saved, shown != nullptr ? shown : out, err);
+    if (shown != nullptr && shown != out) std::fclose(shown);
     if (status == kRunDone) status = added;
   }
   std::fflush(out);
@@ -179,6 +253,14 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
     report(err, request.case_dir + "/host.json: out of memory while loading the case");
     return kRunNotStarted;
   }
+  // A folder that takes no output is found before anything is called.
+  if (const std::string refused = folder_takes_no_file(folder); !refused.empty()) {
+    report(err, folder + ": cannot be written: " + refused +
+                    " (a run writes newcrude.ebs, update_blend.rpt, host.after.json and its logs "
+                    "there)");
+    report(err, "run: not started, nothing was called");
+    return kRunOutputFailed;
+  }
   try {
     if (request.before_calls) {
       const int checked = request.before_calls(folder, out, err);
@@ -189,6 +271,16 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
     report(err, std::string("unexpected failure: ") + e.what());
   }
   return kRunUnexpectedFailure;
+}
+
+std::string folder_takes_no_file(const std::string& folder) {
+  // A new file in the folder, as the host's writer makes one for each output.
+  std::string probe = folder + "/.assay-host-probe-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
 }
 
 }  // namespace hostsim

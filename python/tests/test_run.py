@@ -1,0 +1,81 @@
+"""Runs of the module from Python: the outcome, the status and the outputs
+as `assay-host run` gives them on the same case."""
+
+import os
+
+import pytest
+
+import rtxassay as rx
+from conftest import run_cli
+
+
+def unchanged(case):
+    pass
+
+
+def bad_flow(case):
+    text = (case / "blendcfg.ini").read_text().replace("CRUDE 1 FLOW RATE = 50", "CRUDE 1 FLOW RATE = abc")
+    (case / "blendcfg.ini").write_text(text)
+
+
+def missing_assay(case):
+    (case / "maya.tbl").unlink()
+
+
+def no_configuration(case):
+    (case / "blendcfg.ini").unlink()
+    (case / "assaycfg.ini").unlink()
+
+
+@pytest.mark.parametrize(
+    "damage, outcome, status",
+    [
+        (unchanged, rx.Outcome.COMPLETED, 0),
+        (bad_flow, rx.Outcome.CONFIGURATION_FAILURE, 3),
+        (missing_assay, rx.Outcome.BLEND_FAILURE, 4),
+        (no_configuration, rx.Outcome.NO_CONFIGURATION, 5),
+    ],
+)
+def test_outcome_status_and_outputs_are_the_command_lines(damage, outcome, status, case_copy, assay_host, tmp_path):
+    ours = case_copy("three-crudes", "py/case")
+    theirs = case_copy("three-crudes", "cli/case")
+    damage(ours)
+    damage(theirs)
+    cwd = os.getcwd()
+    result = rx.run(ours)
+    assert os.getcwd() == cwd
+    done = run_cli(assay_host, "run", "--no-check", theirs)
+    assert (result.outcome, result.status) == (outcome, status)
+    assert done.returncode == status
+    assert result.summary == done.stdout
+    assert result.ok == (status == 0)
+    # The same files, byte for byte, and the result names each.
+    assert sorted(p.name for p in ours.iterdir()) == sorted(p.name for p in theirs.iterdir())
+    for name, path in result.outputs.items():
+        assert path == ours / name
+        assert path.read_bytes() == (theirs / name).read_bytes(), name
+    assert ("blend_summary.json" in result.outputs) == (outcome is rx.Outcome.COMPLETED)
+
+
+def test_repeated_runs_and_no_summary(case_copy, assay_host):
+    ours = case_copy("two-crudes", "py/case")
+    theirs = case_copy("two-crudes", "cli/case")
+    result = rx.load_case(ours).run(runs=3, summary=False)
+    done = run_cli(assay_host, "run", "--no-check", "--runs", 3, "--no-summary", theirs)
+    assert result.outcome is rx.Outcome.COMPLETED and done.returncode == 0
+    assert "blend_summary.json" not in result.outputs
+    assert result.outputs["host.after.json"].read_bytes() == (theirs / "host.after.json").read_bytes()
+    assert result.summary == done.stdout
+
+
+def test_an_output_that_cannot_be_written_is_status_1_with_its_message(case_copy, assay_host, monkeypatch):
+    ours = case_copy("two-crudes", "py/case")
+    theirs = case_copy("two-crudes", "cli/case")
+    monkeypatch.setenv("ASSAY_HOST_FAULTS", "update_blend.rpt:write:ENOSPC")
+    result = rx.run(ours)
+    done = run_cli(assay_host, "run", "--no-check", theirs)
+    assert result.status == done.returncode == 1
+    assert result.outcome is rx.Outcome.COMPLETED
+    assert [m.replace("py/case", "cli/case") for m in result.messages] == [
+        line.removeprefix("assay-host: ") for line in done.stderr.splitlines()
+    ]
