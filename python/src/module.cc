@@ -346,7 +346,8 @@ py::dict optimize_case(const std::string& folder, const std::string& spec, bool 
   {
     py::gil_scoped_release unlocked;
     read = spec_is_text ? opt::parse_spec(spec, spec_name) : opt::read_spec(spec);
-    if (read.spec) data = opt::load_blendable_case(folder, err.file());
+    if (read.spec && opt::blends_cleanly(folder, err.file()))
+      data = opt::load_blendable_case(folder, err.file());
     if (data) built = opt::build_problem(*read.spec, *data);
     if (built && built->problem) {
       optimum = opt::find_optimum(*read.spec, *built->problem, *data);

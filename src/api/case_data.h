@@ -97,6 +97,7 @@ struct CaseData {
   std::vector<double> host_sg, host_mw;  // the host's values before the run
   std::vector<PropertyInfo> props;       // host petroleum properties, host order
   std::vector<CrudeData> crudes;         // active entries, entry order
+  std::vector<CrudeData> idle_crudes;    // entries of flow 0 asked for (EntryChoice), entry order
   double total_flow = 0.0;               // TOTAL FLOW of the configuration
   std::string flow_units;
   bool config_found = false;  // assaycfg.ini or blendcfg.ini exists
@@ -114,6 +115,16 @@ struct CaseData {
 // failure is a host.json that cannot be read or a case too large.
 // Safe to call from several threads at once.
 Result<CaseData> read_case(const std::filesystem::path& case_dir,
+                           rtx::ReadObserver* observer = nullptr);
+
+// Entries a read takes besides the active ones: those of `idle_entries`
+// (entry numbers 1..50) whose flow is exactly 0, read into
+// CaseData::idle_crudes without telling the observer (a run never reads
+// them): the crudes an optimiser may give flow.
+struct EntryChoice {
+  std::vector<int> idle_entries;
+};
+Result<CaseData> read_case(const std::filesystem::path& case_dir, const EntryChoice& choice,
                            rtx::ReadObserver* observer = nullptr);
 
 // As above with the host's data given instead of CASE/host.json; `folder`

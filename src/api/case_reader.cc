@@ -2,6 +2,7 @@
 // emulated host: the host's data is loaded into it, its file services
 // resolve the configuration's names in the case folder, and what the
 // readers stored is taken out of the property store.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -113,7 +114,8 @@ void take_settings(const RunStorage& rs, CaseData& data) {
   data.report_format = trimmed(rs.PRNT.view());
 }
 
-void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
+void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice,
+                  ReadObserver* observer) {
   rs.store.values.create();
   const Int vpct = property_slot(rs, "VPCT"), spgr = property_slot(rs, "SPGR"),
             molw = property_slot(rs, "MOLW");
@@ -121,7 +123,12 @@ void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
   for (std::size_t p = 0; p < data.props.size(); ++p)
     slots.push_back(property_slot(rs, data.props[p].name));
   for (Int k = 1; k <= rtx::kMaxBlend; ++k) {
-    if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
+    // An entry of flow 0 that was asked for: read, without telling the
+    // observer (a run never reads it).
+    const bool idle =
+        rs.CRFLOW[k - 1] == 0.0 && std::find(choice.idle_entries.begin(), choice.idle_entries.end(),
+                                             static_cast<int>(k)) != choice.idle_entries.end();
+    if (!(rs.CRFLOW[k - 1] > 0.0) && !idle) continue;
     CrudeData crude;
     crude.entry = static_cast<int>(k);
     const Int index = rs.CRINDX[k - 1];
@@ -129,12 +136,12 @@ void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
     crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
     crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
     crude.flow = rs.CRFLOW[k - 1];
-    crude.read_ok = rtx::driver::read_assay(rs, k, observer) >= 0;
+    crude.read_ok = rtx::driver::read_assay(rs, k, idle ? nullptr : observer) >= 0;
     crude.vpct = stored_row(rs, k, vpct);
     crude.spgr = stored_row(rs, k, spgr);
     crude.molw = stored_row(rs, k, molw);
     for (Int slot : slots) crude.props.push_back(stored_row(rs, k, slot));
-    data.crudes.push_back(std::move(crude));
+    (idle ? data.idle_crudes : data.crudes).push_back(std::move(crude));
   }
   rs.store.values.release();
 }
@@ -172,7 +179,7 @@ hostsim::CaseModel case_model_of(const HostData& h) {
 // The readers on the case now loaded in the emulated host; `where` names
 // the host's data in messages.
 Result<CaseData> read_loaded_case(const HostData& host, const std::string& where,
-                                  ReadObserver* observer) {
+                                  const EntryChoice& choice, ReadObserver* observer) {
   auto rs = std::make_unique<RunStorage>();
   rs->NCOMP = rtx::RTX_PLEXPAR("NCC");
   rs->NH = rtx::RTX_PLEXPAR("NH");
@@ -216,18 +223,18 @@ Result<CaseData> read_loaded_case(const HostData& host, const std::string& where
     data.config_ok = rs->IERROR == 0 && info >= 0;
     take_settings(*rs, data);
     take_rules(*rs, data);
-    read_entries(*rs, data, observer);
+    read_entries(*rs, data, choice, observer);
   }
   return Result<CaseData>::success(std::move(data));
 }
 
 Result<CaseData> read_case_with(const HostData& host, const hostsim::CaseModel& model,
                                 const fs::path& folder, const std::string& where,
-                                ReadObserver* observer) {
+                                const EntryChoice& choice, ReadObserver* observer) {
   const std::lock_guard<std::mutex> hold(reader_lock());
   const HostFolder in_folder(folder);
   hostsim::load_case(model);
-  Result<CaseData> r = read_loaded_case(host, where, observer);
+  Result<CaseData> r = read_loaded_case(host, where, choice, observer);
   hostsim::clear_captured();
   return r;
 }
@@ -246,6 +253,11 @@ Result<HostData> read_host(const fs::path& host_json) {
 }
 
 Result<CaseData> read_case(const fs::path& case_dir, ReadObserver* observer) {
+  return read_case(case_dir, EntryChoice{}, observer);
+}
+
+Result<CaseData> read_case(const fs::path& case_dir, const EntryChoice& choice,
+                           ReadObserver* observer) {
   const fs::path host_json = case_dir / "host.json";
   hostsim::CaseModel model;
   std::string error;
@@ -254,11 +266,12 @@ Result<CaseData> read_case(const fs::path& case_dir, ReadObserver* observer) {
     const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
     return Result<CaseData>::failure(status, error);
   }
-  return read_case_with(host_data_of(model), model, case_dir, host_json.string(), observer);
+  return read_case_with(host_data_of(model), model, case_dir, host_json.string(), choice, observer);
 }
 
 Result<CaseData> read_case(const HostData& host, const fs::path& folder, ReadObserver* observer) {
-  return read_case_with(host, case_model_of(host), folder, "the host's data", observer);
+  return read_case_with(host, case_model_of(host), folder, "the host's data", EntryChoice{},
+                        observer);
 }
 
 std::vector<double> configured_flows(const CaseData& data) {
