@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <set>
 #include <system_error>
 #include <tuple>
@@ -1398,6 +1399,9 @@ CheckResult check_case(const fs::path& case_dir) {
   Listener heard(files, host, result.findings);
   const rtx::api::Result<rtx::api::CaseData> read = rtx::api::read_case(case_dir, &heard);
   heard.finish();
+  // Findings of a case read without memory would be false: the command
+  // ends as out of memory.
+  if (read.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!read) {
     result.loaded = false;
     result.error = read.message();
