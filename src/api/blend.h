@@ -72,5 +72,6 @@ const char* basis_name(Basis basis);
 // API gravity of a specific gravity and back (degrees API).
 using rtx::api_of_sg;
 using rtx::sg_of_api;
+using rtx::sg_per_api;
 
 }  // namespace rtx::api
