@@ -38,7 +38,7 @@ pid_t start_run(const ModuleRunner& r, const CaseCopy& copy) {
   const std::string folder = copy.dir().string();
   // The case was checked before the runs; each run calls the module only.
   // The tool has checked the case already; a run's table is not wanted.
-  std::vector<std::string> args = {r.runner,  "run",     folder,      "--no-check",
+  std::vector<std::string> args = {r.runner,  "run",      folder,  "--no-check",
                                    "--quiet", "--module", r.module};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
