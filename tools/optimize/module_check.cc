@@ -31,8 +31,7 @@ const rtx::api::Stream* target_stream(const rtx::api::CaseData& data,
 
 }  // namespace
 
-ModuleCheck check_module_values(const rtx::api::CaseData& data,
-                                const rtx::api::Summary& predicted,
+ModuleCheck check_module_values(const rtx::api::CaseData& data, const rtx::api::Summary& predicted,
                                 const std::filesystem::path& host_after) {
   ModuleCheck c;
   const rtx::api::Result<rtx::api::HostData> after = rtx::api::read_host(host_after);

@@ -26,8 +26,7 @@ struct ModuleCheck {
 // optimiser's summary of the flows the run was given: every
 // pseudocomponent that the blend holds (volume above 0), each value within
 // 1e-6 of max(1, |value|).
-ModuleCheck check_module_values(const rtx::api::CaseData& data,
-                                const rtx::api::Summary& predicted,
+ModuleCheck check_module_values(const rtx::api::CaseData& data, const rtx::api::Summary& predicted,
                                 const std::filesystem::path& host_after);
 
 }  // namespace hostsim::optimize
