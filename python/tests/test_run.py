@@ -79,3 +79,26 @@ def test_an_output_that_cannot_be_written_is_status_1_with_its_message(case_copy
     assert [m.replace("py/case", "cli/case") for m in result.messages] == [
         line.removeprefix("assay-host: ") for line in done.stderr.splitlines()
     ]
+
+
+def test_runs_reads_and_blends_in_threads_at_once_equal_them_one_after_the_other(case_copy):
+    from concurrent.futures import ThreadPoolExecutor
+
+    runs = [case_copy("three-crudes", f"run{i}") for i in range(4)]
+    reads = [case_copy(name, f"read-{name}") for name in ("two-crudes", "sectioned")] * 4
+    expected_blends = [rx.load_case(c).blend().whole for c in reads]
+    reference = case_copy("three-crudes", "reference")
+    rx.run(reference)
+    expected_host = (reference / "host.after.json").read_bytes()
+
+    def job(i):
+        if i < len(runs):
+            return rx.run(runs[i]).outcome
+        c = reads[i - len(runs)]
+        return rx.load_case(c).blend().whole
+
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        got = list(pool.map(job, range(len(runs) + len(reads))))
+    assert got[: len(runs)] == [rx.Outcome.COMPLETED] * len(runs)
+    assert got[len(runs) :] == expected_blends
+    assert all((c / "host.after.json").read_bytes() == expected_host for c in runs)
