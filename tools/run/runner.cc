@@ -192,7 +192,10 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   // The outcome is the module's own word on its last call, never read from
   // what the calls write.
   RunOutcome outcome = RunOutcome::unknown;
+  InputRecord inputs;
+  if (request.record_inputs) record_inputs(&inputs);
   for (std::int64_t i = 0; i < request.runs; ++i) outcome = module.call();
+  record_inputs(nullptr);
   {
     const rtx::StageTimer timer(rtx::Stage::logs);
     finish_logs();
@@ -228,8 +231,9 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   if (request.after_run) {
     // Quiet: the steps' tables go nowhere; their failures still go to err.
     std::FILE* const shown = request.quiet ? std::fopen("/dev/null", "w") : out;
-    const int added =
-        request.after_run(folder, outcome, after, host_saved, shown != nullptr ? shown : out, err);
+    const RunRecord run{folder, outcome,    before,
+                        after,  host_saved, request.record_inputs ? &inputs : nullptr};
+    const int added = request.after_run(run, shown != nullptr ? shown : out, err);
     if (shown != nullptr && shown != out) std::fclose(shown);
     if (status == kRunDone) status = added;
   }
