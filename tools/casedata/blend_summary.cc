@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "api/host_bridge.h"
@@ -226,6 +227,25 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
   }
   j.raw("]");
 
+  // A crude's contribution to a property: its part of the blend's value.
+  // The parts add up to the whole only where the property blends linearly;
+  // they are shares only where none is negative (a pour point of -20 and
+  // one of +40 would give -75 % and +175 %). Elsewhere the contribution is
+  // null, and the blend's value without the crude tells what it brings.
+  std::vector<std::vector<double>> part(data.crudes.size(), std::vector<double>(data.props.size()));
+  std::vector<bool> shares(data.props.size());
+  for (std::size_t p = 0; p < data.props.size(); ++p) {
+    shares[p] = rtx::api::index_of_text(data.props[p].index) == rtx::BlendIndex::linear;
+    for (std::size_t k = 0; k < data.crudes.size(); ++k) {
+      const WholeCrude& w = s.crudes[k];
+      // A crude that gives no value of the property adds nothing to it.
+      part[k][p] = std::isnan(w.props[p])
+                       ? 0.0
+                       : share_on(w, data.props[p].basis) * w.props[p] / s.blend.props[p];
+      shares[p] = shares[p] && part[k][p] >= 0.0;
+    }
+  }
+
   j.raw(",\n  ").key("crudes").raw("[");
   for (std::size_t k = 0; k < data.crudes.size(); ++k) {
     const CrudeData& c = data.crudes[k];
@@ -235,12 +255,12 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
     j.raw(", ").key("flow").num(c.flow);
     whole_crude(j, data, w, "     ");
     j.raw(",\n     ").key("contribution").raw("{").key("mass").num(w.mass_share);
+    for (std::size_t p = 0; p < data.props.size(); ++p)
+      j.raw(", ").key(data.props[p].name).num(shares[p] ? part[k][p] : NAN);
+    j.raw("},\n     ").key("blend_without").raw("{");
     for (std::size_t p = 0; p < data.props.size(); ++p) {
-      // A crude that gives no value of the property adds nothing to it.
-      const double part = std::isnan(w.props[p])
-                              ? 0.0
-                              : share_on(w, data.props[p].basis) * w.props[p] / s.blend.props[p];
-      j.raw(", ").key(data.props[p].name).num(part);
+      if (p > 0) j.raw(", ");
+      j.key(data.props[p].name).num(s.blend_without[k][p]);
     }
     j.raw("}");
     per_component(j, data, c.vpct, c.spgr, c.molw, c.props, "     ");
@@ -329,6 +349,7 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
   const std::string& folder = run.folder;
   const CaseModel& after = run.after;
   const rtx::api::Result<CaseData> r = case_of_run(run);
+  if (r.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!r) {
     error = r.message();
     return false;
