@@ -174,7 +174,7 @@ class Case:
     further reading and may run in many threads at once.
     """
 
-    def __init__(self, folder: Path, native: "_rtxassay.Case"):
+    def __init__(self, folder: Optional[Path], native: "_rtxassay.Case"):
         self._folder = folder
         self._native = native
         settings = native.settings()
@@ -205,9 +205,67 @@ class Case:
             units.setdefault(p.name, "")
         return units
 
+    @classmethod
+    def from_values(cls, components, crudes, properties=(), flows=None) -> "Case":
+        """A case built from values instead of a folder, blended as a read one.
+
+        ``components``: a DataFrame indexed by component id with columns
+        ``pseudo``, ``sg`` and ``mw`` (the host's values before the run),
+        e.g. another case's ``components``. ``crudes``: a mapping of crude
+        name to a DataFrame indexed by component id with columns ``vpct``,
+        ``sg``, ``mw`` and one per property (as ``Crude.assay``); a
+        component or column it lacks counts as no value. ``properties``:
+        :class:`Property` values, or names (blended by mass, linearly).
+        ``flows``: a mapping of crude name to flow (default 1 each).
+
+        Such a case has no folder: :meth:`run`, :meth:`check` and
+        :meth:`optimize` need one.
+        """
+        import numpy as np
+
+        ids = [str(i) for i in components.index]
+        props = [p if isinstance(p, Property) else Property(str(p), Basis.MASS, BlendIndex.LINEAR) for p in properties]
+        flows = dict(flows or {name: 1.0 for name in crudes})
+        unknown = set(flows) - set(crudes)
+        if unknown:
+            raise KeyError(f"flows of crudes not given: {', '.join(sorted(map(str, unknown)))}")
+
+        def column(frame, name):
+            if name not in frame.columns:
+                return [math.nan] * len(ids)
+            values = frame[name].reindex(ids)
+            return [float(x) for x in np.asarray(values, dtype=float)]
+
+        native_crudes = []
+        for name, frame in crudes.items():
+            native_crudes.append(
+                (
+                    str(name),
+                    float(flows.get(name, 0.0)),
+                    column(frame, "vpct"),
+                    column(frame, "sg"),
+                    column(frame, "mw"),
+                    [column(frame, p.name) for p in props],
+                )
+            )
+        native = _rtxassay.case_of_values(
+            ids,
+            [bool(x) for x in components["pseudo"]],
+            [float(x) for x in components["sg"]],
+            [float(x) for x in components["mw"]],
+            [(p.name, p.basis.value, p.index.value) for p in props],
+            native_crudes,
+        )
+        return cls(None, native)
+
     @property
-    def folder(self) -> Path:
-        """The case folder."""
+    def folder(self) -> Optional[Path]:
+        """The case folder (None for a case built from values)."""
+        return self._folder
+
+    def _need_folder(self) -> Path:
+        if self._folder is None:
+            raise Error("a case built from values has no folder to run, check or optimise")
         return self._folder
 
     @property
@@ -349,19 +407,20 @@ class Case:
 
     def run(self, **kwargs) -> "RunResult":
         """Runs the module on this case's folder: see :func:`run`."""
-        return run(self._folder, **kwargs)
+        return run(self._need_folder(), **kwargs)
 
     def check(self) -> "CheckResult":
         """Checks this case's folder: see :func:`check`."""
-        return check(self._folder)
+        return check(self._need_folder())
 
     def optimize(self, spec) -> "OptimizeResult":
         """Optimises this case's blend to a SPEC: see :func:`optimize`."""
-        return optimize(self._folder, spec)
+        return optimize(self._need_folder(), spec)
 
     def __repr__(self) -> str:
         crudes = ", ".join(f"{c.name} {c.flow:g}" for c in self._crudes)
-        return f"<rtxassay.Case {str(self._folder)!r}: {crudes}>"
+        where = "of values" if self._folder is None else repr(str(self._folder))
+        return f"<rtxassay.Case {where}: {crudes}>"
 
 
 def _name_key(name: str) -> str:
