@@ -338,12 +338,12 @@ py::dict run_case(const std::string& folder, std::int64_t runs, bool summary,
   // The outcome as the runner tells it, then the summary as `assay-host
   // run` writes it.
   std::optional<hostsim::RunOutcome> outcome;
-  request.after_run = [&outcome, summary](const std::string& at, hostsim::RunOutcome told,
-                                          const hostsim::CaseModel& after, bool host_saved,
-                                          std::FILE* o, std::FILE* e) {
-    outcome = told;
-    return summary ? hostsim::casedata::blend_summary_after_run(at, told, after, host_saved, o, e)
-                   : hostsim::casedata::remove_blend_summary(at, e);
+  request.record_inputs = summary;  // the summary is of what the run read
+  request.after_run = [&outcome, summary](const hostsim::RunRecord& run, std::FILE* o,
+                                          std::FILE* e) {
+    outcome = run.outcome;
+    return summary ? hostsim::casedata::blend_summary_after_run(run, o, e)
+                   : hostsim::casedata::remove_blend_summary(run.folder, e);
   };
   CapturedText out, err;
   int status = 0;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +92,23 @@ struct CrudeData {
   std::vector<std::vector<double>> props;  // [property][component], NaN = none
 };
 
+// What a read took of the case's files: each open of a file for reading
+// (the name the module gave it, the open's error number, the number and a
+// 64-bit digest of the bytes read from it) and each existence inquiry's
+// answer by name. Two reads of the same bytes give equal inputs; a run of
+// the module keeps the same record (the runner's), so that a summary can
+// show it was made from what the run read.
+struct InputFile {
+  std::string name;
+  int error = 0;  // 0: opened
+  std::uint64_t bytes = 0, digest = 0;
+};
+struct CaseInputs {
+  std::vector<InputFile> reads;        // in the order of the opens
+  std::map<std::string, bool> exists;  // by name
+  std::vector<std::string> changed;    // names whose inquiries were answered both ways
+};
+
 struct CaseData {
   HostData host;                         // the host's data as read
   std::vector<std::string> comp_ids;     // host component ids, host order
@@ -104,6 +123,7 @@ struct CaseData {
   bool config_ok = false;     // read without errors: a run would go on to the assays
   std::string assay_format;   // "PRJ" for the sectioned form
   std::string blend_block, blend_stream, comp_basis, report_format;
+  CaseInputs inputs;  // what the read took of the files
 };
 
 // Reads a case folder: CASE/host.json, then the module's configuration

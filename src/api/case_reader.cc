@@ -10,6 +10,7 @@
 
 #include "api/blend.h"
 #include "api/case_data.h"
+#include "api/host_bridge.h"
 #include "assay/property_store.h"
 #include "driver/run_steps.h"
 #include "driver/run_storage.h"
@@ -46,6 +47,20 @@ class HostFolder {
 
  private:
   std::string old_;
+};
+
+// The emulated host keeping a record of what is read for as long as this
+// lives.
+class HostRecord {
+ public:
+  HostRecord() { hostsim::record_inputs(&record_); }
+  ~HostRecord() { hostsim::record_inputs(nullptr); }
+  HostRecord(const HostRecord&) = delete;
+  HostRecord& operator=(const HostRecord&) = delete;
+  CaseInputs inputs() const { return case_inputs_of(record_); }
+
+ private:
+  hostsim::InputRecord record_;
 };
 
 std::string trimmed(std::string_view text) {
@@ -146,21 +161,6 @@ void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice,
   rs.store.values.release();
 }
 
-HostData host_data_of(const hostsim::CaseModel& m) {
-  HostData h;
-  h.history_unit = static_cast<int>(m.history_unit);
-  h.properties = m.properties;
-  for (const hostsim::Component& c : m.components)
-    h.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd, c.nbp});
-  for (const hostsim::Block& b : m.blocks) h.blocks.push_back({b.name, b.outlets});
-  for (const hostsim::Stream& s : m.streams) h.streams.push_back({s.name, s.has_curves, s.curves});
-  h.liqdens_sg = m.liqdens_sg;
-  h.liqdens_api = m.liqdens_api;
-  h.liqdens_vlstd = m.liqdens_vlstd;
-  h.critprop_mw = m.critprop_mw;
-  return h;
-}
-
 hostsim::CaseModel case_model_of(const HostData& h) {
   hostsim::CaseModel m;
   m.history_unit = h.history_unit;
@@ -234,19 +234,63 @@ Result<CaseData> read_case_with(const HostData& host, const hostsim::CaseModel& 
   const std::lock_guard<std::mutex> hold(reader_lock());
   const HostFolder in_folder(folder);
   hostsim::load_case(model);
+  const HostRecord record;
   Result<CaseData> r = read_loaded_case(host, where, choice, observer);
+  if (r) r.value().inputs = record.inputs();
   hostsim::clear_captured();
+  // The readers see a heap request that memory could not meet only as a
+  // store that holds nothing: what they read is not the case.
+  if (const std::int64_t words = hostsim::alloc_refused_for_memory(); words > 0)
+    return Result<CaseData>::failure(
+        Status::out_of_memory, where +
+                                   ": out of memory: the host's heap could not give the readers " +
+                                   std::to_string(words) + " words");
   return r;
 }
 
 }  // namespace
+
+HostData host_data_of(const hostsim::CaseModel& m) {
+  HostData h;
+  h.history_unit = static_cast<int>(m.history_unit);
+  h.properties = m.properties;
+  for (const hostsim::Component& c : m.components)
+    h.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd, c.nbp});
+  for (const hostsim::Block& b : m.blocks) h.blocks.push_back({b.name, b.outlets});
+  for (const hostsim::Stream& s : m.streams) h.streams.push_back({s.name, s.has_curves, s.curves});
+  h.liqdens_sg = m.liqdens_sg;
+  h.liqdens_api = m.liqdens_api;
+  h.liqdens_vlstd = m.liqdens_vlstd;
+  h.critprop_mw = m.critprop_mw;
+  return h;
+}
+
+CaseInputs case_inputs_of(const hostsim::InputRecord& record) {
+  CaseInputs in;
+  for (const hostsim::InputRecord::Read& r : record.reads)
+    in.reads.push_back({r.name, r.error, r.bytes, r.digest});
+  in.exists = record.exists;
+  in.changed = record.changed;
+  return in;
+}
+
+hostsim::InputRecord input_record_of(const CaseInputs& inputs) {
+  hostsim::InputRecord record;
+  for (const InputFile& f : inputs.reads)
+    record.reads.push_back({f.name, f.error, f.bytes, f.digest});
+  record.exists = inputs.exists;
+  record.changed = inputs.changed;
+  return record;
+}
 
 Result<HostData> read_host(const fs::path& host_json) {
   hostsim::CaseModel model;
   std::string error;
   if (!hostsim::load_host_json(host_json.string(), model, error)) {
     std::error_code ec;
-    const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+    const Status status = error.ends_with(hostsim::kHostJsonOutOfMemory) ? Status::out_of_memory
+                          : fs::exists(host_json, ec)                    ? Status::invalid
+                                                                         : Status::not_found;
     return Result<HostData>::failure(status, error);
   }
   return Result<HostData>::success(host_data_of(model));
@@ -263,7 +307,9 @@ Result<CaseData> read_case(const fs::path& case_dir, const EntryChoice& choice,
   std::string error;
   if (!hostsim::load_host_json(host_json.string(), model, error)) {
     std::error_code ec;
-    const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+    const Status status = error.ends_with(hostsim::kHostJsonOutOfMemory) ? Status::out_of_memory
+                          : fs::exists(host_json, ec)                    ? Status::invalid
+                                                                         : Status::not_found;
     return Result<CaseData>::failure(status, error);
   }
   return read_case_with(host_data_of(model), model, case_dir, host_json.string(), choice, observer);

@@ -95,6 +95,13 @@ TEST_F(BlendSummary, CompletedRunWritesTheWholeCrudeFiguresOfCrudesAndBlend) {
   EXPECT_NEAR(s["blend"]["sg"].get<double>(), sg, 1e-12);
   EXPECT_NEAR(s["blend"]["properties"]["SULFUR"].get<double>(), sulfur, 1e-12);
   EXPECT_NEAR(mass_parts, 1.0, 1e-12);
+  // POUR blends linearly, but its values have both signs: its parts are
+  // no shares (they would be -75 % and +175 %), the blend's value without
+  // each crude tells instead.
+  for (const json& c : s["crudes"]) {
+    EXPECT_TRUE(c["contribution"]["POUR"].is_null()) << c["name"];
+    EXPECT_TRUE(c["blend_without"]["POUR"].is_number()) << c["name"];
+  }
   EXPECT_NEAR(sulfur_parts, 1.0, 1e-12);
   const double blend_sg = s["blend"]["sg"];
   EXPECT_NEAR(s["blend"]["api"].get<double>(), 141.5 / blend_sg - 131.5, 1e-12);
