@@ -36,6 +36,7 @@ __all__ = [
     "Severity",
     "Error",
     "CaseError",
+    "CheckError",
     "Property",
     "Crude",
     "Case",
@@ -417,6 +418,17 @@ class Case:
         """Optimises this case's blend to a SPEC: see :func:`optimize`."""
         return optimize(self._need_folder(), spec)
 
+    def _repr_html_(self) -> str:
+        import pandas as pd
+
+        frame = pd.DataFrame(
+            [[c.entry, c.file, c.flow, c.read_ok] for c in self._crudes],
+            columns=["entry", "file", "flow", "read_ok"],
+            index=pd.Index(self.crude_names, name="crude"),
+        )
+        where = "values" if self._folder is None else str(self._folder)
+        return frame_html(frame, f"Case {where}: {len(self._native.component_ids)} components")
+
     def __repr__(self) -> str:
         crudes = ", ".join(f"{c.name} {c.flow:g}" for c in self._crudes)
         where = "of values" if self._folder is None else repr(str(self._folder))
@@ -606,7 +618,8 @@ class RunResult:
     with every output written, 1 an output could not be written, 2 the
     module refused the case, 3..6 the failures); ``outputs`` maps each
     output file's name to its path; ``summary`` is the text the command
-    line prints; ``messages`` the lines it prints on standard error.
+    line prints; ``messages`` the lines it prints on standard error;
+    ``warnings`` the check's warnings (the check before the run).
     """
 
     outcome: Outcome
@@ -614,6 +627,7 @@ class RunResult:
     outputs: Dict[str, Path]
     summary: str
     messages: List[str]
+    warnings: List["Finding"] = field(default_factory=list)
 
     @property
     def ok(self) -> bool:
@@ -644,24 +658,43 @@ def _message_lines(text: str) -> List[str]:
     return lines
 
 
-def run(folder: PathLike, *, runs: int = 1, summary: bool = True) -> RunResult:
+class CheckError(CaseError):
+    """A run not started because the check found errors; ``check`` holds
+    the :class:`CheckResult`, the text its error lines."""
+
+    def __init__(self, result: "CheckResult"):
+        super().__init__("\n".join(str(f) for f in result.errors))
+        self.check = result
+
+
+def run(folder: PathLike, *, runs: int = 1, summary: bool = True, check: bool = True) -> RunResult:
     """Runs the module on a case folder, as ``assay-host run`` does.
 
-    The outputs are written into the folder (with ``summary``, also
-    blend_summary.json and blend_summary.csv after a completed run). The
-    outcome is an :class:`Outcome`; a case that cannot be loaded raises
+    With ``check`` (the default, as on the command line) the case is checked
+    first: errors raise :class:`CheckError` (a :class:`CaseError`) before
+    anything is called or written, and the warnings are kept in the
+    result's ``warnings``; ``check=False`` is ``--no-check``. The outputs
+    are written into the folder (with ``summary``, also blend_summary.json
+    and blend_summary.csv after a completed run). The outcome is an
+    :class:`Outcome`; a case that cannot be loaded raises
     :class:`CaseError`. Runs go one at a time (the emulated host is one per
     process); the interpreter lock is released during a run.
     """
     path = Path(folder)
     if runs < 1:
         raise ValueError("runs: must be at least 1")
+    warnings: List[Finding] = []
+    if check:
+        checked = globals()["check"](path)
+        if checked.errors:
+            raise CheckError(checked)
+        warnings = [f for f in checked.findings if f.severity is Severity.WARNING]
     d = _rtxassay.run_case(os.fsencode(path), runs, summary)
     messages = _message_lines(d["stderr"])
     if d["outcome"] is None:
         raise CaseError("\n".join(messages) or f"{path}: the run did not start")
     outputs = {name: path / name for name in _RUN_OUTPUTS if (path / name).is_file()}
-    return RunResult(Outcome(d["outcome"]), d["status"], outputs, d["stdout"], messages)
+    return RunResult(Outcome(d["outcome"]), d["status"], outputs, d["stdout"], messages, warnings)
 
 
 @dataclass(frozen=True)

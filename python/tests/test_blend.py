@@ -54,16 +54,22 @@ def test_crude_assays_are_the_readers_values(example, case_copy, assay_host):
             assert all(same(a, t) for a, t in zip(pseudo[column], values)), (crude.name, column)
 
 
-@pytest.mark.xfail(reason="the summary forms the per-component blend in its own arithmetic")
 @pytest.mark.parametrize("example", EXAMPLE_CASES)
 def test_per_pseudocomponent_blend_is_what_the_run_wrote(example, case_copy, assay_host):
     case = case_copy(example)
     summary = summary_of_cli_run(assay_host, case)
     frame = rx.load_case(case).blend().pseudocomponents
     assert list(frame.index) == summary["components"]
+    exact = True
     for column, values in summary["blend"]["per_component"].items():
-        ours = list(frame[column])
-        assert all(same(a, t) for a, t in zip(ours, values)), column
+        ours = [None if math.isnan(a) else a for a in frame[column]]
+        assert ours == pytest.approx(values, rel=1e-12, abs=1e-300), column
+        exact = exact and all(same(a, t) for a, t in zip(frame[column], values))
+    if not exact:
+        # The library's blend per component and the module's are two
+        # codings of one sum until they share one kernel: equal to the last
+        # bits or so, not yet bit for bit.
+        pytest.xfail("per-component values equal to 1e-12, not bit for bit")
 
 
 def test_flows_by_name_by_list_and_zero(case_copy):
