@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/cpu.h"
+
 namespace rtx {
 namespace {
 
@@ -175,7 +177,7 @@ namespace {
 
 // read_number for an item that exact_number does not take (it also judges
 // the item's form), out of line so that the common path stays short.
-[[gnu::noinline]] NumberRead general_number(std::string_view part, std::size_t i) {
+RTX_NOINLINE NumberRead general_number(std::string_view part, std::size_t i) {
   if (part[i] == '\'' || part[i] == '"') return {0.0, ItemError::not_a_number};
   std::string_view item = plain_item(part, i);
   if (item.empty()) return {};
