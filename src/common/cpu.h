@@ -78,14 +78,20 @@ struct MaskPair {
 struct RealPair {
   double lane[2];
   double operator[](int i) const { return lane[i]; }
-  friend RealPair operator*(RealPair a, RealPair b) { return {{a.lane[0] * b.lane[0], a.lane[1] * b.lane[1]}}; }
-  friend RealPair operator/(RealPair a, RealPair b) { return {{a.lane[0] / b.lane[0], a.lane[1] / b.lane[1]}}; }
+  friend RealPair operator*(RealPair a, RealPair b) {
+    return {{a.lane[0] * b.lane[0], a.lane[1] * b.lane[1]}};
+  }
+  friend RealPair operator/(RealPair a, RealPair b) {
+    return {{a.lane[0] / b.lane[0], a.lane[1] / b.lane[1]}};
+  }
   RealPair& operator+=(RealPair b) {
     lane[0] += b.lane[0];
     lane[1] += b.lane[1];
     return *this;
   }
-  friend MaskPair operator>(RealPair a, RealPair b) { return {{a.lane[0] > b.lane[0], a.lane[1] > b.lane[1]}}; }
+  friend MaskPair operator>(RealPair a, RealPair b) {
+    return {{a.lane[0] > b.lane[0], a.lane[1] > b.lane[1]}};
+  }
 };
 
 inline RealPair keep(RealPair t, MaskPair mask) {

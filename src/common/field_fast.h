@@ -160,6 +160,7 @@ RTX_ALWAYS_INLINE bool put_general_exponent(char* dst, int w, int d, bool negati
 // having written nothing when v is not one of the usual values. The result
 // is always what the general path writes.
 RTX_ALWAYS_INLINE bool write_general_fast(char* dst, double v, int w, int d) {
+  if constexpr (!cpu::kFastPaths) return false;
   if constexpr (std::endian::native != std::endian::little) return false;
   if (!general_fast_shape(w, d)) return false;
   const auto bits = std::bit_cast<std::uint64_t>(v);
@@ -287,6 +288,7 @@ inline constexpr G12_5::Tables kG12_5 = G12_5::make();
 // having written nothing when v is not one of the values G12_5 serves. The
 // result is always what the general path writes.
 RTX_ALWAYS_INLINE bool write_g12_5_fast(char* dst, double v) {
+  if constexpr (!cpu::kFastPaths) return false;
   if constexpr (std::endian::native != std::endian::little) return false;
   const G12_5::Tables& t = kG12_5;
   const auto bits = std::bit_cast<std::uint64_t>(v);
@@ -315,6 +317,7 @@ RTX_ALWAYS_INLINE bool write_g12_5_fast(char* dst, double v) {
 // having written nothing unless |v| < 10^8, 8 <= w <= 16 and v fits: the
 // eight digits of one word, their leading zeros made blanks, end the field.
 RTX_ALWAYS_INLINE bool write_integer_fast(char* dst, std::int64_t v, int w) {
+  if constexpr (!cpu::kFastPaths) return false;
   if constexpr (std::endian::native != std::endian::little) return false;
   const bool negative = v < 0;
   const std::uint64_t magnitude =
@@ -339,6 +342,7 @@ RTX_ALWAYS_INLINE bool write_integer_fast(char* dst, std::int64_t v, int w) {
 // writes: the scaled magnitude rounded exactly, the integer part "0"
 // dropped only when that alone makes the value fit.
 RTX_ALWAYS_INLINE bool write_fixed_fast(char* dst, double v, int w, int d) {
+  if constexpr (!cpu::kFastPaths) return false;
   if constexpr (std::endian::native != std::endian::little) return false;
   if (d < 0 || d > 7 || w < 8 || w > 16) return false;
   const auto bits = std::bit_cast<std::uint64_t>(v);

@@ -101,6 +101,7 @@ constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 // False for any other item, which then takes the general path (that also
 // judges the item's form).
 bool exact_number(std::string_view part, std::size_t i, double& value) {
+  if constexpr (!cpu::kFastPaths) return false;
   const std::size_t n = part.size();
   auto at_end = [&](std::size_t j) { return j == n || ends_item(part[j]); };
   auto digit_at = [&](std::size_t j, unsigned& d) {

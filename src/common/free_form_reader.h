@@ -93,6 +93,7 @@ RTX_ALWAYS_INLINE const char* take_digits(const char* p, std::uint64_t& m) {
 // exact doubles: one correctly rounded division, which is what the general
 // paths give the same item. Any other item takes those paths.
 inline NumberRead read_number_padded(std::string_view part) {
+  if constexpr (!cpu::kFastPaths) return read_number(part);
   const char* const start = part.data();
   const char* const end = start + part.size();
   const char* p = start;
