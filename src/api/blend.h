@@ -34,6 +34,10 @@ struct Summary {
   // the blend, SG, MW and each property [property][component].
   std::vector<double> blend_vpct, blend_sg, blend_mw;
   std::vector<std::vector<double>> blend_props;
+  // The blend's whole-crude value of each property with one crude left
+  // out (its flow 0, the others' kept) [crude][property]; NaN when no
+  // other crude gives the property or the others have no weight.
+  std::vector<std::vector<double>> blend_without;
 };
 
 // The crudes' figures at `flows` (one per crude, in crude order; a missing

@@ -50,10 +50,17 @@ class Values {
   }
 
  private:
-  static constexpr std::array<Real, 22> kEdges = {
-      0.0,     -0.0,     0.1,      0.09999995, 99999.5, 99999.49, 1e5,      -1e5,
-      1e-7,    5e-324,   1e35,     -9999.0,    0.125,   12.5,     1.03125,  0.05,
-      9.99995, 999.9995, 123456.0, -0.26137,   1e300,   std::numeric_limits<Real>::infinity()};
+  static constexpr std::array<Real, 22> kEdges = {0.0,      -0.0,
+                                                  0.1,      0.09999995,
+                                                  99999.5,  99999.49,
+                                                  1e5,      -1e5,
+                                                  1e-7,     5e-324,
+                                                  1e35,     -9999.0,
+                                                  0.125,    12.5,
+                                                  1.03125,  0.05,
+                                                  9.99995,  999.9995,
+                                                  123456.0, -0.26137,
+                                                  1e300,    std::numeric_limits<Real>::infinity()};
   std::mt19937_64 rng_;
   std::size_t edge_ = 0;
 };
@@ -110,9 +117,9 @@ TEST_F(RecordLines, BlendTableRecordsAreTheLayoutsBytes) {
       std::string want;
       layout.write(items, want);
       const std::size_t at = listing().find(want, from);
-      ASSERT_NE(at, std::string::npos) << "property " << p << ", component " << kIds[c - 1]
-                                       << ": no record\n"
-                                       << want;
+      ASSERT_NE(at, std::string::npos)
+          << "property " << p << ", component " << kIds[c - 1] << ": no record\n"
+          << want;
       from = at + want.size();
     }
   }

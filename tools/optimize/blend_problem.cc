@@ -286,6 +286,12 @@ ProblemBuild Builder::build() {
   p_.lp.total_flow = spec_.total_pos.line > 0 ? spec_.total_flow : configured;
   p_.lp.objective.assign(n, 0.0);
   p_.price_line.assign(n, 0);
+  // A crude whose assay gives it no volume is in no figure of the blend:
+  // any flow of it would be flow that nothing counts.
+  p_.lp.excluded.assign(n, false);
+  for (std::size_t k = 0; k < n; ++k) {
+    p_.lp.excluded[k] = !(unit_summary().crudes[k].volume_share > 0.0);
+  }
 
   std::vector<bool> priced(n, false);
   for (const CrudePrice& price : spec_.prices) {
