@@ -18,6 +18,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/basis.h"
 #include "common/cpu.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
@@ -87,7 +88,7 @@ class Values {
 
 // How a property is averaged over the entries of a blend: basis code VOL,
 // WGT, MOL or ONE (per entry flow); any other code blends to 0.
-enum class Basis { volume, mass, mole, flow, none };
+using rtx::Basis;
 
 // ---- the registry ----
 
