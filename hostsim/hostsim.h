@@ -91,6 +91,9 @@ void clear_captured();
 std::int64_t heap_words_in_use();
 std::int64_t alloc_calls();
 std::int64_t free_calls();
+// Words of the largest HOST_ALLOC request since load_case that could not be
+// met because memory ran out (not a request out of range); 0 when none.
+std::int64_t alloc_refused_for_memory();
 
 // Units with a file connected right now: a file opened by HOST_OPEN and
 // not yet closed by HOST_CLOSE.

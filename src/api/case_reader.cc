@@ -238,6 +238,13 @@ Result<CaseData> read_case_with(const HostData& host, const hostsim::CaseModel& 
   Result<CaseData> r = read_loaded_case(host, where, choice, observer);
   if (r) r.value().inputs = record.inputs();
   hostsim::clear_captured();
+  // The readers see a heap request that memory could not meet only as a
+  // store that holds nothing: what they read is not the case.
+  if (const std::int64_t words = hostsim::alloc_refused_for_memory(); words > 0)
+    return Result<CaseData>::failure(
+        Status::out_of_memory, where +
+                                   ": out of memory: the host's heap could not give the readers " +
+                                   std::to_string(words) + " words");
   return r;
 }
 
@@ -281,7 +288,9 @@ Result<HostData> read_host(const fs::path& host_json) {
   std::string error;
   if (!hostsim::load_host_json(host_json.string(), model, error)) {
     std::error_code ec;
-    const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+    const Status status = error.ends_with(hostsim::kHostJsonOutOfMemory) ? Status::out_of_memory
+                          : fs::exists(host_json, ec)                    ? Status::invalid
+                                                                         : Status::not_found;
     return Result<HostData>::failure(status, error);
   }
   return Result<HostData>::success(host_data_of(model));
@@ -298,7 +307,9 @@ Result<CaseData> read_case(const fs::path& case_dir, const EntryChoice& choice,
   std::string error;
   if (!hostsim::load_host_json(host_json.string(), model, error)) {
     std::error_code ec;
-    const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+    const Status status = error.ends_with(hostsim::kHostJsonOutOfMemory) ? Status::out_of_memory
+                          : fs::exists(host_json, ec)                    ? Status::invalid
+                                                                         : Status::not_found;
     return Result<CaseData>::failure(status, error);
   }
   return read_case_with(host_data_of(model), model, case_dir, host_json.string(), choice, observer);

@@ -10,6 +10,7 @@
 #include "api/rtxassay.h"
 #include "blend_problem.h"
 #include "case_copy.h"
+#include "module_check.h"
 #include "optimize_command.h"
 #include "optimize_fixture.h"
 #include "test_support.h"
@@ -537,6 +538,30 @@ TEST(RoundTrip, ALimitIsMetWithinAMillionthOfItsSize) {
     EXPECT_EQ(round_trip_met(row.relation, row.value, row.limit), row.met)
         << row.value << " against " << row.limit;
   }
+}
+
+TEST(RoundTrip, TheModulesOwnBlendInHostAfterJsonIsCompared) {
+  const TwoCrudeCase two_crudes(60.0, 40.0);
+  const std::string dir = two_crudes.dir();
+  ASSERT_EQ(std::system((std::string(RTX_ASSAY_HOST) + " run " + dir + " >/dev/null").c_str()), 0);
+  const auto data = rtx::api::read_case(dir);
+  ASSERT_TRUE(data);
+  const rtx::api::Summary predicted = rtx::api::summarize(*data, {60.0, 40.0});
+  ModuleCheck c = check_module_values(*data, predicted, dir + "/host.after.json");
+  ASSERT_TRUE(c.read) << c.error;
+  EXPECT_EQ(c.compared, 6u);  // PC1 and PC2: SG, MW, SULFUR
+  EXPECT_EQ(c.disagreeing, 0u);
+
+  // A module that blends PC2's SG a little wrong: named, though every
+  // figure of the summary could still agree.
+  std::string after = read_file(dir + "/host.after.json");
+  auto j = nlohmann::json::parse(after);
+  const double sg = j["liqdens_params"]["sg"][2].get<double>();
+  j["liqdens_params"]["sg"][2] = sg * (1 + 1e-4);
+  write_file(dir + "/host.after.json", j.dump());
+  c = check_module_values(*data, predicted, dir + "/host.after.json");
+  ASSERT_EQ(c.disagreeing, 1u);
+  EXPECT_EQ(c.disagree[0].rfind("PC2 SG: module ", 0), 0u) << c.disagree[0];
 }
 
 TEST(OutputFiles, AFileThatCannotBeWrittenGivesTheSystemsReason) {

@@ -124,12 +124,12 @@ TEST(NonUtf8Names, EveryOutputIsWellFormedAndEveryCommandWorks) {
     EXPECT_EQ(report.rc, 0) << report.err;
     EXPECT_TRUE(is_utf8(read_file(dir + "/blend_report.html")));
 
-    // The optimiser refuses a case the check finds errors in (exit 2).
+    // The optimiser and the sweep refuse a case the check finds errors in (exit 2).
     const testsupport::HostRun optimize = testsupport::run_host({"optimize", dir, "--spec", spec});
     EXPECT_EQ(optimize.rc, check.rc == 1 ? 2 : 0) << optimize.out << optimize.err;
     const testsupport::HostRun sweep = testsupport::run_host(
         {"sweep", dir, "--crude", p.crude, "--from", "0", "--to", "0.5", "--steps", "3"});
-    EXPECT_EQ(sweep.rc, 0) << sweep.out << sweep.err;
+    EXPECT_EQ(sweep.rc, check.rc == 1 ? 2 : 0) << sweep.out << sweep.err;
   }
 }
 

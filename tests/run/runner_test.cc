@@ -285,7 +285,9 @@ TEST_F(Runner, ExitStatusTellsEveryOutcome) {
 TEST_F(Runner, ChecksFirstAndPrintsCompactlyByDefault) {
   put("host.json", kHost);
   put("arab.tbl", kAssay);
-  put("assaycfg.ini", std::string(kBlend) + "ASSAY BLEND COMP = WTFR\nCRUDE 1 FLOW RATE = -5\n");
+  std::string negative = std::string(kBlend) + "ASSAY BLEND COMP = WTFR\n";
+  negative.replace(negative.find("RATE = 1"), 8, "RATE = -5");
+  put("assaycfg.ini", negative);
   auto before = folder_contents(dir_);
   Result r = run_host({"run", dir_});
   EXPECT_EQ(r.rc, 1);
@@ -293,7 +295,7 @@ TEST_F(Runner, ChecksFirstAndPrintsCompactlyByDefault) {
   EXPECT_NE(r.out.find("run: not started, the check found errors\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("outcome:"), std::string::npos) << r.out;
   EXPECT_EQ(r.err,
-            "assay-host: run: not started, nothing was called: the check found 1 error "
+            "assay-host: run: not started, nothing was called: the check found 2 errors "
             "(listed on standard output; 'assay-host check' prints them alone, "
             "'--no-check' runs anyway)\n");
   EXPECT_EQ(folder_contents(dir_), before) << "nothing called, nothing written";

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "api/host_bridge.h"
@@ -348,6 +349,7 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
   const std::string& folder = run.folder;
   const CaseModel& after = run.after;
   const rtx::api::Result<CaseData> r = case_of_run(run);
+  if (r.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!r) {
     error = r.message();
     return false;

@@ -12,6 +12,7 @@ namespace {
 struct CheckOptions {
   std::string case_dir;
   std::string format = "text";
+  bool all = false;
 };
 
 int run_check(const CheckOptions& o, std::FILE* out, std::FILE* err) {
@@ -20,7 +21,7 @@ int run_check(const CheckOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "assay-host: %s\n", r.error.substr(0, r.error.find('\n')).c_str());
     return kCheckNotLoaded;
   }
-  const std::string text = o.format == "json" ? format_json(r) : format_text(r);
+  const std::string text = o.format == "json" ? format_json(r) : format_text(r, o.all);
   std::fputs(text.c_str(), out);
   return error_count(r) > 0 ? kCheckErrors : kCheckClean;
 }
@@ -34,6 +35,9 @@ void add_check_command(CLI::App& app, int& exit_status) {
   check->add_option("CASE", options->case_dir, "case folder holding host.json")->required();
   check->add_option("--format", options->format, "text (compiler convention) or json")
       ->check(CLI::IsMember({"text", "json"}));
+  check->add_flag("--all", options->all,
+                  "list every finding (the text form folds a code's findings in one file past "
+                  "the first three into one line)");
   check->callback([options, &exit_status] { exit_status = run_check(*options, stdout, stderr); });
 }
 

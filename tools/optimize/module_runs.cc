@@ -37,7 +37,9 @@ pid_t start_run(const ModuleRunner& r, const CaseCopy& copy) {
   const std::string log = copy.log().string();
   const std::string folder = copy.dir().string();
   // The case was checked before the runs; each run calls the module only.
-  std::vector<std::string> args = {r.runner, "run", folder, "--module", r.module, "--no-check"};
+  // The tool has checked the case already; a run's table is not wanted.
+  std::vector<std::string> args = {r.runner,  "run",      folder,  "--no-check",
+                                   "--quiet", "--module", r.module};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

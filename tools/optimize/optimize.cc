@@ -10,6 +10,7 @@
 #include "blend_lp.h"
 #include "blend_problem.h"
 #include "case_copy.h"
+#include "module_check.h"
 #include "module_runs.h"
 #include "optimize_command.h"
 #include "optimum.h"
@@ -321,6 +322,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   ModuleRunResult result;
   bool round_trip_ok = false;
   std::optional<RunSummary> run;
+  ModuleCheck module;
   std::string error;
   const bool whole = run_steps(
       request.run, 1, 1,
@@ -336,8 +338,10 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
           result.output.clear();
         } else if (r.status == 0) {
           run = read_run_summary(copy->dir(), error);
+          module = check_module_values(*data, rtx::api::summarize(*data, flows),
+                                       copy->dir() / "host.after.json");
         }
-        round_trip_ok = run.has_value();
+        round_trip_ok = run.has_value() && module.read && module.disagreeing == 0;
       });
   if (!whole) {
     report_failure(err, "stopped by a signal; the temporary copy is removed");
@@ -357,6 +361,16 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
       round_trip_ok = round_trip_ok && r.met;
       rep << format("  %4d  %-28s %16.10g %16.10g  %s\n", l.pos.line, limit_text(l).c_str(),
                     r.run_value, r.lp_value, r.met ? "yes" : "NO");
+    }
+    if (!module.read) {
+      rep << "  host.after.json: " << module.error << "\n";
+    } else {
+      rep << format(
+          "  the module's blend in host.after.json: %zu values of the blend's pseudocomponents "
+          "(SG, MW, the stream's curves), %zu differ from the optimiser's by more than 1e-06 of "
+          "max(1, |value|)\n",
+          module.compared, module.disagreeing);
+      for (const std::string& d : module.disagree) rep << "    " << d << "\n";
     }
   } else {
     const std::string why =

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "check.h"
@@ -25,6 +26,7 @@ std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_di
                                                       const std::vector<int>& idle_entries) {
   rtx::api::Result<rtx::api::CaseData> loaded =
       rtx::api::read_case(case_dir, rtx::api::EntryChoice{idle_entries});
+  if (loaded.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!loaded) {
     report_failure(err, loaded.message());
     return std::nullopt;

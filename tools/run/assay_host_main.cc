@@ -12,6 +12,7 @@
 // variable RTX_MODULE, else the one this program was built with.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "blend_summary.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   hostsim::assayimport::add_import_commands(app, exit_status);
   try {
     app.parse(argc, argv);
+    if (run->parsed()) exit_status = hostsim::run_case_folder(request, stdout, stderr);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);
     const CLI::App* failed = nullptr;
@@ -103,12 +105,15 @@ int main(int argc, char** argv) {
                      ? ("'assay-host " + failed->get_name() + " --help' tells its options").c_str()
                      : commands_text(app).c_str());
     return hostsim::kRunNotStarted;
+  } catch (const std::bad_alloc&) {
+    // Memory that runs out in any command is status 6, as in a run.
+    std::fputs("assay-host: out of memory\n", stderr);
+    exit_status = hostsim::kRunUnexpectedFailure;
   }
   if (app.get_subcommands().empty()) {
     std::fprintf(stderr, "assay-host: no command given\nassay-host: %s\n",
                  commands_text(app).c_str());
     return hostsim::kRunNotStarted;
   }
-  if (run->parsed()) exit_status = hostsim::run_case_folder(request, stdout, stderr);
   return hostsim::finish_standard_output(exit_status, stderr);
 }

@@ -196,6 +196,14 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   if (request.record_inputs) record_inputs(&inputs);
   for (std::int64_t i = 0; i < request.runs; ++i) outcome = module.call();
   record_inputs(nullptr);
+  // The module sees a heap request that memory could not meet only as a
+  // store that holds nothing (a blend failure, or worse, a blend of what
+  // was stored): the run is an unexpected failure, named as out of memory.
+  if (const std::int64_t words = alloc_refused_for_memory(); words > 0) {
+    report(err, "out of memory: the host's heap could not give the module " +
+                    std::to_string(words) + " words");
+    outcome = RunOutcome::unexpected_failure;
+  }
   {
     const rtx::StageTimer timer(rtx::Stage::logs);
     finish_logs();
@@ -248,14 +256,15 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
   CaseModel before;
   Module module;
   std::string error;
+  // Memory that runs out, wherever, is status 6.
   try {
     if (!prepare(request, folder, before, module, error)) {
       report(err, error);
-      return kRunNotStarted;
+      return error.ends_with(kHostJsonOutOfMemory) ? kRunUnexpectedFailure : kRunNotStarted;
     }
   } catch (const std::bad_alloc&) {
     report(err, request.case_dir + "/host.json: out of memory while loading the case");
-    return kRunNotStarted;
+    return kRunUnexpectedFailure;
   }
   // A folder that takes no output is found before anything is called.
   if (const std::string refused = folder_takes_no_file(folder); !refused.empty()) {
@@ -271,6 +280,8 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
       if (checked != kRunDone) return checked;
     }
     return call_module(request, folder, before, module, out, err);
+  } catch (const std::bad_alloc&) {
+    report(err, "out of memory");
   } catch (const std::exception& e) {
     report(err, std::string("unexpected failure: ") + e.what());
   }
