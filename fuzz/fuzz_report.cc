@@ -20,13 +20,13 @@
 namespace {
 
 constexpr std::string_view kTags[] = {
-    "!DOCTYPE", "html", "head",   "meta",  "title", "style",   "body",    "header", "h1",
-    "h2",       "dl",   "dt",     "dd",    "section", "p",     "table",   "thead",  "tbody",
-    "tr",       "th",   "td",     "span",  "br",    "div",     "pre",     "script", "details",
-    "summary",  "select", "option", "label", "code"};
+    "!DOCTYPE", "html",   "head",    "meta",    "title",  "style",   "body",  "header",
+    "h1",       "h2",     "dl",      "dt",      "dd",     "section", "p",     "table",
+    "thead",    "tbody",  "tr",      "th",      "td",     "span",    "br",    "div",
+    "pre",      "script", "details", "summary", "select", "option",  "label", "code"};
 constexpr std::string_view kAttributes[] = {
-    "lang", "charset", "name",     "content",    "http-equiv", "id",    "class", "data-key",
-    "data-value", "data-code", "data-count", "type", "nonce",  "value", "for"};
+    "lang",       "charset",   "name",       "content", "http-equiv", "id",    "class", "data-key",
+    "data-value", "data-code", "data-count", "type",    "nonce",      "value", "for"};
 
 template <std::size_t N>
 bool among(std::string_view word, const std::string_view (&list)[N]) {
@@ -63,8 +63,7 @@ bool tag_is_the_pages(std::string_view tag) {
 
 std::size_t count(std::string_view text, std::string_view word) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(word); at != std::string_view::npos;
-       at = text.find(word, at + 1))
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1))
     ++n;
   return n;
 }
@@ -134,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   for (std::size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
     const std::size_t end = page.find('>', at);
-    if (end == std::string::npos || !tag_is_the_pages(std::string_view(page).substr(at, end - at + 1)))
+    if (end == std::string::npos ||
+        !tag_is_the_pages(std::string_view(page).substr(at, end - at + 1)))
       __builtin_trap();
   }
   return 0;
