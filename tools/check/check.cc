@@ -1189,7 +1189,7 @@ class Rules {
       std::string hint = "SPGR is the specific gravity (water = 1)";
       if (s > 5.0 && s < 100.0)
         hint = "this looks like an API gravity; as a specific gravity it is " +
-               number_text(141.5 / (s + 131.5));
+               number_text(rtx::api::sg_of_api(s));
       const std::string where =
           pseudo     ? "outside " + number_text(kLeastSg) + ".." + number_text(kMostSg)
           : s <= 0.0 ? std::string("not above 0")
