@@ -108,6 +108,9 @@ class RecordReader {
                  const char* kind) const {
     const std::optional<double> v = convert(m.value, m.unit);
     if (!v) fail(m.at + ".unit", "'" + m.unit + "' is not a unit of " + kind);
+    if (!std::isfinite(*v))
+      fail(m.at + ".value",
+           number_text(m.value) + " " + m.unit + " is beyond the range of a double");
     return *v;
   }
 
