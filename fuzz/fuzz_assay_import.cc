@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   Assay a;
   try {
-    a = first != std::string::npos && text[first] == '{' ? read_record(text, "f") : read_sheet(text, "f");
+    a = first != std::string::npos && text[first] == '{' ? read_record(text, "f")
+                                                         : read_sheet(text, "f");
   } catch (const ImportError&) {
     return 0;
   }
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double sum = 0.0;
     for (const Pseudo& p : r.pcs) {
       if (!std::isfinite(p.vpct) || p.vpct < 0.0) std::abort();
-      if (!(std::isfinite(p.sg) && p.sg > 0.0 && std::isfinite(p.mw) && p.mw > 0.0) && p.vpct > 0.0) {
+      if (!(std::isfinite(p.sg) && p.sg > 0.0 && std::isfinite(p.mw) && p.mw > 0.0) &&
+          p.vpct > 0.0) {
         std::abort();
       }
       sum += p.vpct;

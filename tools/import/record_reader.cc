@@ -187,8 +187,10 @@ class RecordReader {
       const std::optional<Measured> d = measurement_at(e, "density", eat);
       if (!d) continue;
       const double rho = in_unit(*d, kg_per_m3, "density");
-      if (!(rho > 0.0))
-        fail(d->at + ".value", number_text(d->value) + " " + d->unit + " is not a density");
+      if (!(rho >= kLightestOil && rho <= kDensestOil)) {
+        fail(d->at + ".value", number_text(d->value) + " " + d->unit +
+                                   " is not the density of an oil (300 to 2000 kg/m3)");
+      }
       const double t = ref_temp(e, eat);
       const double gap = std::abs(t - kKelvinAt60F);
       if (gap < best_gap) {

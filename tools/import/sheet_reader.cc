@@ -273,7 +273,10 @@ class SheetReader {
             const double rho = c.kind == Column::sg    ? v * kWaterAt60F
                                : c.kind == Column::api ? sg_of_api(v) * kWaterAt60F
                                                        : *kg_per_m3(v, c.unit);
-            if (!(rho > 0.0)) fail(row.line, c.header, "'" + cell + "' is not a density");
+            if (!(rho >= kLightestOil && rho <= kDensestOil)) {
+              fail(row.line, c.header,
+                   "'" + cell + "' is not the density of an oil (300 to 2000 kg/m3)");
+            }
             // A density column is taken at 15 °C, as assay sheets state it.
             s.sg = c.kind == Column::density ? sg_of_density(rho, 288.15) : rho / kWaterAt60F;
             break;
