@@ -192,23 +192,18 @@ void enter_temp_dir() {
 constexpr int kLines = 20000;
 
 // One call of a reader on the file, into crude slot 1.
-void read_file_once(void (*reader)(AssayReadArgs&), std::string_view name,
+void read_file_once(AssayStatus (*reader)(AssayReadArgs&), std::string_view name,
                     const std::vector<CompId>& names) {
   const FixedText<40> file(name);
   const FixedText<8> prnt("FULL");
   std::array<FixedText<20>, 5> work;
-  Int info = 0;
-  AssayReadArgs a{.ASSAY_FILE = file,
-                  .SLOT = 1,
-                  .NCOMP = static_cast<Int>(names.size()),
-                  .COMPNAME = names,
-                  .PRNT = prnt,
-                  .DEBUG_ON = false,
-                  .LUN_OUT = 6,
-                  .LUN_HIS = 7,
-                  .NAME_WIDTH = 20,
-                  .INFO = info,
-                  .NAMES = work,
+  AssayReadArgs a{.file = file,
+                  .slot = 1,
+                  .components = names,
+                  .report_format = prnt,
+                  .out_unit = 6,
+                  .history_unit = 7,
+                  .names = work,
                   .store = bench_storage().store,
                   .state = bench_storage().readers};
   reader(a);

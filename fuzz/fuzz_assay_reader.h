@@ -12,8 +12,8 @@
 #include "fuzz_support.h"
 #include "hostsim.h"
 
-inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint8_t* data,
-                            std::size_t size) {
+inline void fuzz_one_reader(rtx::AssayStatus (*reader)(rtx::AssayReadArgs&),
+                            const std::uint8_t* data, std::size_t size) {
   using namespace rtx;
   static bool ready = false;
   // Kept for the whole run, as the host is.
@@ -41,23 +41,18 @@ inline void fuzz_one_reader(void (*reader)(rtx::AssayReadArgs&), const std::uint
   static const FixedText<40> file("ASSAY.DAT");
   static const FixedText<8> prnt("DEBUG");
   static std::array<FixedText<20>, 5> work;
-  Int info = 10;
-  AssayReadArgs a{.ASSAY_FILE = file,
-                  .SLOT = 1,
-                  .NCOMP = 5,
-                  .COMPNAME = names,
-                  .PRNT = prnt,
-                  .DEBUG_ON = true,
-                  .LUN_OUT = 6,
-                  .LUN_HIS = 7,
-                  .NAME_WIDTH = 20,
-                  .INFO = info,
-                  .NAMES = work,
+  AssayReadArgs a{.file = file,
+                  .slot = 1,
+                  .components = names,
+                  .report_format = prnt,
+                  .out_unit = 6,
+                  .history_unit = 7,
+                  .names = work,
                   .store = store,
                   .state = state};
-  reader(a);
+  const AssayStatus status = reader(a);
   // What the reader wrote to the units is not looked at: dropped, so that
   // a long run keeps flat memory.
   hostsim::clear_captured();
-  if (info != 0) __builtin_trap();
+  if (status != AssayStatus::read) __builtin_trap();
 }

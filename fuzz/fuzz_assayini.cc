@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
 #include "config/assayini.h"
@@ -25,9 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::array<FixedText<40>, kMaxCruds> crfile;
   static std::array<Int, kMaxBlend> crindx;
   static std::array<Real, kMaxBlend> crflow;
-  static std::array<Int, kMaxComps> comp_id;
-  static std::array<CompId, kMaxComps> compname;
-  static std::array<Int, kMaxProps> prop_id;
   static std::array<FixedText<20>, kMaxProps> propname;
   // Two host properties after the three standard ones, so that blending
   // rule lines can name them.
@@ -36,39 +32,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static BlendRules rules;
   static CrudeNameLists name_lists;
   Real blend_flow = 0.0;
-  Int info = 10, ierror = 0;
-  AssayIniArgs a{.CFGFILE = cfg,
-                 .BLENDFILE = blend,
-                 .ASSAYFMT = assayfmt,
-                 .BLEND_BLOCK = block,
-                 .BLEND_STREAM = stream,
-                 .COMP_BASIS = basis,
-                 .MAX_CRUDS = kMaxCruds,
-                 .MAX_BLEND = kMaxBlend,
-                 .FLOWVAR = flowvar,
-                 .CRNAME = crname,
-                 .MAX_COMPS = kMaxComps,
-                 .NCOMP = 5,
-                 .COMP_ID = comp_id,
-                 .COMPNAME = compname,
-                 .MAX_PROPS = kMaxProps,
-                 .NPROP = 5,
-                 .PROP_ID = prop_id,
-                 .PROPNAME = propname,
-                 .CRINDX = crindx,
-                 .CRFLOW = crflow,
-                 .CRFILE = crfile,
-                 .BLEND_FLOW = blend_flow,
-                 .FLOW_UNITS = flow_units,
-                 .RUN_TITLE = title,
-                 .PRNT = prnt,
-                 .LUN_CFG = 50,
-                 .LUN_OUT = 6,
-                 .LUN_HIS = 7,
-                 .INFO = info,
-                 .IERROR = ierror,
+  AssayIniArgs a{.cfg_file = cfg,
+                 .blend_file = blend,
+                 .assay_format = assayfmt,
+                 .blend_block = block,
+                 .blend_stream = stream,
+                 .comp_basis = basis,
+                 .max_cruds = kMaxCruds,
+                 .max_blend = kMaxBlend,
+                 .flow_variable = flowvar,
+                 .crude_name = crname,
+                 .prop_count = 5,
+                 .prop_names = propname,
+                 .crude_index = crindx,
+                 .crude_flow = crflow,
+                 .crude_file = crfile,
+                 .blend_flow = blend_flow,
+                 .flow_units = flow_units,
+                 .run_title = title,
+                 .report_format = prnt,
+                 .cfg_unit = 50,
+                 .out_unit = 6,
+                 .history_unit = 7,
+                 .status_before = 10,
                  .name_lists = name_lists,
-                 .RULES = &rules};
+                 .rules = &rules};
   RTX_ASSAYINI(a);
   // Rules go to the host's properties only.
   for (std::size_t j = 0; j < rules.of.size(); ++j) {

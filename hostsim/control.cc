@@ -84,6 +84,9 @@ std::int64_t alloc_calls() {
 std::int64_t free_calls() {
   return detail::heap().free_calls();
 }
+std::int64_t alloc_refused_for_memory() {
+  return detail::heap().refused_for_memory();
+}
 std::int64_t connected_units() {
   return detail::connected_units();
 }

@@ -1,5 +1,6 @@
 #include "heap.h"
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -23,7 +24,7 @@ void Heap::reset(std::int64_t start) {
   used_.clear();
   free_.clear();
   start_ = start;
-  in_use_ = allocs_ = frees_ = 0;
+  in_use_ = allocs_ = frees_ = refused_words_ = 0;
 }
 
 std::int64_t Heap::take_free_block(std::int64_t n) {
@@ -74,6 +75,7 @@ std::int64_t Heap::alloc(StoreWords& store, std::int64_t n) {
       store.resize(static_cast<std::size_t>(position + n));
     } catch (const std::exception&) {  // bad_alloc or length_error
       if (position < end) add_free_block(position, end - position);
+      refused_words_ = std::max(refused_words_, n);
       return 0;
     }
   }

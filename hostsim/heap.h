@@ -24,6 +24,9 @@ class Heap {
   std::int64_t words_in_use() const { return in_use_; }
   std::int64_t alloc_calls() const { return allocs_; }
   std::int64_t free_calls() const { return frees_; }
+  // Words of the largest request the store could not grow for (memory
+  // ran out); 0 when none.
+  std::int64_t refused_for_memory() const { return refused_words_; }
   void count_alloc_call() { ++allocs_; }
   void count_free_call() { ++frees_; }
 
@@ -34,7 +37,7 @@ class Heap {
   std::map<std::int64_t, std::int64_t> used_;  // position -> words
   std::map<std::int64_t, std::int64_t> free_;  // position -> words, neighbours merged
   std::int64_t start_ = 1;
-  std::int64_t in_use_ = 0, allocs_ = 0, frees_ = 0;
+  std::int64_t in_use_ = 0, allocs_ = 0, frees_ = 0, refused_words_ = 0;
 };
 
 Heap& heap();

@@ -481,7 +481,7 @@ bool load_host_json(const std::string& path, CaseModel& model, std::string& erro
     model = std::move(m);
     return true;
   } catch (const std::bad_alloc&) {
-    error = path + ": out of memory while it was read";
+    error = path + std::string(kHostJsonOutOfMemory);
   }
   return false;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "case_model.h"
 
@@ -18,6 +19,8 @@ namespace hostsim {
 // failure leaves `model` as it was, sets `error` to one line and returns
 // false.
 bool load_host_json(const std::string& path, CaseModel& model, std::string& error);
+// The end of `error` when load_host_json ran out of memory.
+inline constexpr std::string_view kHostJsonOutOfMemory = ": out of memory while it was read";
 
 // Writes `model` to `path` (under a temporary name, renamed into place when
 // complete). Every key is written; each parameter list has max(given,

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,32 @@ void load_case(const CaseModel& model);
 // folder. Kept across load_case.
 void set_working_folder(std::string folder);
 const std::string& current_working_folder();
+
+// What the module read of its input files. While a record is kept
+// (record_inputs), every open of a file for reading adds an entry: the
+// name the module gave, the open's error, and the number and a digest of
+// the bytes read from it (as the reader takes them from the file, 64 kB at
+// a time), with every existence inquiry's answer by name. Two reads of the
+// same files give equal entries; a file changed in what was read gives
+// another digest. Nothing of a file's content is kept.
+struct InputRecord {
+  struct Read {
+    std::string name;  // as the module gave it
+    int error = 0;     // the open's error number; 0: opened
+    std::uint64_t bytes = 0, digest = 0;
+  };
+  std::vector<Read> reads;             // in the order of the opens
+  std::map<std::string, bool> exists;  // existence inquiries' answers, by name
+  std::vector<std::string> changed;    // names whose inquiries were answered both ways
+};
+// Keeps a record (null: stops keeping it); the caller owns it.
+void record_inputs(InputRecord* record);
+
+// The first name whose reads differ between two records (`again` read
+// what `run` read when every read of a name in either equals every other:
+// same error, bytes and digest; and every inquiry was answered alike);
+// empty when there is none.
+std::string first_difference(const InputRecord& run, const InputRecord& again);
 
 // The host's state now (plex values, parameter areas, curves), with names as
 // the model that load_case received gave them.
@@ -63,6 +91,9 @@ void clear_captured();
 std::int64_t heap_words_in_use();
 std::int64_t alloc_calls();
 std::int64_t free_calls();
+// Words of the largest HOST_ALLOC request since load_case that could not be
+// met because memory ran out (not a request out of range); 0 when none.
+std::int64_t alloc_refused_for_memory();
 
 // Units with a file connected right now: a file opened by HOST_OPEN and
 // not yet closed by HOST_CLOSE.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "input_record.h"
 #include "output_faults.h"
 
 namespace hostsim::detail {
@@ -49,6 +50,7 @@ int LineReader::open(const std::string& path) {
   }
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
+  record_ = nullptr;
   buffer_.resize(kBufferBytes + kSearchSlack);
   pos_ = end_ = 0;
   lf_base_ = 0;
@@ -72,6 +74,12 @@ bool LineReader::fill() {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) read_error_ = errno != 0 ? errno : EIO;
     if (got <= 0) return false;
+    if (record_ != nullptr && record_ == recording()) {
+      InputRecord::Read& r = record_->reads[record_at_];
+      r.bytes += static_cast<std::uint64_t>(got);
+      r.digest =
+          add_to_digest(r.digest, std::string_view(buffer_.data(), static_cast<std::size_t>(got)));
+    }
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
     // A UTF-8 byte order mark at the start of the file is no text: an

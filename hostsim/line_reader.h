@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostsim.h"
 #include "text_util.h"
 
 #ifdef __SSE2__
@@ -74,6 +75,12 @@ class LineReader {
   // Opens the file for reading; 0 or the system's error number (EISDIR for
   // a folder).
   int open(const std::string& path);
+  // Adds what is read from now on to read `at` of the record (while that
+  // record is the one kept).
+  void record_into(InputRecord* record, std::size_t at) {
+    record_ = record;
+    record_at_ = at;
+  }
   // The next line's first kKeptBytes, valid until the next call. On error
   // `line` is the unreadable line and the next call goes on after it.
   // A line that ends inside the buffer is found inline; a refill and a line
@@ -164,6 +171,8 @@ class LineReader {
   }
 
   int fd_ = -1;
+  InputRecord* record_ = nullptr;  // see record_into
+  std::size_t record_at_ = 0;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   std::size_t lf_base_ = 0;  // see next_lf

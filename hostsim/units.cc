@@ -13,6 +13,7 @@
 #include "channels.h"
 #include "file_writer.h"
 #include "host/host_api.h"
+#include "input_record.h"
 #include "messages.h"
 #include "output_faults.h"
 #include "path_lookup.h"
@@ -105,11 +106,15 @@ OpenMode mode_of(const std::set<std::string>& words) {
 }
 
 int open_for_reading(Connection& c, const std::string& name) {
+  InputRecord* record = recording();
   std::string path = resolve_existing(name);
-  if (path.empty()) return ENOENT;
-  if (int planted = planted_error(path, FileStep::open)) return planted;
+  int err = path.empty() ? ENOENT : planted_error(path, FileStep::open);
   auto reader = std::make_unique<LineReader>();
-  int err = reader->open(path);
+  if (err == 0) err = reader->open(path);
+  if (record != nullptr) {
+    const std::size_t at = record_open(*record, name, err);
+    if (err == 0) reader->record_into(record, at);
+  }
   if (err == 0) c.reader = std::move(reader);
   return err;
 }
@@ -223,6 +228,7 @@ void write_unit_line(std::int64_t unit, std::string_view line) {
 }  // namespace hostsim::detail
 
 using namespace hostsim::detail;
+using hostsim::InputRecord;
 
 extern "C" {
 
@@ -283,9 +289,11 @@ void HOST_INQUIRE(const int64_t*, const char*, int64_t, const char* file, int64_
                   int64_t* flag, int64_t* status) {
   bool exists = false;
   if (to_upper_ascii(trim_blanks(text_arg(what, what_len))) == "EXIST") {
-    std::string path = resolve_existing(file_name_of(text_arg(file, file_len)));
+    const std::string name = file_name_of(text_arg(file, file_len));
+    std::string path = resolve_existing(name);
     struct stat st {};
     exists = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (InputRecord* record = recording()) record_exists(*record, name, exists);
   }
   if (flag != nullptr) *flag = exists ? 1 : 0;
   if (status != nullptr) *status = 0;

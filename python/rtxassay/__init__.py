@@ -53,6 +53,10 @@ __all__ = [
     "run",
     "check",
     "optimize",
+    "AssayError",
+    "ImportResult",
+    "import_assay",
+    "new_case",
 ]
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -567,11 +571,18 @@ class RunResult:
         )
 
 
-_PROGRAM = "assay-host: "
+_PROGRAMS = ("assay-host: ", "assay-host import: ", "assay-host new-case: ")
 
 
 def _message_lines(text: str) -> List[str]:
-    return [line[len(_PROGRAM) :] if line.startswith(_PROGRAM) else line for line in text.splitlines()]
+    lines = []
+    for line in text.splitlines():
+        for program in _PROGRAMS:
+            if line.startswith(program):
+                line = line[len(program) :]
+                break
+        lines.append(line)
+    return lines
 
 
 def run(folder: PathLike, *, runs: int = 1, summary: bool = True) -> RunResult:
@@ -882,3 +893,90 @@ def optimize(folder: PathLike, spec: Union[PathLike, Spec]) -> OptimizeResult:
         d["blendcfg"],
         "",
     )
+
+
+class AssayError(Error, ValueError):
+    """A record or sheet that cannot be imported (or a case that cannot take
+    it); the text is the command line's, naming the file and the JSON path,
+    or the line and the column, of what is wrong."""
+
+
+@dataclass(frozen=True)
+class ImportResult:
+    """What :func:`import_assay` wrote and found.
+
+    ``passed``: the closure holds (every judged row within its tolerance);
+    otherwise no assay is written and ``assay`` is None. ``closure`` is the
+    closure table as a DataFrame (sample, quantity, record, imported,
+    tolerance, relative, judged, pass), ``closure_file`` its JSON file,
+    ``crude_list_lines`` the lines to add to assaycfg.ini (``n``: a free
+    crude-list number), ``report`` the command line's text.
+    """
+
+    passed: bool
+    assay: Optional[Path]
+    closure_file: Optional[Path]
+    closure: "pandas.DataFrame"  # noqa: F821
+    crude_list_lines: List[str]
+    report: str
+
+    def _repr_html_(self) -> str:
+        state = "closure passed" if self.passed else "closure FAILED"
+        return frame_html(self.closure, f"{self.assay or 'no assay written'}: {state}")
+
+
+def _written(report: str) -> List[Path]:
+    return [Path(line[len("written: ") :]) for line in report.splitlines() if line.startswith("written: ")]
+
+
+def _closure_frame(path: Optional[Path]):
+    import json
+
+    import pandas as pd
+
+    columns = ["sample", "quantity", "record", "imported", "tolerance", "relative", "judged", "pass"]
+    if path is None or not path.is_file():
+        return pd.DataFrame(columns=columns)
+    rows = json.loads(path.read_text())["rows"]
+    return pd.DataFrame(rows, columns=columns)
+
+
+def import_assay(
+    source: PathLike, case: PathLike, *, name: Optional[str] = None, out: Optional[PathLike] = None, normalize: bool = False
+) -> ImportResult:
+    """Imports a public crude record (JSON) or an assay sheet (CSV) for a
+    case's slate, as ``assay-host import`` does: writes the property-table
+    assay (``out``, default ``CASE/<name>.tbl``) and its closure JSON.
+
+    ``name``: the crude's name (default: the record's). ``normalize``:
+    scale cut yields that do not add to 100 % (said in the notes). Raises
+    :class:`AssayError` for a source or case that cannot be imported;
+    a closure that fails gives ``passed`` False and writes no assay.
+    """
+    d = _rtxassay.import_source(
+        os.fsencode(source), os.fsencode(case), (name or "").encode("utf-8", "surrogateescape"),
+        os.fsencode(out) if out is not None else b"", normalize,
+    )
+    if d["status"] not in (0, 1):
+        raise AssayError("\n".join(_message_lines(d["stderr"])) or f"{source}: cannot be imported")
+    written = _written(d["stdout"])
+    closure_file = next((p for p in written if p.name.endswith(".closure.json")), None)
+    assay = next((p for p in written if not p.name.endswith(".closure.json")), None)
+    lines = [line for line in d["stdout"].splitlines() if line.startswith("CRUDE ") and " n = " in line]
+    return ImportResult(d["status"] == 0, assay, closure_file, _closure_frame(closure_file), lines, d["stdout"])
+
+
+def new_case(folder: PathLike, records: Sequence[PathLike], *, flows: Optional[Sequence[float]] = None, normalize: bool = False) -> Case:
+    """Writes a complete case from public records, as ``assay-host new-case``
+    does (the standard slate, host.json, both configuration files with
+    blending rules, one assay per record), and reads it.
+
+    ``flows``: one per record (default: equal shares of 100). Raises
+    :class:`AssayError` when a record cannot be imported.
+    """
+    d = _rtxassay.new_case(
+        os.fsencode(folder), [os.fsencode(r) for r in records], [float(f) for f in (flows or [])], normalize
+    )
+    if d["status"] != 0:
+        raise AssayError("\n".join(_message_lines(d["stderr"])) or f"{folder}: the case could not be made")
+    return load_case(folder)

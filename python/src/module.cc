@@ -22,6 +22,7 @@
 #include "blend_summary.h"
 #include "case_copy.h"
 #include "check.h"
+#include "import_command.h"
 #include "optimum.h"
 #include "runner.h"
 #include "spec.h"
@@ -33,9 +34,10 @@ namespace {
 
 namespace api = rtx::api;
 
-// A run holds the emulated host, one per process, and works in the case
-// folder: runs go one at a time.
-std::mutex& run_mutex() {
+// The emulated host is one per process: a run holds it (and works in the
+// case folder), and reading a case loads the case into it. Whatever uses it
+// goes one at a time; blends do not use it and run in parallel.
+std::mutex& host_mutex() {
   static std::mutex m;
   return m;
 }
@@ -190,6 +192,7 @@ std::unique_ptr<Case> load_case(const std::string& folder) {
   std::optional<api::Result<api::CaseData>> r;
   {
     py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
     r.emplace(api::read_case(folder));
   }
   if (!*r) raise_case_error(r->message());
@@ -251,6 +254,8 @@ const char* outcome_name(hostsim::RunOutcome outcome) {
       return "unexpected_failure";
     case hostsim::RunOutcome::beyond_limits:
       return "beyond_limits";
+    case hostsim::RunOutcome::non_finite_result:
+      return "non_finite_result";
     case hostsim::RunOutcome::unknown:
       break;
   }
@@ -266,18 +271,18 @@ py::dict run_case(const std::string& folder, std::int64_t runs, bool summary,
   // The outcome as the runner tells it, then the summary as `assay-host
   // run` writes it.
   std::optional<hostsim::RunOutcome> outcome;
-  request.after_run = [&outcome, summary](const std::string& at, hostsim::RunOutcome told,
-                                          const hostsim::CaseModel& after, bool host_saved,
-                                          std::FILE* o, std::FILE* e) {
-    outcome = told;
-    return summary ? hostsim::casedata::blend_summary_after_run(at, told, after, host_saved, o, e)
-                   : hostsim::casedata::remove_blend_summary(at, e);
+  request.record_inputs = summary;  // the summary is of what the run read
+  request.after_run = [&outcome, summary](const hostsim::RunRecord& run, std::FILE* o,
+                                          std::FILE* e) {
+    outcome = run.outcome;
+    return summary ? hostsim::casedata::blend_summary_after_run(run, o, e)
+                   : hostsim::casedata::remove_blend_summary(run.folder, e);
   };
   CapturedText out, err;
   int status = 0;
   {
     py::gil_scoped_release unlocked;
-    const std::lock_guard lock(run_mutex());
+    const std::lock_guard lock(host_mutex());
     // The run works in the case folder; the interpreter's working folder
     // is given back.
     std::error_code ec;
@@ -297,6 +302,7 @@ py::dict check_case(const std::string& folder) {
   hostsim::check::CheckResult r;
   {
     py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
     r = hostsim::check::check_case(folder);
   }
   py::dict d;
@@ -343,8 +349,10 @@ py::dict optimize_case(const std::string& folder, const std::string& spec, bool 
   std::string blendcfg;
   {
     py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
     read = spec_is_text ? opt::parse_spec(spec, spec_name) : opt::read_spec(spec);
-    if (read.spec) data = opt::load_blendable_case(folder, err.file());
+    if (read.spec && opt::blends_cleanly(folder, err.file()))
+      data = opt::load_blendable_case(folder, err.file());
     if (data) built = opt::build_problem(*read.spec, *data);
     if (built && built->problem) {
       optimum = opt::find_optimum(*read.spec, *built->problem, *data);
@@ -385,6 +393,51 @@ py::dict optimize_case(const std::string& folder, const std::string& spec, bool 
   return d;
 }
 
+// assay-host import and new-case as the command line runs them: the exit
+// status and what they print.
+py::dict tool_texts(int status, CapturedText& out, CapturedText& err) {
+  py::dict d;
+  d["status"] = status;
+  d["stdout"] = text(out.contents());
+  d["stderr"] = text(err.contents());
+  return d;
+}
+
+py::dict import_source(const std::string& source, const std::string& folder,
+                       const std::string& name, const std::string& out_file, bool normalize) {
+  hostsim::assayimport::ImportRequest request;
+  request.source = source;
+  request.case_dir = folder;
+  request.name = name;
+  request.out = out_file;
+  request.normalize = normalize;
+  CapturedText out, err;
+  int status = 0;
+  {
+    py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
+    status = hostsim::assayimport::run_import(request, out.file(), err.file());
+  }
+  return tool_texts(status, out, err);
+}
+
+py::dict new_case(const std::string& folder, const std::vector<std::string>& records,
+                  const std::vector<double>& flows, bool normalize) {
+  hostsim::assayimport::NewCaseRequest request;
+  request.dir = folder;
+  request.records = records;
+  request.flows = flows;
+  request.normalize = normalize;
+  CapturedText out, err;
+  int status = 0;
+  {
+    py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
+    status = hostsim::assayimport::run_new_case(request, out.file(), err.file());
+  }
+  return tool_texts(status, out, err);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_rtxassay, m) {
@@ -409,6 +462,10 @@ PYBIND11_MODULE(_rtxassay, m) {
   m.def("run_case", &run_case, py::arg("folder"), py::arg("runs") = 1, py::arg("summary") = true,
         py::arg("module") = "");
   m.def("check_case", &check_case, py::arg("folder"));
+  m.def("import_source", &import_source, py::arg("source"), py::arg("folder"), py::arg("name"),
+        py::arg("out"), py::arg("normalize"));
+  m.def("new_case", &new_case, py::arg("folder"), py::arg("records"), py::arg("flows"),
+        py::arg("normalize"));
   m.def("optimize_case", &optimize_case, py::arg("folder"), py::arg("spec"),
         py::arg("spec_is_text"), py::arg("spec_name"));
 }

@@ -126,7 +126,9 @@ def test_a_case_that_cannot_be_blended_raises_the_command_lines_text(case_copy, 
         rx.optimize(case, SPEC)
     done, _ = cli_optimize(assay_host, case, SPEC, tmp_path)
     assert done.returncode == 2
-    assert str(raised.value) == done.stderr.strip().removeprefix("assay-host: ")
+    assert str(raised.value).splitlines() == [
+        line.removeprefix("assay-host: ") for line in done.stderr.splitlines()
+    ]
 
 
 @pytest.mark.parametrize(

@@ -44,7 +44,7 @@ def test_outcome_status_and_outputs_are_the_command_lines(damage, outcome, statu
     cwd = os.getcwd()
     result = rx.run(ours)
     assert os.getcwd() == cwd
-    done = run_cli(assay_host, "run", theirs)
+    done = run_cli(assay_host, "run", "--no-check", theirs)
     assert (result.outcome, result.status) == (outcome, status)
     assert done.returncode == status
     assert result.summary == done.stdout
@@ -61,7 +61,7 @@ def test_repeated_runs_and_no_summary(case_copy, assay_host):
     ours = case_copy("two-crudes", "py/case")
     theirs = case_copy("two-crudes", "cli/case")
     result = rx.load_case(ours).run(runs=3, summary=False)
-    done = run_cli(assay_host, "run", "--runs", 3, "--no-summary", theirs)
+    done = run_cli(assay_host, "run", "--no-check", "--runs", 3, "--no-summary", theirs)
     assert result.outcome is rx.Outcome.COMPLETED and done.returncode == 0
     assert "blend_summary.json" not in result.outputs
     assert result.outputs["host.after.json"].read_bytes() == (theirs / "host.after.json").read_bytes()
@@ -73,9 +73,32 @@ def test_an_output_that_cannot_be_written_is_status_1_with_its_message(case_copy
     theirs = case_copy("two-crudes", "cli/case")
     monkeypatch.setenv("ASSAY_HOST_FAULTS", "update_blend.rpt:write:ENOSPC")
     result = rx.run(ours)
-    done = run_cli(assay_host, "run", theirs)
+    done = run_cli(assay_host, "run", "--no-check", theirs)
     assert result.status == done.returncode == 1
     assert result.outcome is rx.Outcome.COMPLETED
     assert [m.replace("py/case", "cli/case") for m in result.messages] == [
         line.removeprefix("assay-host: ") for line in done.stderr.splitlines()
     ]
+
+
+def test_runs_reads_and_blends_in_threads_at_once_equal_them_one_after_the_other(case_copy):
+    from concurrent.futures import ThreadPoolExecutor
+
+    runs = [case_copy("three-crudes", f"run{i}") for i in range(4)]
+    reads = [case_copy(name, f"read-{name}") for name in ("two-crudes", "sectioned")] * 4
+    expected_blends = [rx.load_case(c).blend().whole for c in reads]
+    reference = case_copy("three-crudes", "reference")
+    rx.run(reference)
+    expected_host = (reference / "host.after.json").read_bytes()
+
+    def job(i):
+        if i < len(runs):
+            return rx.run(runs[i]).outcome
+        c = reads[i - len(runs)]
+        return rx.load_case(c).blend().whole
+
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        got = list(pool.map(job, range(len(runs) + len(reads))))
+    assert got[: len(runs)] == [rx.Outcome.COMPLETED] * len(runs)
+    assert got[len(runs) :] == expected_blends
+    assert all((c / "host.after.json").read_bytes() == expected_host for c in runs)

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +92,23 @@ struct CrudeData {
   std::vector<std::vector<double>> props;  // [property][component], NaN = none
 };
 
+// What a read took of the case's files: each open of a file for reading
+// (the name the module gave it, the open's error number, the number and a
+// 64-bit digest of the bytes read from it) and each existence inquiry's
+// answer by name. Two reads of the same bytes give equal inputs; a run of
+// the module keeps the same record (the runner's), so that a summary can
+// show it was made from what the run read.
+struct InputFile {
+  std::string name;
+  int error = 0;  // 0: opened
+  std::uint64_t bytes = 0, digest = 0;
+};
+struct CaseInputs {
+  std::vector<InputFile> reads;        // in the order of the opens
+  std::map<std::string, bool> exists;  // by name
+  std::vector<std::string> changed;    // names whose inquiries were answered both ways
+};
+
 struct CaseData {
   HostData host;                         // the host's data as read
   std::vector<std::string> comp_ids;     // host component ids, host order
@@ -97,12 +116,14 @@ struct CaseData {
   std::vector<double> host_sg, host_mw;  // the host's values before the run
   std::vector<PropertyInfo> props;       // host petroleum properties, host order
   std::vector<CrudeData> crudes;         // active entries, entry order
+  std::vector<CrudeData> idle_crudes;    // entries of flow 0 asked for (EntryChoice), entry order
   double total_flow = 0.0;               // TOTAL FLOW of the configuration
   std::string flow_units;
   bool config_found = false;  // assaycfg.ini or blendcfg.ini exists
   bool config_ok = false;     // read without errors: a run would go on to the assays
   std::string assay_format;   // "PRJ" for the sectioned form
   std::string blend_block, blend_stream, comp_basis, report_format;
+  CaseInputs inputs;  // what the read took of the files
 };
 
 // Reads a case folder: CASE/host.json, then the module's configuration
@@ -114,6 +135,16 @@ struct CaseData {
 // failure is a host.json that cannot be read or a case too large.
 // Safe to call from several threads at once.
 Result<CaseData> read_case(const std::filesystem::path& case_dir,
+                           rtx::ReadObserver* observer = nullptr);
+
+// Entries a read takes besides the active ones: those of `idle_entries`
+// (entry numbers 1..50) whose flow is exactly 0, read into
+// CaseData::idle_crudes without telling the observer (a run never reads
+// them): the crudes an optimiser may give flow.
+struct EntryChoice {
+  std::vector<int> idle_entries;
+};
+Result<CaseData> read_case(const std::filesystem::path& case_dir, const EntryChoice& choice,
                            rtx::ReadObserver* observer = nullptr);
 
 // As above with the host's data given instead of CASE/host.json; `folder`

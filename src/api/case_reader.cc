@@ -2,6 +2,7 @@
 // emulated host: the host's data is loaded into it, its file services
 // resolve the configuration's names in the case folder, and what the
 // readers stored is taken out of the property store.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "api/blend.h"
 #include "api/case_data.h"
+#include "api/host_bridge.h"
 #include "assay/property_store.h"
 #include "driver/run_steps.h"
 #include "driver/run_storage.h"
@@ -47,20 +49,29 @@ class HostFolder {
   std::string old_;
 };
 
+// The emulated host keeping a record of what is read for as long as this
+// lives.
+class HostRecord {
+ public:
+  HostRecord() { hostsim::record_inputs(&record_); }
+  ~HostRecord() { hostsim::record_inputs(nullptr); }
+  HostRecord(const HostRecord&) = delete;
+  HostRecord& operator=(const HostRecord&) = delete;
+  CaseInputs inputs() const { return case_inputs_of(record_); }
+
+ private:
+  hostsim::InputRecord record_;
+};
+
 std::string trimmed(std::string_view text) {
   return std::string(rtx::trim_right(rtx::trim_left(text)));
 }
 
+// A host property's basis as the store's registry holds it: volume, mass
+// or mole (mass for a code the rules never give).
 Basis basis_of_slot(const RunStorage& rs, Int slot) {
-  switch (rs.store.registry.basis(rtx::store::Prop(slot))) {
-    case rtx::store::Basis::volume:
-      return Basis::volume;
-    case rtx::store::Basis::mole:
-      return Basis::mole;
-    default:
-      break;
-  }
-  return Basis::mass;
+  const Basis b = rs.store.registry.basis(rtx::store::Prop(slot));
+  return b == Basis::volume || b == Basis::mole ? b : Basis::mass;
 }
 
 Int property_slot(const RunStorage& rs, std::string_view name) {
@@ -81,24 +92,12 @@ std::vector<double> stored_row(const RunStorage& rs, Int slot, Int prop) {
   return row;
 }
 
-Basis basis_of_rule(rtx::RuleBasis basis) {
-  switch (basis) {
-    case rtx::RuleBasis::volume:
-      return Basis::volume;
-    case rtx::RuleBasis::mole:
-      return Basis::mole;
-    case rtx::RuleBasis::mass:
-      break;
-  }
-  return Basis::mass;
-}
-
 // The basis and index the configuration's blending rules give each
 // property (property j of the run is props[j - 4]).
 void take_rules(const RunStorage& rs, CaseData& data) {
   for (std::size_t p = 0; p < data.props.size(); ++p) {
     const rtx::PropertyRule& rule = rs.RULES.of[p + 3];
-    if (rule.basis) data.props[p].basis = basis_of_rule(*rule.basis);
+    if (rule.basis) data.props[p].basis = *rule.basis;
     data.props[p].index = index_text(rule.index_or_linear());
   }
 }
@@ -113,7 +112,8 @@ void take_settings(const RunStorage& rs, CaseData& data) {
   data.report_format = trimmed(rs.PRNT.view());
 }
 
-void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
+void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice,
+                  ReadObserver* observer) {
   rs.store.values.create();
   const Int vpct = property_slot(rs, "VPCT"), spgr = property_slot(rs, "SPGR"),
             molw = property_slot(rs, "MOLW");
@@ -121,7 +121,12 @@ void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
   for (std::size_t p = 0; p < data.props.size(); ++p)
     slots.push_back(property_slot(rs, data.props[p].name));
   for (Int k = 1; k <= rtx::kMaxBlend; ++k) {
-    if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
+    // An entry of flow 0 that was asked for: read, without telling the
+    // observer (a run never reads it).
+    const bool idle =
+        rs.CRFLOW[k - 1] == 0.0 && std::find(choice.idle_entries.begin(), choice.idle_entries.end(),
+                                             static_cast<int>(k)) != choice.idle_entries.end();
+    if (!(rs.CRFLOW[k - 1] > 0.0) && !idle) continue;
     CrudeData crude;
     crude.entry = static_cast<int>(k);
     const Int index = rs.CRINDX[k - 1];
@@ -129,29 +134,14 @@ void read_entries(RunStorage& rs, CaseData& data, ReadObserver* observer) {
     crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
     crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
     crude.flow = rs.CRFLOW[k - 1];
-    crude.read_ok = rtx::driver::read_assay(rs, k, 0, observer) >= 0;
+    crude.read_ok = rtx::driver::read_assay(rs, k, idle ? nullptr : observer) >= 0;
     crude.vpct = stored_row(rs, k, vpct);
     crude.spgr = stored_row(rs, k, spgr);
     crude.molw = stored_row(rs, k, molw);
     for (Int slot : slots) crude.props.push_back(stored_row(rs, k, slot));
-    data.crudes.push_back(std::move(crude));
+    (idle ? data.idle_crudes : data.crudes).push_back(std::move(crude));
   }
   rs.store.values.release();
-}
-
-HostData host_data_of(const hostsim::CaseModel& m) {
-  HostData h;
-  h.history_unit = static_cast<int>(m.history_unit);
-  h.properties = m.properties;
-  for (const hostsim::Component& c : m.components)
-    h.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd, c.nbp});
-  for (const hostsim::Block& b : m.blocks) h.blocks.push_back({b.name, b.outlets});
-  for (const hostsim::Stream& s : m.streams) h.streams.push_back({s.name, s.has_curves, s.curves});
-  h.liqdens_sg = m.liqdens_sg;
-  h.liqdens_api = m.liqdens_api;
-  h.liqdens_vlstd = m.liqdens_vlstd;
-  h.critprop_mw = m.critprop_mw;
-  return h;
 }
 
 hostsim::CaseModel case_model_of(const HostData& h) {
@@ -172,7 +162,7 @@ hostsim::CaseModel case_model_of(const HostData& h) {
 // The readers on the case now loaded in the emulated host; `where` names
 // the host's data in messages.
 Result<CaseData> read_loaded_case(const HostData& host, const std::string& where,
-                                  ReadObserver* observer) {
+                                  const EntryChoice& choice, ReadObserver* observer) {
   auto rs = std::make_unique<RunStorage>();
   rs->NCOMP = rtx::RTX_PLEXPAR("NCC");
   rs->NH = rtx::RTX_PLEXPAR("NH");
@@ -216,49 +206,101 @@ Result<CaseData> read_loaded_case(const HostData& host, const std::string& where
     data.config_ok = rs->IERROR == 0 && info >= 0;
     take_settings(*rs, data);
     take_rules(*rs, data);
-    read_entries(*rs, data, observer);
+    read_entries(*rs, data, choice, observer);
   }
   return Result<CaseData>::success(std::move(data));
 }
 
 Result<CaseData> read_case_with(const HostData& host, const hostsim::CaseModel& model,
                                 const fs::path& folder, const std::string& where,
-                                ReadObserver* observer) {
+                                const EntryChoice& choice, ReadObserver* observer) {
   const std::lock_guard<std::mutex> hold(reader_lock());
   const HostFolder in_folder(folder);
   hostsim::load_case(model);
-  Result<CaseData> r = read_loaded_case(host, where, observer);
+  const HostRecord record;
+  Result<CaseData> r = read_loaded_case(host, where, choice, observer);
+  if (r) r.value().inputs = record.inputs();
   hostsim::clear_captured();
+  // The readers see a heap request that memory could not meet only as a
+  // store that holds nothing: what they read is not the case.
+  if (const std::int64_t words = hostsim::alloc_refused_for_memory(); words > 0)
+    return Result<CaseData>::failure(
+        Status::out_of_memory, where +
+                                   ": out of memory: the host's heap could not give the readers " +
+                                   std::to_string(words) + " words");
   return r;
 }
 
 }  // namespace
+
+HostData host_data_of(const hostsim::CaseModel& m) {
+  HostData h;
+  h.history_unit = static_cast<int>(m.history_unit);
+  h.properties = m.properties;
+  for (const hostsim::Component& c : m.components)
+    h.components.push_back({c.id, c.pseudo, c.sg, c.mw, c.api, c.vlstd, c.nbp});
+  for (const hostsim::Block& b : m.blocks) h.blocks.push_back({b.name, b.outlets});
+  for (const hostsim::Stream& s : m.streams) h.streams.push_back({s.name, s.has_curves, s.curves});
+  h.liqdens_sg = m.liqdens_sg;
+  h.liqdens_api = m.liqdens_api;
+  h.liqdens_vlstd = m.liqdens_vlstd;
+  h.critprop_mw = m.critprop_mw;
+  return h;
+}
+
+CaseInputs case_inputs_of(const hostsim::InputRecord& record) {
+  CaseInputs in;
+  for (const hostsim::InputRecord::Read& r : record.reads)
+    in.reads.push_back({r.name, r.error, r.bytes, r.digest});
+  in.exists = record.exists;
+  in.changed = record.changed;
+  return in;
+}
+
+hostsim::InputRecord input_record_of(const CaseInputs& inputs) {
+  hostsim::InputRecord record;
+  for (const InputFile& f : inputs.reads)
+    record.reads.push_back({f.name, f.error, f.bytes, f.digest});
+  record.exists = inputs.exists;
+  record.changed = inputs.changed;
+  return record;
+}
 
 Result<HostData> read_host(const fs::path& host_json) {
   hostsim::CaseModel model;
   std::string error;
   if (!hostsim::load_host_json(host_json.string(), model, error)) {
     std::error_code ec;
-    const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+    const Status status = error.ends_with(hostsim::kHostJsonOutOfMemory) ? Status::out_of_memory
+                          : fs::exists(host_json, ec)                    ? Status::invalid
+                                                                         : Status::not_found;
     return Result<HostData>::failure(status, error);
   }
   return Result<HostData>::success(host_data_of(model));
 }
 
 Result<CaseData> read_case(const fs::path& case_dir, ReadObserver* observer) {
+  return read_case(case_dir, EntryChoice{}, observer);
+}
+
+Result<CaseData> read_case(const fs::path& case_dir, const EntryChoice& choice,
+                           ReadObserver* observer) {
   const fs::path host_json = case_dir / "host.json";
   hostsim::CaseModel model;
   std::string error;
   if (!hostsim::load_host_json(host_json.string(), model, error)) {
     std::error_code ec;
-    const Status status = fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+    const Status status = error.ends_with(hostsim::kHostJsonOutOfMemory) ? Status::out_of_memory
+                          : fs::exists(host_json, ec)                    ? Status::invalid
+                                                                         : Status::not_found;
     return Result<CaseData>::failure(status, error);
   }
-  return read_case_with(host_data_of(model), model, case_dir, host_json.string(), observer);
+  return read_case_with(host_data_of(model), model, case_dir, host_json.string(), choice, observer);
 }
 
 Result<CaseData> read_case(const HostData& host, const fs::path& folder, ReadObserver* observer) {
-  return read_case_with(host, case_model_of(host), folder, "the host's data", observer);
+  return read_case_with(host, case_model_of(host), folder, "the host's data", EntryChoice{},
+                        observer);
 }
 
 std::vector<double> configured_flows(const CaseData& data) {

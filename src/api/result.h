@@ -12,14 +12,15 @@ namespace rtx::api {
 
 enum class Status {
   ok,
-  not_found,  // a file the call needs does not exist or cannot be opened
-  invalid,    // a file or an argument breaks its rules (the message says which)
-  too_large,  // the case holds more components or properties than the module takes
-  failed,     // anything else (out of memory, an internal fault)
+  not_found,      // a file the call needs does not exist or cannot be opened
+  invalid,        // a file or an argument breaks its rules (the message says which)
+  too_large,      // the case holds more components or properties than the module takes
+  out_of_memory,  // memory ran out (the host's heap could not give what the readers asked)
+  failed,         // anything else (an internal fault)
 };
 
 // The name of a status, for messages: "ok", "not found", "invalid",
-// "too large", "failed".
+// "too large", "out of memory", "failed".
 inline const char* status_name(Status s) {
   switch (s) {
     case Status::ok:
@@ -30,6 +31,8 @@ inline const char* status_name(Status s) {
       return "invalid";
     case Status::too_large:
       return "too large";
+    case Status::out_of_memory:
+      return "out of memory";
     case Status::failed:
       break;
   }

@@ -88,6 +88,10 @@ const char* basis_name(Basis basis) {
       return "volume";
     case Basis::mole:
       return "mole";
+    case Basis::flow:
+      return "flow";
+    case Basis::none:
+      return "none";
     case Basis::mass:
       break;
   }
@@ -170,6 +174,10 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
   std::vector<std::vector<double>> comp_sum(np, std::vector<double>(n, 0.0));
   std::vector<bool> prop_given(np, false);
   std::vector<std::vector<bool>> comp_given(np, std::vector<bool>(n, false));
+  // Each crude's weighted index sum of each property, and how many crudes
+  // give the property a value: for the blend without one crude.
+  std::vector<std::vector<double>> crude_sum(data.crudes.size(), std::vector<double>(np, NAN));
+  std::vector<std::size_t> givers(np, 0);
   for (std::size_t k = 0; k < data.crudes.size(); ++k) {
     const CrudeData& crude = data.crudes[k];
     const Weights& w = weights[k];
@@ -187,6 +195,10 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
       c.props.push_back(given ? rtx::value_of_index(index[p], sum / total_on(w, info.basis)) : NAN);
       prop_sum[p] += sum;
       prop_given[p] = prop_given[p] || given;
+      if (given) {
+        crude_sum[k][p] = sum;
+        ++givers[p];
+      }
       for (std::size_t i = 0; i < n; ++i) {
         const double x = index_or_nan(index[p], crude.props[p][i]);
         if (std::isnan(x)) continue;
@@ -206,6 +218,19 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
     b.props.push_back(prop_given[p]
                           ? rtx::value_of_index(index[p], prop_sum[p] / total_on(blend, info.basis))
                           : NAN);
+  }
+
+  s.blend_without.assign(data.crudes.size(), std::vector<double>(np, NAN));
+  for (std::size_t k = 0; k < data.crudes.size(); ++k) {
+    for (std::size_t p = 0; p < np; ++p) {
+      const bool gives = !std::isnan(crude_sum[k][p]);
+      if (givers[p] == (gives ? 1u : 0u)) continue;  // no other crude gives it
+      const Basis basis = data.props[p].basis;
+      const double rest = total_on(blend, basis) - total_on(weights[k], basis);
+      if (!(rest > 0.0)) continue;
+      const double sum = prop_sum[p] - (gives ? crude_sum[k][p] : 0.0);
+      s.blend_without[k][p] = rtx::value_of_index(index[p], sum / rest);
+    }
   }
 
   // Per component, as the run blends it: only components some crude gives

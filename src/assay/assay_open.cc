@@ -23,33 +23,20 @@ void write_not_found_block(Int unit, const FixedText<40>& file) {
 }  // namespace
 
 void fail_unreadable_assay(AssayReadArgs& a) {
-  write_not_found_block(a.LUN_OUT, a.ASSAY_FILE);
-  write_not_found_block(a.LUN_HIS, a.ASSAY_FILE);
-  a.INFO = -1;
-  if (a.observer != nullptr) a.observer->assay_not_found(a.ASSAY_FILE.trimmed(), a.SLOT);
+  write_not_found_block(a.out_unit, a.file);
+  write_not_found_block(a.history_unit, a.file);
+  if (a.observer != nullptr) a.observer->assay_not_found(a.file.trimmed(), a.slot);
 }
 
-bool open_assay_file(AssayReadArgs& a, Int& unit) {
-  a.INFO = 0;
-  const std::string_view name = a.ASSAY_FILE.trimmed();
+bool assay_file_found(AssayReadArgs& a) {
+  const std::string_view name = a.file.trimmed();
   Int status = 0;
   if (!host::exists(0, name, status)) {
     fail_unreadable_assay(a);
     return false;
   }
-  if (a.observer != nullptr) a.observer->assay_begun(name, a.SLOT);
-  unit = host::lun_get();
-  if (host::open(unit, name, "STATUS=OLD,READONLY") != 0) {
-    host::lun_free(unit);
-    fail_unreadable_assay(a);
-    return false;
-  }
+  if (a.observer != nullptr) a.observer->assay_begun(name, a.slot);
   return true;
-}
-
-void close_assay_file(Int unit) {
-  host::close(unit, " ");
-  host::lun_free(unit);
 }
 
 void write_lookup_debug(Int unit, const FixedText<40>& file, const FixedText<20>& name, Int index) {

@@ -7,36 +7,44 @@
 
 #include "assay/assay_readers.h"
 #include "assay/property_store.h"
+#include "host/unit_guard.h"
 
 namespace rtx {
 
-// Sets INFO to 0; when the file does not exist or cannot be opened writes
-// the not-found block to LUN_OUT and then LUN_HIS, sets INFO to -1 and
-// returns false. Otherwise connects the file read-only to a unit taken from
-// the host and returns true with `unit` set.
-bool open_assay_file(AssayReadArgs& a, Int& unit);
-// A file that could not be read to its end failed like a missing one: the
-// not-found block on both units and INFO -1.
+// When the file does not exist writes the not-found block to the output
+// unit and then the history unit and returns false.
+bool assay_file_found(AssayReadArgs& a);
+// A file that could not be opened, or not read to its end, failed like a
+// missing one: the not-found block on both units.
 void fail_unreadable_assay(AssayReadArgs& a);
-// Closes the unit and gives its number back to the host.
-void close_assay_file(Int unit);
 
-// One reader call: opens the file, runs Reader(a, unit, pin).run() on it
-// with the store pinned, and closes it; a read error of the file fails the
-// reader.
+// One reader call: connects the file read-only to a unit taken from the
+// host, runs Reader(a, unit, pin).run() on it with the store pinned, and
+// closes it (the file and the number go back on every way out); a file
+// that cannot be opened or read to its end fails the reader.
 template <class Reader>
-void read_assay_file(AssayReadArgs& a) {
-  Int unit = 0;
-  if (!open_assay_file(a, unit)) return;
+AssayStatus read_assay_file(AssayReadArgs& a) {
+  if (!assay_file_found(a)) return AssayStatus::failed;
+  host::UnitNumber unit;
+  host::ConnectedFile file(unit.number(), a.file.trimmed(), "STATUS=OLD,READONLY",
+                           host::ConnectedFile::Kind::input);
+  if (file.status() != 0) {
+    unit.give_back();
+    fail_unreadable_assay(a);
+    return AssayStatus::failed;
+  }
   bool failed = false;
   {
     const store::Pin pin(a.store.values);
-    Reader reader(a, unit, pin);
+    Reader reader(a, unit.number(), pin);
     reader.run();
     failed = reader.read_failed();
   }
-  close_assay_file(unit);
-  if (failed) fail_unreadable_assay(a);
+  file.close(" ");
+  unit.give_back();
+  if (!failed) return AssayStatus::read;
+  fail_unreadable_assay(a);
+  return AssayStatus::failed;
 }
 
 // " >>>> " FILE "  PROP = " NAME(20 characters), then INDEX as I8, on unit.

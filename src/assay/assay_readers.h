@@ -19,21 +19,17 @@ struct AssayReaderState {
   Int table_property = 0;
 };
 
-// The eleven arguments both readers take, in their order. Built with
-// designated initializers only, so that a change of the order fails to
-// compile instead of binding one argument to its neighbour.
+// What both readers take. Built with designated initializers only, so
+// that a change of the order fails to compile instead of binding one
+// argument to its neighbour.
 struct AssayReadArgs {
-  const FixedText<40>& ASSAY_FILE;
-  Int SLOT;  // blend entry number = crude slot
-  Int NCOMP;
-  std::span<const CompId> COMPNAME;  // component c is COMPNAME[c - 1]
-  const FixedText<8>& PRNT;
-  bool DEBUG_ON;   // not examined
-  Int LUN_OUT;     // unit 6
-  Int LUN_HIS;     // unit NH
-  Int NAME_WIDTH;  // 20
-  Int& INFO;
-  std::span<FixedText<20>, 5> NAMES;  // name work area
+  const FixedText<40>& file;           // the assay file as configured
+  Int slot;                            // blend entry number = crude slot
+  std::span<const CompId> components;  // the run's components: c is [c - 1]
+  const FixedText<8>& report_format;   // "DEBUG" adds the lookup lines
+  Int out_unit;                        // unit 6
+  Int history_unit;                    // unit NH
+  std::span<FixedText<20>, 5> names;   // name work area
   // The store the values go to (its registry names the properties) and the
   // readers' state between calls.
   store::PropertyStore& store;
@@ -43,8 +39,13 @@ struct AssayReadArgs {
   ReadObserver* observer = nullptr;
 };
 
-void RTX_ASSAYSEC(AssayReadArgs& a);  // sectioned form ("PRJ")
-void RTX_ASSAYTBL(AssayReadArgs& a);  // property-table form
+// How a reader call ended: the file read (whatever it held), or failed (it
+// does not exist, cannot be opened or cannot be read to its end; the
+// not-found block is on both units).
+enum class AssayStatus { read, failed };
+
+AssayStatus RTX_ASSAYSEC(AssayReadArgs& a);  // sectioned form ("PRJ")
+AssayStatus RTX_ASSAYTBL(AssayReadArgs& a);  // property-table form
 
 // Position 1..count of the first entry of list equal to name (all 16
 // bytes), or 0 after writing the not-found line to unit 95 and adding 1 to

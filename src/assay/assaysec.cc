@@ -71,7 +71,7 @@ class SectionReader {
  public:
   SectionReader(AssayReadArgs& a, Int unit, const store::Pin& pin)
       : a_(a), unit_(unit), pin_(pin), heard_(a) {
-    index_.build(a.NCOMP, a.COMPNAME);
+    index_.build(static_cast<Int>(a.components.size()), a.components);
   }
 
   void run() {
@@ -96,7 +96,7 @@ class SectionReader {
       return false;
     const Int vpct = look_up_vpct();
     if (vpct == 0) return true;
-    const store::Row row = pin_.row(store::Slot(a_.SLOT), store::Prop(vpct));
+    const store::Row row = pin_.row(store::Slot(a_.slot), store::Prop(vpct));
     return read_block([&](Int comp) {
              Real v = 0.0;
              const bool read = value_from(line_, 12, v);
@@ -109,7 +109,7 @@ class SectionReader {
     static const FixedText<20> name("VPCT");
     const std::optional<store::Prop> found = find_property(a_.store.registry, name.view());
     const Int index = found ? found->n : 0;
-    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, index);
+    if (debug_wanted(a_.report_format)) write_lookup_debug(a_.history_unit, a_.file, name, index);
     if (!found) write_property_not_found(name.trimmed());
     return index;
   }
@@ -122,7 +122,7 @@ class SectionReader {
       return false;
     if (!find_line(unit_, line_, is_component_header, heard_)) return false;
     std::array<Int, 2> props{};
-    take_header(a_.store.registry, line_, kSection2Columns, a_.NAMES, props, heard_);
+    take_header(a_.store.registry, line_, kSection2Columns, a_.names, props, heard_);
     const std::array<store::Row, 2> rows = rows_of(props);
     return read_block([&](Int comp) { store_columns(comp, kSection2Columns, props, rows); }) !=
            BlockEnd::eof;
@@ -140,7 +140,7 @@ class SectionReader {
               [](const AssayLine& l) { return is_end_line(l) || is_component_header(l); }, heard_))
         return;
       if (is_end_line(line_)) return;
-      take_header(a_.store.registry, line_, kSection3Columns, a_.NAMES, props, heard_);
+      take_header(a_.store.registry, line_, kSection3Columns, a_.names, props, heard_);
       const std::array<store::Row, 5> rows = rows_of(props);
       const BlockEnd end =
           read_block([&](Int comp) { store_columns(comp, kSection3Columns, props, rows); }, true);
@@ -152,7 +152,7 @@ class SectionReader {
   template <std::size_t N>
   std::array<store::Row, N> rows_of(const std::array<Int, N>& props) const {
     return [&]<std::size_t... K>(std::index_sequence<K...>) {
-      return std::array<store::Row, N>{pin_.row(store::Slot(a_.SLOT), store::Prop(props[K]))...};
+      return std::array<store::Row, N>{pin_.row(store::Slot(a_.slot), store::Prop(props[K]))...};
     }
     (std::make_index_sequence<N>{});
   }
@@ -210,8 +210,8 @@ class SectionReader {
 
 }  // namespace
 
-void RTX_ASSAYSEC(AssayReadArgs& a) {
-  read_with_or_without_listener<SectionReader>(a);
+AssayStatus RTX_ASSAYSEC(AssayReadArgs& a) {
+  return read_with_or_without_listener<SectionReader>(a);
 }
 
 }  // namespace rtx

@@ -28,7 +28,7 @@ class TableReader {
  public:
   TableReader(AssayReadArgs& a, Int unit, const store::Pin& pin)
       : a_(a), unit_(unit), pin_(pin), heard_(a) {
-    index_.build(a.NCOMP, a.COMPNAME);
+    index_.build(static_cast<Int>(a.components.size()), a.components);
   }
 
   void run() {
@@ -45,12 +45,12 @@ class TableReader {
   // Looks the header's property up; false when the registry lacks it.
   bool take_header() {
     const std::string_view written = header_name(line_);
-    FixedText<20>& name = a_.NAMES[0];
+    FixedText<20>& name = a_.names[0];
     name = written;
     Int& prop = a_.state.table_property;
     const std::optional<store::Prop> found = find_property(a_.store.registry, name.view());
     if (found) prop = found->n;
-    if (debug_wanted(a_.PRNT)) write_lookup_debug(a_.LUN_HIS, a_.ASSAY_FILE, name, prop);
+    if (debug_wanted(a_.report_format)) write_lookup_debug(a_.history_unit, a_.file, name, prop);
     if (!found) {
       write_property_not_found(written);
       if (heard_.active()) (*heard_).assay_property_unknown(heard_.at(line_, kNameColumn), written);
@@ -62,7 +62,7 @@ class TableReader {
   // Stores the table's component lines. The line that ends the table is
   // consumed. Returns false at the end of the file.
   bool read_table() {
-    const store::Row row = pin_.row(store::Slot(a_.SLOT), store::Prop(a_.state.table_property));
+    const store::Row row = pin_.row(store::Slot(a_.slot), store::Prop(a_.state.table_property));
     for (Int n = 0; n < kMaxDataLines; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return false;
@@ -90,8 +90,8 @@ class TableReader {
 
 }  // namespace
 
-void RTX_ASSAYTBL(AssayReadArgs& a) {
-  read_with_or_without_listener<TableReader>(a);
+AssayStatus RTX_ASSAYTBL(AssayReadArgs& a) {
+  return read_with_or_without_listener<TableReader>(a);
 }
 
 }  // namespace rtx

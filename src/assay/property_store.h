@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/basis.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
 
@@ -44,7 +45,7 @@ inline constexpr Int kRowNeighbours = 64 / static_cast<Int>(sizeof(Int));
 
 // How a property is averaged over the entries of a blend: basis code VOL,
 // WGT, MOL or ONE (per entry flow); any other code blends to 0.
-enum class Basis { volume, mass, mole, flow, none };
+using rtx::Basis;
 
 // ---- the registry ----
 

@@ -23,8 +23,7 @@ inline constexpr Int kMaxDataLines = 1000000;
 template <bool kListening>
 class ReadListener {
  public:
-  explicit ReadListener(const AssayReadArgs& a)
-      : observer_(a.observer), file_(a.ASSAY_FILE.trimmed()) {}
+  explicit ReadListener(const AssayReadArgs& a) : observer_(a.observer), file_(a.file.trimmed()) {}
   static constexpr bool active() { return kListening; }
   ReadObserver& operator*() const { return *observer_; }
   ReadPlace at(const AssayLine& line, std::size_t column) const {
@@ -54,12 +53,9 @@ class ReadListener {
 
 // Runs Reader<true> when the call has a listener, else Reader<false>.
 template <template <bool> class Reader>
-void read_with_or_without_listener(AssayReadArgs& a) {
-  if (a.observer != nullptr) {
-    read_assay_file<Reader<true>>(a);
-  } else {
-    read_assay_file<Reader<false>>(a);
-  }
+AssayStatus read_with_or_without_listener(AssayReadArgs& a) {
+  if (a.observer != nullptr) return read_assay_file<Reader<true>>(a);
+  return read_assay_file<Reader<false>>(a);
 }
 
 // Reads lines until `wanted(line)` holds. A line that cannot be read is

@@ -9,6 +9,7 @@
 #include "config/config_boxes.h"
 #include "config/crudlist.h"
 #include "config/ini_reader.h"
+#include "host/unit_guard.h"
 
 namespace rtx {
 namespace config {
@@ -23,15 +24,14 @@ Int bounded(Int limit, std::initializer_list<std::size_t> sizes) {
 }
 
 void set_defaults(AssayIniArgs& a) {
-  a.IERROR = 0;
-  a.ASSAYFMT = "HIS1";
-  a.BLEND_BLOCK = " ";
-  a.BLEND_STREAM = " ";
-  a.COMP_BASIS = "WTPCT";
-  a.PRNT = "FULL";
-  a.RUN_TITLE = " ";
-  a.BLEND_FLOW = 100.0;
-  a.FLOW_UNITS = "KMOL/HR";
+  a.assay_format = "HIS1";
+  a.blend_block = " ";
+  a.blend_stream = " ";
+  a.comp_basis = "WTPCT";
+  a.report_format = "FULL";
+  a.run_title = " ";
+  a.blend_flow = 100.0;
+  a.flow_units = "KMOL/HR";
 }
 
 // Every blend entry points at crude 1 with no flow, and both name lists
@@ -39,8 +39,8 @@ void set_defaults(AssayIniArgs& a) {
 void reset_lists(IniReader& r) {
   Int status = 0;
   for (Int n = 1; n <= r.max_blend; ++n) {
-    r.a.CRINDX[n - 1] = 1;
-    r.a.CRFLOW[n - 1] = 0.0;
+    r.a.crude_index[n - 1] = 1;
+    r.a.crude_flow[n - 1] = 0.0;
     r.blend_names[n - 1] = std::string(20, 'X');
     RTX_CRUDLIST(r.a.name_lists, "PUTBLND", n, r.name_buffer, status);
   }
@@ -57,7 +57,7 @@ enum class FileOutcome { done, stop };
 void tell_refused(const IniReader& r, const host::KeywordLine& kw, Int counted, Int errors) {
   const Int first = counted - r.file_first_line + 1;
   const Int last = r.line_counter - r.file_first_line - (kw.end ? 0 : 1);
-  r.a.observer->config_lines_refused(r.place(0).file, first, last, r.a.IERROR - errors);
+  r.a.observer->config_lines_refused(r.place(0).file, first, last, r.errors - errors);
 }
 
 // Keyword lines until the end of the file or until the error count passes
@@ -65,20 +65,21 @@ void tell_refused(const IniReader& r, const host::KeywordLine& kw, Int counted, 
 LineOutcome read_keyword_lines(IniReader& r) {
   host::KeywordLine kw;
   for (;;) {
-    const Int counted = r.line_counter, errors = r.a.IERROR;
-    host::keyword(r.a.LUN_CFG, kw, r.line_counter, r.a.IERROR);
-    if (r.a.IERROR > errors && r.a.observer != nullptr) tell_refused(r, kw, counted, errors);
-    if (kw.end || r.a.IERROR > kErrorLimit) return LineOutcome::go_on;
+    const Int counted = r.line_counter, errors = r.errors;
+    host::keyword(r.a.cfg_unit, kw, r.line_counter, r.errors);
+    if (r.errors > errors && r.a.observer != nullptr) tell_refused(r, kw, counted, errors);
+    if (kw.end || r.errors > kErrorLimit) return LineOutcome::go_on;
     if (handle_keyword_line(r, kw) == LineOutcome::fatal) return LineOutcome::fatal;
   }
 }
 
 FileOutcome read_file(IniReader& r, const FixedText<60>& file, Int& status) {
   const std::string_view name = file.trimmed();
-  if (!host::exists(r.a.LUN_CFG, name, status)) return FileOutcome::done;
-  status = host::open(r.a.LUN_CFG, name, "STATUS=OLD");
+  if (!host::exists(r.a.cfg_unit, name, status)) return FileOutcome::done;
+  host::ConnectedFile connected(r.a.cfg_unit, name, "STATUS=OLD", host::ConnectedFile::Kind::input);
+  status = connected.status();
   if (status != 0) {
-    r.a.IERROR += 1;
+    r.errors += 1;
     r.report(open_failed_box(r.model(), status));
     return FileOutcome::stop;
   }
@@ -86,13 +87,12 @@ FileOutcome read_file(IniReader& r, const FixedText<60>& file, Int& status) {
   r.file_first_line = r.line_counter;
   const LineOutcome lines = read_keyword_lines(r);
   r.file = nullptr;
-  status = 0;
-  status = host::close(r.a.LUN_CFG, "STATUS=KEEP");
+  status = connected.close("STATUS=KEEP");
   // After a fatal line the run has failed already; the file is closed all
   // the same, and its close status adds nothing.
   if (lines == LineOutcome::fatal) return FileOutcome::stop;
   if (status != 0) {
-    r.a.IERROR += 1;
+    r.errors += 1;
     r.report(close_failed_box(r.model()));
   }
   return FileOutcome::done;
@@ -125,7 +125,7 @@ void resolve_blend_entries(IniReader& r) {
     FixedText<20>& blend = r.blend_names[n - 1];
     RTX_CRUDLIST(r.a.name_lists, "GETBLND", n, blend, status);
     const Int lb = host::strlen(blend.view());
-    Int& index = r.a.CRINDX[n - 1];
+    Int& index = r.a.crude_index[n - 1];
     index = 0;
     for (Int m = 1; m <= r.max_cruds && index == 0; ++m) {
       const FixedText<20>& crude = r.crude_names[m - 1];
@@ -140,14 +140,14 @@ void resolve_blend_entries(IniReader& r) {
 
 IniReader::IniReader(AssayIniArgs& args)
     : a(args),
-      max_cruds(bounded(args.MAX_CRUDS, {args.CRNAME.size(), args.CRFILE.size()})),
-      max_blend(
-          bounded(args.MAX_BLEND, {args.FLOWVAR.size(), args.CRINDX.size(), args.CRFLOW.size()})),
+      max_cruds(bounded(args.max_cruds, {args.crude_name.size(), args.crude_file.size()})),
+      max_blend(bounded(args.max_blend, {args.flow_variable.size(), args.crude_index.size(),
+                                         args.crude_flow.size()})),
       model_name("ASSAYRTI"),
       name_buffer("xyxyxy"),
       blend_names(static_cast<std::size_t>(max_blend)),
       crude_names(static_cast<std::size_t>(max_cruds)),
-      rules(args.RULES != nullptr ? *args.RULES : own_rules) {}
+      rules(args.rules != nullptr ? *args.rules : own_rules) {}
 
 std::string IniReader::model() const {
   const std::size_t len = std::max<std::size_t>(model_name.len(), 1);
@@ -155,23 +155,25 @@ std::string IniReader::model() const {
 }
 
 void IniReader::report(const std::vector<std::string>& box) const {
-  write_box(a.LUN_OUT, box);
-  write_box(a.LUN_HIS, box);
+  write_box(a.out_unit, box);
+  write_box(a.history_unit, box);
 }
 
 }  // namespace config
 
-void RTX_ASSAYINI(AssayIniArgs& a) {
+ConfigStatus RTX_ASSAYINI(AssayIniArgs& a) {
   config::set_defaults(a);
   config::IniReader r(a);
   r.rules.clear();
   config::reset_lists(r);
   Int status = 0;
-  for (const FixedText<60>* file : {&a.CFGFILE, &a.BLENDFILE}) {
-    if (config::read_file(r, *file, status) == config::FileOutcome::stop) return;
+  for (const FixedText<60>* file : {&a.cfg_file, &a.blend_file}) {
+    if (config::read_file(r, *file, status) == config::FileOutcome::stop)
+      return {r.errors, r.failed};
   }
-  if (a.PRNT.first(4) == "DEBU") config::list_both(r);
+  if (a.report_format.first(4) == "DEBU") config::list_both(r);
   config::resolve_blend_entries(r);
+  return {r.errors, r.failed};
 }
 
 }  // namespace rtx

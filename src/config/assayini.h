@@ -12,50 +12,52 @@
 
 namespace rtx {
 
-// The thirty arguments of RTX_ASSAYINI, in their order, and where the
+// What the configuration reader reads the two files into, and where the
 // blending rules go. Arrays are 0-based: entry n (numbered from 1) is
 // [n - 1]. Built with designated initializers only, so that a change of the
 // order fails to compile instead of binding one argument to its neighbour.
 struct AssayIniArgs {
-  const FixedText<60>& CFGFILE;
-  const FixedText<60>& BLENDFILE;
-  FixedText<20>& ASSAYFMT;
-  FixedText<80>& BLEND_BLOCK;
-  FixedText<80>& BLEND_STREAM;
-  FixedText<8>& COMP_BASIS;
-  Int MAX_CRUDS;
-  Int MAX_BLEND;
-  std::span<FixedText<40>> FLOWVAR;  // kMaxBlend entries
-  std::span<FixedText<20>> CRNAME;   // kMaxCruds entries
-  Int MAX_COMPS;
-  Int NCOMP;
-  std::span<const Int> COMP_ID;
-  std::span<const CompId> COMPNAME;
-  Int MAX_PROPS;
-  Int NPROP;
-  std::span<const Int> PROP_ID;
-  std::span<const FixedText<20>> PROPNAME;
-  std::span<Int> CRINDX;            // kMaxBlend entries
-  std::span<Real> CRFLOW;           // kMaxBlend entries
-  std::span<FixedText<40>> CRFILE;  // kMaxCruds entries
-  Real& BLEND_FLOW;
-  FixedText<20>& FLOW_UNITS;
-  FixedText<80>& RUN_TITLE;
-  FixedText<8>& PRNT;
-  Int LUN_CFG;
-  Int LUN_OUT;
-  Int LUN_HIS;
-  Int& INFO;
-  Int& IERROR;
+  const FixedText<60>& cfg_file;
+  const FixedText<60>& blend_file;
+  FixedText<20>& assay_format;
+  FixedText<80>& blend_block;
+  FixedText<80>& blend_stream;
+  FixedText<8>& comp_basis;
+  Int max_cruds;
+  Int max_blend;
+  std::span<FixedText<40>> flow_variable;  // kMaxBlend entries
+  std::span<FixedText<20>> crude_name;     // kMaxCruds entries
+  Int prop_count;
+  std::span<const FixedText<20>> prop_names;
+  std::span<Int> crude_index;           // kMaxBlend entries
+  std::span<Real> crude_flow;           // kMaxBlend entries
+  std::span<FixedText<40>> crude_file;  // kMaxCruds entries
+  Real& blend_flow;
+  FixedText<20>& flow_units;
+  FixedText<80>& run_title;
+  FixedText<8>& report_format;
+  Int cfg_unit;
+  Int out_unit;
+  Int history_unit;
+  Int status_before;  // the run's status as the call comes; the boxes show it
   // The crude list and the blend list the names go to.
   CrudeNameLists& name_lists;
   // Receives the BLEND BASIS and BLEND INDEX lines (cleared first); when
   // null, the lines are checked and their rules dropped.
-  BlendRules* RULES = nullptr;
+  BlendRules* rules = nullptr;
   // Hears what the reader skips or refuses; a run of the module passes none.
   ReadObserver* observer = nullptr;
 };
 
-void RTX_ASSAYINI(AssayIniArgs& a);
+// How a call of the configuration reader ended: the errors it counted
+// (lines the keyword reader refused, files that would not open or close,
+// rule lines refused), and whether a line made it fail (a name too long,
+// an index out of range): either ends the run with the configuration box.
+struct ConfigStatus {
+  Int errors = 0;
+  bool failed = false;
+};
+
+ConfigStatus RTX_ASSAYINI(AssayIniArgs& a);
 
 }  // namespace rtx

@@ -110,15 +110,15 @@ void tell_problem(const IniReader& r, Int column, ConfigProblem problem, std::st
 
 // Box B7 to LUN_HIS: the run fails and the call returns.
 LineOutcome fail_run(IniReader& r) {
-  write_box(r.a.LUN_HIS, status_box(r.model(), r.a.INFO));
-  r.a.INFO = -1;
+  write_box(r.a.history_unit, status_box(r.model(), r.info()));
+  r.failed = true;
   return LineOutcome::fatal;
 }
 
 LineOutcome long_name(IniReader& r, const host::KeywordLine& kw, std::string_view name, Int entry) {
   tell_problem(r, kw.value_first, ConfigProblem::name_too_long, name);
   const Int len = static_cast<Int>(name.size());
-  write_box(r.a.LUN_HIS, long_name_box(r.model(), name, entry, len, kNameLimit));
+  write_box(r.a.history_unit, long_name_box(r.model(), name, entry, len, kNameLimit));
   return fail_run(r);
 }
 
@@ -152,7 +152,7 @@ LineOutcome crude_name(IniReader& r, const host::KeywordLine& kw) {
   if (static_cast<Int>(name.size()) > kNameLimit) return long_name(r, kw, name, n);
   FixedText<20>& working = r.crude_names[n - 1];
   working = name;
-  r.a.CRNAME[n - 1] = working;
+  r.a.crude_name[n - 1] = working;
   return put_name(r, kw, ConfigSetting::crude_name, "PUTLIST", n, working);
 }
 
@@ -160,27 +160,28 @@ void crude_file(IniReader& r, const host::KeywordLine& kw) {
   const Int n = host::atoi(kw.word(2));
   if (!in_range(n, r.max_cruds)) {
     tell_problem(r, 1, ConfigProblem::crude_index_range, trim_right(kw.word(2)));
-    r.report(crude_file_index_box(r.model(), r.file->view(), r.a.MAX_CRUDS));
+    r.report(crude_file_index_box(r.model(), r.file->view(), r.a.max_cruds));
     return;
   }
-  r.a.CRFILE[n - 1] = upper(kw.value()).view();
-  tell_setting(r, kw, ConfigSetting::crude_file, n, r.a.CRFILE[n - 1].trimmed());
+  r.a.crude_file[n - 1] = upper(kw.value()).view();
+  tell_setting(r, kw, ConfigSetting::crude_file, n, r.a.crude_file[n - 1].trimmed());
 }
 
-// Rows with a blend-entry index: box B5 and INFO = -1 when it is out of range.
+// Rows with a blend-entry index: box B5, and the call has failed, when it
+// is out of range.
 bool blend_entry_ok(IniReader& r, Int n) {
   if (in_range(n, r.max_blend)) return true;
   tell_problem(r, 1, ConfigProblem::blend_index_range, std::to_string(n));
-  r.report(blend_index_box(r.model(), n, r.a.MAX_BLEND));
-  r.a.INFO = -1;
+  r.report(blend_index_box(r.model(), n, r.a.max_blend));
+  r.failed = true;
   return false;
 }
 
 void flow_variable(IniReader& r, const host::KeywordLine& kw) {
   const Int n = host::atoi(kw.word(2));
   if (!blend_entry_ok(r, n)) return;
-  r.a.FLOWVAR[n - 1] = upper(kw.value()).view();
-  tell_setting(r, kw, ConfigSetting::flow_variable, n, r.a.FLOWVAR[n - 1].trimmed());
+  r.a.flow_variable[n - 1] = upper(kw.value()).view();
+  tell_setting(r, kw, ConfigSetting::flow_variable, n, r.a.flow_variable[n - 1].trimmed());
 }
 
 LineOutcome crude_in_blend(IniReader& r, const host::KeywordLine& kw) {
@@ -205,22 +206,22 @@ void read_number_into(IniReader& r, const host::KeywordLine& kw, ConfigSetting w
     return;
   }
   tell_problem(r, kw.value_first, ConfigProblem::not_a_number, kw.value());
-  r.a.IERROR += 1;
+  r.errors += 1;
   r.report(invalid_number_box(r.model(), r.line_in_file(), kw.value()));
 }
 
 void crude_flow_rate(IniReader& r, const host::KeywordLine& kw) {
   const Int n = host::atoi(kw.word(1));
   if (blend_entry_ok(r, n))
-    read_number_into(r, kw, ConfigSetting::crude_flow_rate, n, r.a.CRFLOW[n - 1]);
+    read_number_into(r, kw, ConfigSetting::crude_flow_rate, n, r.a.crude_flow[n - 1]);
 }
 
 // A text read free-form from the value; a value without an item leaves the
 // setting as it was.
 void flow_units(IniReader& r, const host::KeywordLine& kw) {
   const TextRead got = read_text(kw.value());
-  if (got.err == ItemError::ok) r.a.FLOW_UNITS = got.text;
-  tell_setting(r, kw, ConfigSetting::flow_units, 0, r.a.FLOW_UNITS.trimmed());
+  if (got.err == ItemError::ok) r.a.flow_units = got.text;
+  tell_setting(r, kw, ConfigSetting::flow_units, 0, r.a.flow_units.trimmed());
 }
 
 // The keyword field as the box shows it: the start of the line up to the
@@ -234,7 +235,7 @@ std::string_view keyword_field(const host::KeywordLine& kw) {
 
 void unknown_keywords(IniReader& r, const host::KeywordLine& kw) {
   tell_problem(r, 1, ConfigProblem::unknown_keywords, keyword_field(kw));
-  r.a.IERROR += 1;
+  r.errors += 1;
   r.report(keyword_box(r.model(), r.line_in_file(), keyword_field(kw)));
 }
 
@@ -259,9 +260,9 @@ std::vector<std::string_view> words_of(std::string_view value) {
 // The number of the host property named name (case ignored), or 0. Only
 // the host's petroleum properties take rules, from number 4 on.
 Int host_property_named(const IniReader& r, std::string_view name) {
-  const Int last = std::min<Int>(r.a.NPROP, static_cast<Int>(r.a.PROPNAME.size()));
+  const Int last = std::min<Int>(r.a.prop_count, static_cast<Int>(r.a.prop_names.size()));
   for (Int j = 4; j <= last; ++j) {
-    if (equal_ignoring_case(r.a.PROPNAME[static_cast<std::size_t>(j - 1)].trimmed(), name))
+    if (equal_ignoring_case(r.a.prop_names[static_cast<std::size_t>(j - 1)].trimmed(), name))
       return j;
   }
   return 0;
@@ -286,7 +287,7 @@ ConfigProblem config_problem_of(RuleProblem problem) {
 // text is the value or a word of it; the listener hears its column.
 void rule_error(IniReader& r, const host::KeywordLine& kw, RuleKeyword keyword, RuleProblem problem,
                 std::string_view text) {
-  r.a.IERROR += 1;
+  r.errors += 1;
   r.report(blend_rule_box(r.model(), r.line_in_file(), keyword, problem, text));
   const std::string_view value = kw.value();
   const Int offset = text.data() >= value.data() && text.data() <= value.data() + value.size()
@@ -346,28 +347,28 @@ LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw) {
       tell_setting(r, kw, ConfigSetting::accepted_unused, 0, {});
       break;
     case Row::title:
-      a.RUN_TITLE = kw.value();
-      tell_setting(r, kw, ConfigSetting::title, 0, a.RUN_TITLE.trimmed());
+      a.run_title = kw.value();
+      tell_setting(r, kw, ConfigSetting::title, 0, a.run_title.trimmed());
       break;
     case Row::assay_format:
-      a.ASSAYFMT = upper(kw.value()).view();
-      tell_setting(r, kw, ConfigSetting::assay_format, 0, a.ASSAYFMT.trimmed());
+      a.assay_format = upper(kw.value()).view();
+      tell_setting(r, kw, ConfigSetting::assay_format, 0, a.assay_format.trimmed());
       break;
     case Row::blend_block:
-      a.BLEND_BLOCK = upper(kw.value()).view();
-      tell_setting(r, kw, ConfigSetting::blend_block, 0, a.BLEND_BLOCK.trimmed());
+      a.blend_block = upper(kw.value()).view();
+      tell_setting(r, kw, ConfigSetting::blend_block, 0, a.blend_block.trimmed());
       break;
     case Row::blend_stream:
-      a.BLEND_STREAM = upper(kw.value()).view();
-      tell_setting(r, kw, ConfigSetting::blend_stream, 0, a.BLEND_STREAM.trimmed());
+      a.blend_stream = upper(kw.value()).view();
+      tell_setting(r, kw, ConfigSetting::blend_stream, 0, a.blend_stream.trimmed());
       break;
     case Row::comp_basis:
-      a.COMP_BASIS = upper(kw.value()).view();
-      tell_setting(r, kw, ConfigSetting::comp_basis, 0, a.COMP_BASIS.trimmed());
+      a.comp_basis = upper(kw.value()).view();
+      tell_setting(r, kw, ConfigSetting::comp_basis, 0, a.comp_basis.trimmed());
       break;
     case Row::report_format:
-      a.PRNT = upper(kw.value()).view();
-      tell_setting(r, kw, ConfigSetting::report_format, 0, a.PRNT.trimmed());
+      a.report_format = upper(kw.value()).view();
+      tell_setting(r, kw, ConfigSetting::report_format, 0, a.report_format.trimmed());
       break;
     case Row::crude_name:
       return crude_name(r, kw);
@@ -383,7 +384,7 @@ LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw) {
       crude_flow_rate(r, kw);
       break;
     case Row::total_flow:
-      read_number_into(r, kw, ConfigSetting::total_flow, 0, a.BLEND_FLOW);
+      read_number_into(r, kw, ConfigSetting::total_flow, 0, a.blend_flow);
       break;
     case Row::flow_units:
       flow_units(r, kw);

@@ -26,6 +26,12 @@ struct IniReader {
   BlendRules own_rules;                 // where the rules go when the caller takes none
   BlendRules& rules;
   Int file_first_line = 0;  // line_counter before the file's first line
+  Int errors = 0;           // errors counted by the call (the keyword reader's among them)
+  bool failed = false;      // a line made the call fail
+
+  // The status the boxes show: the run's as the call came, -1 once the
+  // call has failed.
+  Int info() const { return failed ? -1 : a.status_before; }
 
   // The number of the line just read within its own file, as the boxes
   // and the listener give it.
@@ -46,7 +52,7 @@ enum class LineOutcome { go_on, fatal };
 
 // Handles one keyword line by the first row of the keyword table that
 // matches its four words. fatal: the call must return at once (the boxes
-// are written and INFO is set).
+// are written and the call has failed).
 LineOutcome handle_keyword_line(IniReader& r, const host::KeywordLine& kw);
 
 }  // namespace rtx::config

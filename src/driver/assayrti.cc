@@ -15,6 +15,7 @@
 #include "driver/run_storage.h"
 #include "host/host.h"
 #include "host/plex_access.h"
+#include "host/unit_guard.h"
 #include "update/update.h"
 
 namespace rtx {
@@ -84,51 +85,44 @@ bool a_config_file_exists(RunStorage& rs) {
 // The status the configuration reader leaves, from the status of the run
 // so far (which its boxes show).
 Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
-  Int INFO = info;
-  AssayIniArgs a{.CFGFILE = rs.CFGFILE,
-                 .BLENDFILE = rs.BLENDFILE,
-                 .ASSAYFMT = rs.ASSAYFMT,
-                 .BLEND_BLOCK = rs.BLEND_BLOCK,
-                 .BLEND_STREAM = rs.BLEND_STREAM,
-                 .COMP_BASIS = rs.COMP_BASIS,
-                 .MAX_CRUDS = kMaxCruds,
-                 .MAX_BLEND = kMaxBlend,
-                 .FLOWVAR = rs.FLOWVAR,
-                 .CRNAME = rs.CRNAME,
-                 .MAX_COMPS = kMaxComps,
-                 .NCOMP = rs.NCOMP,
-                 .COMP_ID = rs.COMP_ID,
-                 .COMPNAME = rs.COMPNAME,
-                 .MAX_PROPS = kMaxProps,
-                 .NPROP = rs.NPROP,
-                 .PROP_ID = rs.PROP_ID,
-                 .PROPNAME = rs.PROPNAME,
-                 .CRINDX = rs.CRINDX,
-                 .CRFLOW = rs.CRFLOW,
-                 .CRFILE = rs.CRFILE,
-                 .BLEND_FLOW = rs.BLEND_FLOW,
-                 .FLOW_UNITS = rs.FLOW_UNITS,
-                 .RUN_TITLE = rs.RUN_TITLE,
-                 .PRNT = rs.PRNT,
-                 .LUN_CFG = rs.LUN_CFG,
-                 .LUN_OUT = kUnit6,
-                 .LUN_HIS = rs.NH,
-                 .INFO = INFO,
-                 .IERROR = rs.IERROR,
+  AssayIniArgs a{.cfg_file = rs.CFGFILE,
+                 .blend_file = rs.BLENDFILE,
+                 .assay_format = rs.ASSAYFMT,
+                 .blend_block = rs.BLEND_BLOCK,
+                 .blend_stream = rs.BLEND_STREAM,
+                 .comp_basis = rs.COMP_BASIS,
+                 .max_cruds = kMaxCruds,
+                 .max_blend = kMaxBlend,
+                 .flow_variable = rs.FLOWVAR,
+                 .crude_name = rs.CRNAME,
+                 .prop_count = rs.NPROP,
+                 .prop_names = rs.PROPNAME,
+                 .crude_index = rs.CRINDX,
+                 .crude_flow = rs.CRFLOW,
+                 .crude_file = rs.CRFILE,
+                 .blend_flow = rs.BLEND_FLOW,
+                 .flow_units = rs.FLOW_UNITS,
+                 .run_title = rs.RUN_TITLE,
+                 .report_format = rs.PRNT,
+                 .cfg_unit = rs.LUN_CFG,
+                 .out_unit = kUnit6,
+                 .history_unit = rs.NH,
+                 .status_before = info,
                  .name_lists = rs.name_lists,
-                 .RULES = &rs.RULES,
+                 .rules = &rs.RULES,
                  .observer = observer};
-  RTX_ASSAYINI(a);
-  return INFO;
+  const ConfigStatus status = RTX_ASSAYINI(a);
+  rs.IERROR = status.errors;
+  return status.failed ? kFailed : info;
 }
 
-std::string_view registry_basis(RuleBasis basis) {
+std::string_view registry_basis(Basis basis) {
   switch (basis) {
-    case RuleBasis::volume:
+    case Basis::volume:
       return "VOL";
-    case RuleBasis::mole:
+    case Basis::mole:
       return "MOL";
-    case RuleBasis::mass:
+    default:  // mass; the rules give no other
       break;
   }
   return "WGT";
@@ -198,35 +192,25 @@ void seed_store(RunStorage& rs) {
 
 namespace driver {
 
-// The status the reader leaves (0, or -1 when it failed), from the status
-// of the run so far.
-Int read_assay(RunStorage& rs, Int k, Int info, ReadObserver* observer) {
+Int read_assay(RunStorage& rs, Int k, ReadObserver* observer) {
   std::array<FixedText<20>, 5> names;
-  Int INFO = info;
   AssayReadArgs a{
-      .ASSAY_FILE = driver::crude_file_of(rs, k),
-      .SLOT = k,
-      .NCOMP = rs.NCOMP,
-      .COMPNAME = std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
-      .PRNT = rs.PRNT,
-      .DEBUG_ON = rs.DEBUG_ON,
-      .LUN_OUT = kUnit6,
-      .LUN_HIS = rs.NH,
-      .NAME_WIDTH = 20,
-      .INFO = INFO,
-      .NAMES = names,
+      .file = driver::crude_file_of(rs, k),
+      .slot = k,
+      .components = std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
+      .report_format = rs.PRNT,
+      .out_unit = kUnit6,
+      .history_unit = rs.NH,
+      .names = names,
       .store = rs.store,
       .state = rs.readers,
       .observer = observer};
-  if (same_text(rs.ASSAYFMT, "PRJ")) {
-    RTX_ASSAYSEC(a);
-  } else {
-    RTX_ASSAYTBL(a);
-  }
+  const AssayStatus status = same_text(rs.ASSAYFMT, "PRJ") ? RTX_ASSAYSEC(a) : RTX_ASSAYTBL(a);
+  if (status == AssayStatus::read) return 0;
   // A failure of any reader of the run is kept here so that it ends the
   // run at the blend all the same.
-  if (INFO < 0) rs.reader_failed = true;
-  return INFO;
+  rs.reader_failed = true;
+  return kFailed;
 }
 
 }  // namespace driver
@@ -241,7 +225,7 @@ Int read_and_summarise_entries(RunStorage& rs, Int info) {
   for (Int k = 1; k <= kMaxBlend; ++k) {
     if (rs.DEBUG_ON) driver::write_entry_lines(rs, k);
     if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
-    info = driver::read_assay(rs, k, info, nullptr);
+    info = driver::read_assay(rs, k, nullptr);
     const store::Pin pin(rs.store.values);
     const driver::EntrySummary e = driver::summarise_entry(rs, pin, k);
     if (!e.complete) info = kFailed;
@@ -293,28 +277,39 @@ void update_host(RunStorage& rs) {
     // The update takes every blended value from the store: found through
     // one position of the host's store, not the host's answer each time.
     const store::Pin pin(rs.store.values);
-    RTX_PPUPDATE(
-        rs.store, kBlendSlot, rs.NCOMP, rs.NPROP, names,
-        std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
-        rs.BLEND_BLOCK, rs.BLEND_STREAM, rs.DEBUG_ON, rs.FULL);
+    update::update_host_from_blend(
+        {.store = rs.store,
+         .blend_slot = store::kBlendSlot,
+         .components = names,
+         .properties =
+             std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
+         .block = rs.BLEND_BLOCK,
+         .stream = rs.BLEND_STREAM,
+         .debug = rs.DEBUG_ON,
+         .full_report = rs.FULL});
   }
   const StageTimer timer(Stage::script);
-  RTX_MKSCRIPT(rs.NCOMP, rs.BLEND_FLOW, rs.FLOW_UNITS, names, rs.BLEND_BLOCK, rs.BLEND_STREAM,
-               rs.COMP_BASIS, std::span<const Real>(rs.VOLFR).first(n),
-               std::span<const Real>(rs.SGNEW).first(n), std::span<const Real>(rs.MWNEW).first(n),
-               rs.ISTAT);
+  rs.ISTAT = update::write_script({.components = names,
+                                   .volume_fractions = std::span<const Real>(rs.VOLFR).first(n),
+                                   .specific_gravities = std::span<const Real>(rs.SGNEW).first(n),
+                                   .molecular_weights = std::span<const Real>(rs.MWNEW).first(n),
+                                   .total_flow = rs.BLEND_FLOW,
+                                   .flow_units = rs.FLOW_UNITS,
+                                   .block = rs.BLEND_BLOCK,
+                                   .stream = rs.BLEND_STREAM,
+                                   .composition_basis = rs.COMP_BASIS});
 }
 
 // Steps from the configuration on. The configuration unit stays reserved
 // until the configuration has been read, so that no one else is handed the
 // number while the configuration files are open on it.
 // Returns how the run ends, from the status so far.
-RunEnd run_from_configuration(RunStorage& rs, Int info) {
+RunEnd run_from_configuration(RunStorage& rs, host::UnitNumber& cfg_unit, Int info) {
   {
     const StageTimer timer(Stage::configuration);
     info = driver::read_configuration(rs, info, nullptr);
   }
-  host::lun_free(rs.LUN_CFG);
+  cfg_unit.give_back();
   driver::set_report_switches(rs);
   if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
   if (rs.IERROR > 0 || info < 0) {
@@ -362,12 +357,10 @@ driver::RunEnd RTX_ASSAYRTI(RunStorage& rs) {
   driver::write_property_listing(rs);
   driver::register_properties(rs);
 
-  rs.LUN_CFG = host::lun_get();
-  if (!driver::a_config_file_exists(rs)) {
-    host::lun_free(rs.LUN_CFG);
-    return {RunOutcome::no_configuration, kInfoAtCall};
-  }
-  return run_from_configuration(rs, kInfoAtCall);
+  host::UnitNumber cfg_unit;
+  rs.LUN_CFG = cfg_unit.number();
+  if (!driver::a_config_file_exists(rs)) return {RunOutcome::no_configuration, kInfoAtCall};
+  return run_from_configuration(rs, cfg_unit, kInfoAtCall);
 }
 
 }  // namespace rtx

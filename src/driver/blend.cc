@@ -11,6 +11,7 @@
 #include "assay/custpval.h"
 #include "assay/property_store.h"
 #include "common/blend_index.h"
+#include "common/gravity.h"
 #include "driver/driver_reports.h"
 
 namespace rtx::driver {
@@ -429,7 +430,7 @@ EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k)
                            sum_vs);
   }
   e.sg = e.sum_v > 0.001 ? sum_vs / e.sum_v : sum_vs;
-  e.api = 141.5 / e.sg - 131.5;
+  e.api = api_of_sg(e.sg);
   return e;
 }
 

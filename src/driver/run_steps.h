@@ -25,7 +25,7 @@ Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer);
 // DEBUG and FULL from the report format.
 void set_report_switches(RunStorage& rs);
 // The assay of blend entry k into crude slot k, by the configured form; the
-// status the reader leaves (0, or -1 when it failed).
-Int read_assay(RunStorage& rs, Int k, Int info, ReadObserver* observer);
+// run's status after it: 0, or -1 when the reader failed.
+Int read_assay(RunStorage& rs, Int k, ReadObserver* observer);
 
 }  // namespace rtx::driver

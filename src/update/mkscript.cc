@@ -8,6 +8,7 @@
 #include "common/field_format.h"
 #include "host/host.h"
 #include "host/plex_access.h"
+#include "host/unit_guard.h"
 #include "update/script_errors.h"
 #include "update/update.h"
 
@@ -56,11 +57,16 @@ std::string_view first_chars(std::string_view text, Int n) {
   return text.substr(0, static_cast<std::size_t>(std::clamp<Int>(n, 0, Int(text.size()))));
 }
 
-// The components every per-component array reaches.
-Int component_count(Int ncomp, std::span<const CompId> ids, std::span<const Real> volfr,
+// The components every per-component list reaches.
+Int component_count(std::span<const CompId> ids, std::span<const Real> volfr,
                     std::span<const Real> sgnew, std::span<const Real> mwnew) {
-  const std::size_t least = std::min({ids.size(), volfr.size(), sgnew.size(), mwnew.size()});
-  return std::clamp<Int>(ncomp, 0, static_cast<Int>(least));
+  return static_cast<Int>(std::min({ids.size(), volfr.size(), sgnew.size(), mwnew.size()}));
+}
+
+// The first n entries of a list (none for n below 1, all when it is shorter).
+template <typename T>
+std::span<const T> first_of(std::span<const T> list, Int n) {
+  return list.first(static_cast<std::size_t>(std::clamp<Int>(n, 0, Int(list.size()))));
 }
 
 // The sums over all components; each component whose molecular weight is
@@ -217,37 +223,53 @@ Real flow_of(Real blend_flow, const FixedText<20>& units) {
 
 }  // namespace
 
+Int update::write_script(const ScriptRequest& r) {
+  Int faults = 0;
+  const Int nh = RTX_PLEXPAR("NH");
+  Script s;
+  s.block = first_chars(r.block.view(), normal_length(r.block));
+  s.stream = first_chars(r.stream.view(), normal_length(r.stream));
+  s.ncomp =
+      component_count(r.components, r.volume_fractions, r.specific_gravities, r.molecular_weights);
+  s.compname = r.components;
+  s.volfr = r.volume_fractions;
+  s.sgnew = r.specific_gravities;
+  s.mwnew = r.molecular_weights;
+  s.sums = form_sums(s, nh, faults);
+  if (!sums_usable(s.sums)) {
+    ++faults;
+    script_errors::write_sums(nh, s.sums.vol, s.sums.wgt, s.sums.mol);
+  }
+  if (faults > 0) return faults;
+  s.flow = flow_of(r.total_flow, r.flow_units);
+
+  host::UnitNumber unit;
+  s.unit = unit.number();
+  host::ConnectedFile script(s.unit, "newcrude.ebs", "status=new",
+                             host::ConnectedFile::Kind::output);
+  if (!write_group(s, r.composition_basis.first(4))) {
+    ++faults;
+    script_errors::write_no_target(nh);
+  }
+  script.close(" ");
+  unit.give_back();
+  return faults;
+}
+
 void RTX_MKSCRIPT(Int NCOMP, Real BLEND_FLOW, const FixedText<20>& FLOW_UNITS,
                   std::span<const CompId> COMPNAME, const FixedText<80>& BLEND_BLOCK,
                   const FixedText<80>& BLEND_STREAM, const FixedText<8>& COMP_BASIS,
                   std::span<const Real> VOLFR, std::span<const Real> SGNEW,
                   std::span<const Real> MWNEW, Int& ISTAT) {
-  ISTAT = 0;
-  const Int nh = RTX_PLEXPAR("NH");
-  Script s;
-  s.block = first_chars(BLEND_BLOCK.view(), normal_length(BLEND_BLOCK));
-  s.stream = first_chars(BLEND_STREAM.view(), normal_length(BLEND_STREAM));
-  s.ncomp = component_count(NCOMP, COMPNAME, VOLFR, SGNEW, MWNEW);
-  s.compname = COMPNAME;
-  s.volfr = VOLFR;
-  s.sgnew = SGNEW;
-  s.mwnew = MWNEW;
-  s.sums = form_sums(s, nh, ISTAT);
-  if (!sums_usable(s.sums)) {
-    ++ISTAT;
-    script_errors::write_sums(nh, s.sums.vol, s.sums.wgt, s.sums.mol);
-  }
-  if (ISTAT > 0) return;
-  s.flow = flow_of(BLEND_FLOW, FLOW_UNITS);
-
-  s.unit = host::lun_get();
-  host::open(s.unit, "newcrude.ebs", "status=new");
-  if (!write_group(s, COMP_BASIS.first(4))) {
-    ++ISTAT;
-    script_errors::write_no_target(nh);
-  }
-  host::close(s.unit, " ");
-  host::lun_free(s.unit);
+  ISTAT = update::write_script({.components = first_of(COMPNAME, NCOMP),
+                                .volume_fractions = first_of(VOLFR, NCOMP),
+                                .specific_gravities = first_of(SGNEW, NCOMP),
+                                .molecular_weights = first_of(MWNEW, NCOMP),
+                                .total_flow = BLEND_FLOW,
+                                .flow_units = FLOW_UNITS,
+                                .block = BLEND_BLOCK,
+                                .stream = BLEND_STREAM,
+                                .composition_basis = COMP_BASIS});
 }
 
 }  // namespace rtx

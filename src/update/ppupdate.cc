@@ -2,6 +2,7 @@
 // of every pseudocomponent into the plex and the parameter areas, then the
 // blended property curves into the target stream. The outcome goes to the
 // run history; "update_blend.rpt" holds the old and new values.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -9,8 +10,10 @@
 #include "assay/property_store.h"
 #include "common/field_format.h"
 #include "common/free_form.h"
+#include "common/gravity.h"
 #include "host/host.h"
 #include "host/plex_access.h"
+#include "host/unit_guard.h"
 #include "update/target_stream.h"
 #include "update/update.h"
 #include "update/update_history.h"
@@ -116,7 +119,7 @@ Properties blended_properties(const Outputs& out, Int blend_slot, Int k, Int mw_
   p.mw = stored_value(out, blend_slot, k, mw_index, kMissingValue, ok);
   p.sg = stored_value(out, blend_slot, k, sg_index, kMissingValue, ok);
   p.vlstd = (p.mw / p.sg) / kWaterDensity;
-  p.api = 141.5 / p.sg - 131.5;
+  p.api = api_of_sg(p.sg);
   return p;
 }
 
@@ -231,44 +234,59 @@ void update_curves(const Outputs& out, Int blend_slot, Int ncle, Int npcs, Int n
 
 }  // namespace
 
-void RTX_PPUPDATE(store::PropertyStore& STORE, Int SLOT, Int NCOMP, Int NPROP,
-                  std::span<const CompId> COMPNAME, std::span<const FixedText<20>> PROPNAME,
-                  const FixedText<80>& BLEND_BLOCK, const FixedText<80>& BLEND_STREAM,
-                  bool DEBUG_ON, bool FULL) {
+void update::update_host_from_blend(const BlendUpdate& u) {
+  const Int ncomp = static_cast<Int>(u.components.size());
+  const Int nprop = static_cast<Int>(u.properties.size());
+  const Int slot = u.blend_slot.n;
   const Int ncle = RTX_PLEXPAR("NCLE");
   const Int npcs = RTX_PLEXPAR("NPCS");
   Outputs out;
-  out.store = &STORE;
+  out.store = &u.store;
   out.nh = RTX_PLEXPAR("NH");
-  out.debug = DEBUG_ON;
-  out.full = FULL;
+  out.debug = u.debug;
+  out.full = u.full_report;
   // The unit number is handed back at once, as the host expects; the
   // connection stays until the close below.
-  out.report = host::lun_get();
-  host::lun_free(out.report);
-  host::open(out.report, "update_blend.rpt", "status=new");
+  out.report = host::UnitNumber().number();
+  host::ConnectedFile report(out.report, "update_blend.rpt", "status=new",
+                             host::ConnectedFile::Kind::output);
 
-  write_count_lines(out.nh, ncle, npcs, NCOMP, NPROP - kStandardProperties);
-  if (DEBUG_ON) write_count_lines(host::kStdout, ncle, npcs, NCOMP, NPROP - kStandardProperties);
-  if (DEBUG_ON) write_header(out.nh);
-  if (FULL) write_header(out.report);
-  update_pseudocomponents(out, SLOT, ncle, npcs, COMPNAME);
+  write_count_lines(out.nh, ncle, npcs, ncomp, nprop - kStandardProperties);
+  if (out.debug) write_count_lines(host::kStdout, ncle, npcs, ncomp, nprop - kStandardProperties);
+  if (out.debug) write_header(out.nh);
+  if (out.full) write_header(out.report);
+  update_pseudocomponents(out, slot, ncle, npcs, u.components);
   update_history::write_properties_written();
-  if (DEBUG_ON || FULL) host::write_line(out.nh, equals_line());
+  if (out.debug || out.full) host::write_line(out.nh, equals_line());
 
-  const std::string_view block =
-      BLEND_BLOCK.first(static_cast<std::size_t>(host::strlen(BLEND_BLOCK)));
-  const std::string_view stream =
-      BLEND_STREAM.first(static_cast<std::size_t>(host::strlen(BLEND_STREAM)));
+  const std::string_view block = u.block.first(static_cast<std::size_t>(host::strlen(u.block)));
+  const std::string_view stream = u.stream.first(static_cast<std::size_t>(host::strlen(u.stream)));
   const Int target = target_stream::find(block, stream);
   const Int lias = target != 0 ? target_stream::integer_area(target) : 0;
   if (target != 0 && target_stream::has_curve_set(lias)) {
-    update_curves(out, SLOT, ncle, npcs, NPROP, COMPNAME, PROPNAME, target, lias);
+    update_curves(out, slot, ncle, npcs, nprop, u.components, u.properties, target, lias);
     update_history::write_curves_written(block, stream);
   } else {
     update_history::write_curves_not_written(block, stream);
   }
-  host::close(out.report, " ");
+  report.close(" ");
+}
+
+void RTX_PPUPDATE(store::PropertyStore& STORE, Int SLOT, Int NCOMP, Int NPROP,
+                  std::span<const CompId> COMPNAME, std::span<const FixedText<20>> PROPNAME,
+                  const FixedText<80>& BLEND_BLOCK, const FixedText<80>& BLEND_STREAM,
+                  bool DEBUG_ON, bool FULL) {
+  const auto first = [](auto list, Int n) {
+    return list.first(static_cast<std::size_t>(std::clamp<Int>(n, 0, Int(list.size()))));
+  };
+  update::update_host_from_blend({.store = STORE,
+                                  .blend_slot = store::Slot(SLOT),
+                                  .components = first(COMPNAME, NCOMP),
+                                  .properties = first(PROPNAME, NPROP),
+                                  .block = BLEND_BLOCK,
+                                  .stream = BLEND_STREAM,
+                                  .debug = DEBUG_ON,
+                                  .full_report = FULL});
 }
 
 }  // namespace rtx

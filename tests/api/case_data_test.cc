@@ -179,6 +179,38 @@ TEST(Summary, BlendsEachPropertyByItsConfiguredRuleAsTheRunDoes) {
   EXPECT_EQ(to_index("nonsense", 0.1), 0.1);
 }
 
+// The blend without one crude is the blend the other crudes give on their
+// own (that crude's flow 0), under every rule and index; with no other
+// crude giving the property there is none.
+TEST(Summary, BlendWithoutACrudeIsTheBlendOfTheOthers) {
+  for (const fs::path& folder : {kRulesBlend, fs::path(RTX_SOURCE_DIR) / "examples/three-crudes"}) {
+    const Result<CaseData> r = read_case(folder);
+    ASSERT_TRUE(r.ok()) << r.message();
+    const CaseData& d = *r;
+    const Summary s = summarize(d, configured_flows(d));
+    ASSERT_EQ(s.blend_without.size(), d.crudes.size());
+    for (std::size_t k = 0; k < d.crudes.size(); ++k) {
+      std::vector<double> flows = configured_flows(d);
+      flows[k] = 0.0;
+      const Summary others = summarize(d, flows);
+      for (std::size_t p = 0; p < d.props.size(); ++p) {
+        bool other_gives = false;
+        for (std::size_t j = 0; j < d.crudes.size(); ++j)
+          other_gives = other_gives || (j != k && !std::isnan(s.crudes[j].props[p]));
+        const double want = other_gives ? others.blend.props[p] : NAN;
+        const double got = s.blend_without[k][p];
+        const std::string where = folder.filename().string() + " without crude " +
+                                  std::to_string(k) + ": " + d.props[p].name;
+        if (std::isnan(want)) {
+          EXPECT_TRUE(std::isnan(got)) << where << " = " << got;
+        } else {
+          EXPECT_NEAR(got, want, 1e-9 * std::abs(want)) << where;
+        }
+      }
+    }
+  }
+}
+
 // The names that suggest an index; a property under its index is not among
 // the linearly blended ones, one blended linearly is.
 TEST(Summary, NamesThatSuggestAnIndex) {

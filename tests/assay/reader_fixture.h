@@ -91,28 +91,24 @@ class AssayReaderTest : public ::testing::Test {
   }
 
   // Writes the assay file and reads it with the given reader into slot 1.
-  void read(void (*reader)(AssayReadArgs&), const std::string& text,
+  void read(AssayStatus (*reader)(AssayReadArgs&), const std::string& text,
             std::string_view prnt = "FULL") {
     testsupport::write_file(dir_ + "/" + std::string(file_.trimmed()), text);
     read_existing(reader, prnt);
   }
-  void read_existing(void (*reader)(AssayReadArgs&), std::string_view prnt = "FULL") {
+  void read_existing(AssayStatus (*reader)(AssayReadArgs&), std::string_view prnt = "FULL") {
     const FixedText<8> level(prnt);
-    AssayReadArgs a{.ASSAY_FILE = file_,
-                    .SLOT = 1,
-                    .NCOMP = static_cast<Int>(compname_.size()),
-                    .COMPNAME = compname_,
-                    .PRNT = level,
-                    .DEBUG_ON = false,
-                    .LUN_OUT = 6,
-                    .LUN_HIS = 7,
-                    .NAME_WIDTH = 20,
-                    .INFO = info_,
-                    .NAMES = std::span<FixedText<20>, 5>(names_),
+    AssayReadArgs a{.file = file_,
+                    .slot = 1,
+                    .components = compname_,
+                    .report_format = level,
+                    .out_unit = 6,
+                    .history_unit = 7,
+                    .names = std::span<FixedText<20>, 5>(names_),
                     .store = store_,
                     .state = state_,
                     .observer = observer_};
-    reader(a);
+    status_ = reader(a);
   }
   void read_sectioned(const std::string& text, std::string_view prnt = "FULL") {
     read(RTX_ASSAYSEC, text, prnt);
@@ -133,7 +129,7 @@ class AssayReaderTest : public ::testing::Test {
   store::PropertyStore store_;
   AssayReaderState state_;
   FixedText<40> file_ = "ASSAY1.DAT";
-  Int info_ = 5;
+  AssayStatus status_ = AssayStatus::read;
   std::array<FixedText<20>, 5> names_;
   std::vector<CompId> compname_;
   ReadObserver* observer_ = nullptr;  // the readers' listener, none by default

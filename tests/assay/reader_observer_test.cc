@@ -126,7 +126,7 @@ TEST_F(ReaderObserver, MissingFileIsTold) {
   observer_ = &heard;
   read_existing(RTX_ASSAYTBL);
   EXPECT_EQ(heard.calls, std::vector<std::string>{"not-found 1:0 "});
-  EXPECT_EQ(info_, -1);
+  EXPECT_EQ(status_, AssayStatus::failed);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 using hostsim::Channel;
 
 class ReaderOpeningTest : public AssayReaderTest,
-                          public ::testing::WithParamInterface<void (*)(AssayReadArgs&)> {};
+                          public ::testing::WithParamInterface<AssayStatus (*)(AssayReadArgs&)> {};
 
 TEST_P(ReaderOpeningTest, MissingFileWritesBlockOnBothUnits) {
   file_ = "MISSING.DAT";
@@ -20,28 +20,28 @@ TEST_P(ReaderOpeningTest, MissingFileWritesBlockOnBothUnits) {
   const std::string stars = "  " + std::string(35, '*') + "\n";
   const std::string block = stars + "  RTX_ASSAYRTI:  Assay file not found\n\n     >>>MISSING.DAT" +
                             std::string(29, ' ') + "<<<\n" + stars + "\n";
-  EXPECT_EQ(info_, -1);
+  EXPECT_EQ(status_, AssayStatus::failed);
   EXPECT_EQ(channel(Channel::unit6), block);
   EXPECT_EQ(channel(Channel::listing), block);
   EXPECT_EQ(channel(Channel::stdout_), "");
 }
 
 TEST_P(ReaderOpeningTest, ExistingFileSetsStatusToZero) {
-  info_ = -1;
+  status_ = AssayStatus::failed;
   read(GetParam(), "");
-  EXPECT_EQ(info_, 0);
+  EXPECT_EQ(status_, AssayStatus::read);
   EXPECT_EQ(channel(Channel::unit6), "");
   // The reader's unit was closed and given back: the same file reads again.
   EXPECT_EQ(hostsim::connected_units(), 0);
   read(GetParam(), "nothing\n");
-  EXPECT_EQ(info_, 0);
+  EXPECT_EQ(status_, AssayStatus::read);
   EXPECT_EQ(hostsim::host_messages(), "");
 }
 
 TEST_P(ReaderOpeningTest, BlankFileNameIsMissing) {
   file_ = "";
   read_existing(GetParam());
-  EXPECT_EQ(info_, -1);
+  EXPECT_EQ(status_, AssayStatus::failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothReaders, ReaderOpeningTest,

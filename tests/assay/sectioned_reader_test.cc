@@ -74,7 +74,7 @@ TEST_F(SectionedReaderTest, ReadsAllThreeSections) {
                            section3_row("H2O", {"0.0", "1.0", "-4.5E+1"}), "",
                            section3_header({"  SG", "", "", "sulfur"}),
                            section3_row("H2O", {"8", "", "", "3.25"}), kEndLine}));
-  EXPECT_EQ(info_, 0);
+  EXPECT_EQ(status_, AssayStatus::read);
   EXPECT_EQ(value(kPc100f, kVpct), 12.5);
   EXPECT_EQ(value(kPc200f, kVpct), 30.0);
   EXPECT_EQ(value(kH2o, kVpct), kNotStored);
@@ -258,7 +258,7 @@ TEST_F(SectionedReaderTest, UnreadableLines) {
       section3({section3_header({"SULFUR"}), section3_row("PC100F", {"1.5"}), nul_line,
                 section3_row("PC200F", {"2.5"}), "", section3_header({"VISC"}),
                 section3_row("PC100F", {"3.5"})}));
-  EXPECT_EQ(info_, 0);
+  EXPECT_EQ(status_, AssayStatus::read);
   EXPECT_EQ(value(kPc100f, kVpct), 12.5);
   EXPECT_EQ(value(kPc200f, kVpct), kNotStored);  // the unreadable line ended the block
   EXPECT_EQ(value(kPc100f, kMolw), 110.0);
@@ -270,7 +270,7 @@ TEST_F(SectionedReaderTest, UnreadableLines) {
 TEST_F(SectionedReaderTest, FileWithoutTitlesStoresNothing) {
   read_sectioned(lines({row({{2, "COMPONENT"}}), row({{2, "PC100F"}, {12, "12.5"}})}) +
                  section2_standard());
-  EXPECT_EQ(info_, 0);
+  EXPECT_EQ(status_, AssayStatus::read);
   EXPECT_EQ(value(kPc100f, kVpct), kNotStored);
   EXPECT_EQ(value(kPc100f, kMolw), kNotStored);
 }

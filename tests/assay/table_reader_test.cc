@@ -102,7 +102,7 @@ TEST_F(TableReaderTest, StoresEveryValueOfKnownTables) {
   read_table(lines({"assay of a crude", header("SULFUR)   wt%"), comp_line("PC100F", "1.5"),
                     comp_line("PC200F", "1.0E35"), "", header(" visc )"),
                     comp_line("PC200F", "2.5e36,3"), comp_line("H2O", "  -7"), "end"}));
-  EXPECT_EQ(info_, 0);
+  EXPECT_EQ(status_, AssayStatus::read);
   EXPECT_EQ(value(kPc100f, kSulfur), 1.5);
   EXPECT_EQ(value(kPc200f, kSulfur), 1.0E35);  // no missing-value threshold here
   EXPECT_EQ(value(kPc200f, kVisc), 2.5e36);

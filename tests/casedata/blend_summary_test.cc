@@ -95,6 +95,13 @@ TEST_F(BlendSummary, CompletedRunWritesTheWholeCrudeFiguresOfCrudesAndBlend) {
   EXPECT_NEAR(s["blend"]["sg"].get<double>(), sg, 1e-12);
   EXPECT_NEAR(s["blend"]["properties"]["SULFUR"].get<double>(), sulfur, 1e-12);
   EXPECT_NEAR(mass_parts, 1.0, 1e-12);
+  // POUR blends linearly, but its values have both signs: its parts are
+  // no shares (they would be -75 % and +175 %), the blend's value without
+  // each crude tells instead.
+  for (const json& c : s["crudes"]) {
+    EXPECT_TRUE(c["contribution"]["POUR"].is_null()) << c["name"];
+    EXPECT_TRUE(c["blend_without"]["POUR"].is_number()) << c["name"];
+  }
   EXPECT_NEAR(sulfur_parts, 1.0, 1e-12);
   const double blend_sg = s["blend"]["sg"];
   EXPECT_NEAR(s["blend"]["api"].get<double>(), 141.5 / blend_sg - 131.5, 1e-12);
@@ -120,7 +127,7 @@ TEST_F(BlendSummary, NoSummaryOptionLeavesItOut) {
 
 TEST_F(BlendSummary, FailedRunWritesNoSummary) {
   fs::remove(dir_ + "/maya.tbl");
-  const testsupport::HostRun r = testsupport::run_host({"run", dir_});
+  const testsupport::HostRun r = testsupport::run_host({"run", "--no-check", dir_});
   EXPECT_EQ(r.out.rfind("outcome: blend failure\n", 0), 0u) << r.out;
   EXPECT_EQ(r.out.find("whole crude"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));
@@ -141,7 +148,15 @@ TEST_F(BlendSummary, NoRunLeavesAnEarlierRunsSummaryBesideItsOutputs) {
     std::string err;  // DIR: the case folder
     int report_rc;    // 0: a page of the failed run; 2: no summary of a completed run
   } rows[] = {
-      {"blend failure", {}, "maya.tbl", {}, 4, "", 0},
+      {"blend failure",
+       {},
+       "maya.tbl",
+       {},
+       4,
+       "assay-host: blend failure (an assay file missing or unreadable, or a property no assay "
+       "gives): see DIR/unit6.log and DIR/history.log; 'assay-host check DIR' names file, line "
+       "and column\n",
+       0},
       {"host.after.json cannot be written (the earlier run's stays)",
        {},
        nullptr,
@@ -158,12 +173,12 @@ TEST_F(BlendSummary, NoRunLeavesAnEarlierRunsSummaryBesideItsOutputs) {
     ASSERT_EQ(testsupport::run_host({"run", dir_}).rc, 0);
     ASSERT_TRUE(fs::exists(dir_ + "/blend_summary.json"));
     if (row.removed != nullptr) fs::remove(dir_ + "/" + row.removed);
-    std::vector<std::string> args = {"run"};
+    std::vector<std::string> args = {"run", "--no-check"};
     args.insert(args.end(), row.options.begin(), row.options.end());
     args.push_back(dir_);
     const testsupport::HostRun r = testsupport::run_host(args, row.env);
     std::string err = row.err;
-    if (const std::size_t at = err.find("DIR"); at != std::string::npos) err.replace(at, 3, dir_);
+    for (std::size_t at; (at = err.find("DIR")) != std::string::npos;) err.replace(at, 3, dir_);
     EXPECT_EQ(r.rc, row.rc) << r.err;
     EXPECT_EQ(r.err, err);
     EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));

@@ -7,7 +7,9 @@
 # The case is copied (without expected/) to WORK_ROOT/<name>; the runner's
 # standard output goes to runner.out and its exit code to runner.rc there,
 # so expected/ may hold those too. A file "args" in the case holds extra
-# arguments for "assay-host run" (e.g. --runs 2). A file "absent" in the case
+# arguments for "assay-host run" (e.g. --runs 2; --no-check in a case whose
+# files hold deliberate mistakes, so that the module, not the check that
+# `run` makes first, meets them). A file "absent" in the case
 # names, one a line, files the run must not leave in the case folder (e.g.
 # newcrude.ebs). With UPDATE_EXPECTED=1 the files that expected/ lists are
 # refreshed from the run instead.

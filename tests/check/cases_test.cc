@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 std::string findings_of(const fs::path& dir) {
   const hostsim::check::CheckResult r = hostsim::check::check_case(dir);
   EXPECT_TRUE(r.loaded) << dir << ": " << r.error;
-  std::string out = hostsim::check::format_text(r);
+  std::string out = hostsim::check::format_text(r, /*all=*/true);
   const std::string prefix = dir.string();
   for (std::size_t at; (at = out.find(prefix)) != std::string::npos;)
     out.replace(at, prefix.size(), "CASE");

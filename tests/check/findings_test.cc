@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,22 @@ class Findings : public ::testing::Test {
 
   // The base case with the row's edits; the text output of the check.
   std::string check(const std::vector<Edit>& edits, bool in_sections = false) {
+    const std::string dir = write_case(edits, in_sections);
+    const CheckResult r = hostsim::check::check_case(dir);
+    EXPECT_TRUE(r.loaded) << r.error;
+    return shown(hostsim::check::format_text(r));
+  }
+
+  // The text with the case folder as "CASE".
+  std::string shown(std::string out) const {
+    const std::string dir = dir_ + "/case";
+    for (std::size_t at; (at = out.find(dir)) != std::string::npos;)
+      out.replace(at, dir.size(), "CASE");
+    return out;
+  }
+
+  // The base case with the row's edits, written into a fresh folder.
+  std::string write_case(const std::vector<Edit>& edits, bool in_sections = false) {
     const std::string dir = dir_ + "/case";
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -416,12 +433,7 @@ class Findings : public ::testing::Test {
       }
       write_file(path, text);
     }
-    const CheckResult r = hostsim::check::check_case(dir);
-    EXPECT_TRUE(r.loaded) << r.error;
-    std::string out = hostsim::check::format_text(r);
-    for (std::size_t at; (at = out.find(dir)) != std::string::npos;)
-      out.replace(at, dir.size(), "CASE");
-    return out;
+    return dir;
   }
 
   std::string dir_;
@@ -443,6 +455,255 @@ TEST_F(Findings, EachMistakeGivesItsDiagnosticLine) {
         << row.name << "\nwant hint: " << row.hint << "\ngot:\n"
         << out;
   }
+}
+
+// The mistakes a new user makes with a case of their own, each as the user
+// meets it: what `assay-host check` says (its status, the finding's line and
+// the hint's text, exact), and what `assay-host run` then does (its status
+// and the line on standard error). Every run stops at the check, except
+// where the mistake is harmless; `no_check_rc` is the status of the run
+// without the check, where the module alone misreads the case.
+struct Mistake {
+  const char* name;
+  std::vector<Edit> edits;
+  int check_rc;
+  std::string line;  // the finding, the case folder as "CASE"
+  std::string hint;  // exact; empty: the finding has none
+  int run_rc;
+  std::string run_err;  // the start of the run's standard error
+  int no_check_rc = 0;
+  bool sectioned = false;
+};
+
+const std::string kStopped = "assay-host: run: not started, nothing was called: the check found ";
+const char* const kBom = "\xEF\xBB\xBF";
+
+std::vector<Mistake> mistakes() {
+  return {
+      {"a negative flow",
+       {{"blendcfg.ini", "RATE = 30", "RATE = -30"}},
+       1,
+       "CASE/blendcfg.ini:6:21: error: flow -30 of blend entry 2 is below 0: the entry leaves "
+       "the blend without a word [C023]",
+       "give the entry a flow above 0 (0 leaves it out)",
+       1,
+       kStopped + "1 error "},
+      {"a flow written 4 000",
+       {{"blendcfg.ini", "RATE = 70", "RATE = 4 000"}},
+       1,
+       "CASE/blendcfg.ini:4:23: error: flow '4 000' is read as 4: the reader takes '4' and "
+       "passes over '000' [C024]",
+       "write the number without blanks: 4000",
+       1,
+       kStopped + "1 error "},
+      {"a flow with its unit",
+       {{"blendcfg.ini", "RATE = 30", "RATE = 15 bbl/d"}},
+       1,
+       "CASE/blendcfg.ini:6:24: error: flow '15 bbl/d' is read as 15: the reader takes '15' and "
+       "passes over 'bbl/d' [C024]",
+       "write the number alone (a flow has no unit here: only the ratio of the entries' flows "
+       "counts)",
+       1,
+       kStopped + "1 error "},
+      {"a flow with a thousands separator",
+       {{"blendcfg.ini", "RATE = 70", "RATE = 4,000"}},
+       1,
+       "CASE/blendcfg.ini:4:21: error: flow '4,000' is read as 4: a comma ends a number [C018]",
+       "write the number without separators: 4000 (if the comma is a decimal one, a point in its "
+       "place)",
+       1,
+       kStopped + "1 error "},
+      {"a blend entry number used twice",
+       {{"blendcfg.ini", "CRUDE 2 IN BLEND = Brent\nCRUDE 2 FLOW",
+         "CRUDE 1 IN BLEND = Brent\nCRUDE 1 FLOW"}},
+       1,
+       "CASE/blendcfg.ini:5:20: error: blend entry 1 is named a second time (first on line 3): "
+       "'BRENT' replaces 'ARAB LIGHT', which leaves the blend [C025]",
+       "give each crude of the blend its own entry number",
+       1,
+       kStopped + "2 errors "},
+      {"volume percents given as fractions",
+       {{"arab.tbl", "", assay("ARAB LIGHT", 0.01, 0.39, 0.60, 0.76, 0.87, 0.5, 2.5)}},
+       1,
+       "CASE/arab.tbl:4:23: error: volume percents of crude 'Arab Light' sum to 1: fractions, "
+       "not percents, so the crude weighs a hundredth of its flow beside crudes given in percent "
+       "[A019]",
+       "give the volume percents (each fraction times 100)",
+       1,
+       kStopped + "1 error "},
+      {"an assay line one column late",
+       {{"arab.tbl", "  ** COMP PC200F", "   ** COMP PC200F"}},
+       1,
+       "CASE/arab.tbl:5:4: error: data line is off its columns ('  ** COMP ' in columns 1-10, "
+       "the id in 11-18, the value from 19): the table ends here; 1 following data line is lost "
+       "with it [A001]",
+       "start '** COMP' in column 3",
+       1,
+       kStopped + "2 errors "},
+      {"one blank between the id and the value",
+       {{"arab.tbl", "  ** COMP PC200F     39.000", "  ** COMP PC200F 39.000"}},
+       1,
+       "CASE/arab.tbl:5:18: error: the value after component id 'PC200F' starts in column 18, "
+       "inside the id's field (columns 11-18): the line's values are dropped [A001]",
+       "the value must start at column 19: put 2 or more blanks after the id",
+       1,
+       kStopped + "1 error "},
+      {"an SG given as an API gravity",
+       {{"arab.tbl", "     0.8700", "    31.1000"}},
+       1,
+       "CASE/arab.tbl:11:21: error: SG 31.1 of PC300F is outside 0.5..1.3 [A010]",
+       "this looks like an API gravity; as a specific gravity it is 0.870234",
+       1,
+       kStopped + "1 error ",
+       0},
+      {"ASSAY DATA FORMAT = PRJ forgotten",
+       {{"assaycfg.ini", "ASSAY DATA FORMAT = PRJ\n", ""}},
+       1,
+       "CASE/arab.prj: error: crude 'Arab Light' gives no volume: it contributes nothing to the "
+       "blend [A009]",
+       "the file is in the sectioned form: add 'ASSAY DATA FORMAT = PRJ' to the configuration",
+       1,
+       kStopped,
+       0,
+       true},
+      {"a byte order mark before an assay's first header",
+       {{"arab.tbl", "ARAB LIGHT\n\n", kBom}},
+       0,
+       "CASE/arab.tbl:1:1: note: file begins with a UTF-8 byte order mark: the assay reader "
+       "takes it as no text [A020]",
+       "",
+       0,
+       ""},
+      {"a byte order mark in blendcfg.ini",
+       {{"blendcfg.ini", "ASSAY BLEND BLOCK", std::string(kBom) + "ASSAY BLEND BLOCK"}},
+       0,
+       "CASE/blendcfg.ini:1:1: note: file begins with a UTF-8 byte order mark: the keyword "
+       "reader takes it as no text [C027]",
+       "",
+       0,
+       ""},
+      {"a flow of 1e307",
+       {{"blendcfg.ini", "RATE = 30", "RATE = 1e307"}},
+       1,
+       "CASE/blendcfg.ini:6:21: error: flow 1e+307 of blend entry 2 is above 1e+200: the "
+       "blend's sums (flow times volume percent, SG and their totals) overflow [C026]",
+       "give flows of a usual size, e.g. shares of 100: only their ratio counts",
+       1,
+       kStopped,
+       7},
+      {"a blending rule naming the property in full",
+       {{"host.json", R"("properties": ["SULFUR"])", R"("properties": ["SULFUR", "VISC"])"},
+        {"blendcfg.ini", "", std::string(kBlendCfg) + "BLEND INDEX = VISCOSITY REFUTAS\n"}},
+       1,
+       "CASE/blendcfg.ini:9:15: error: blending rule for 'VISCOSITY', which is not a host "
+       "petroleum property: the configuration fails [C021]",
+       "write 'VISC'",
+       1,
+       kStopped,
+       3},
+      {"the README's blending-rule lines with their comments",
+       {{"host.json", R"("properties": ["SULFUR"])", R"("properties": ["SULFUR", "VISC", "POUR"])"},
+        {"arab.tbl", "",
+         kArab + "\n**** PROPERTY (VISC)\n  ** COMP PC200F      1.20\n"
+                 "  ** COMP PC300F     30.00\n\n**** PROPERTY (POUR)\n"
+                 "  ** COMP PC200F    -40.00\n  ** COMP PC300F     10.00\n"},
+        {"brent.tbl", "",
+         kBrent + "\n**** PROPERTY (VISC)\n  ** COMP PC200F      1.00\n"
+                  "  ** COMP PC300F     20.00\n\n**** PROPERTY (POUR)\n"
+                  "  ** COMP PC200F    -45.00\n  ** COMP PC300F      5.00\n"},
+        {"blendcfg.ini", "",
+         std::string(kBlendCfg) +
+             "BLEND INDEX = VISC REFUTAS     ! viscosity by the Refutas index, on mass\n"
+             "BLEND BASIS = POUR VOLUME      ! pour point by its index, on volume\n"
+             "BLEND INDEX = POUR POUR\n"
+             "BLEND BASIS = SULFUR MASS      ! the default, written out\n"}},
+       0,
+       "check: no problems found",
+       "",
+       0,
+       ""},
+  };
+}
+
+TEST_F(Findings, UsersMistakesAreFoundAndTheRunStopsBeforeItMisreadsThem) {
+  for (const Mistake& m : mistakes()) {
+    SCOPED_TRACE(m.name);
+    const std::string dir = write_case(m.edits, m.sectioned);
+    const testsupport::HostRun checked = testsupport::run_host({"check", dir});
+    EXPECT_EQ(checked.rc, m.check_rc) << checked.out;
+    const std::string out = shown(checked.out);
+    const std::vector<std::string> lines = testsupport::split_lines(out);
+    const auto at = std::find(lines.begin(), lines.end(), m.line);
+    EXPECT_NE(at, lines.end()) << "want: " << m.line << "\ngot:\n" << out;
+    if (at == lines.end()) continue;
+    const bool hinted = at + 1 != lines.end() && (at + 1)->starts_with("    hint: ");
+    EXPECT_EQ(hinted ? (at + 1)->substr(10) : "", m.hint) << out;
+
+    const testsupport::HostRun run = testsupport::run_host({"run", dir});
+    EXPECT_EQ(run.rc, m.run_rc) << run.out << run.err;
+    EXPECT_EQ(run.err.rfind(m.run_err, 0), 0u) << run.err;
+    if (m.run_rc == 0) {
+      EXPECT_EQ(run.err, "");
+      EXPECT_NE(run.out.find("outcome: completed\n"), std::string::npos) << run.out;
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/host.after.json")) << "the check stops the run before any call";
+    if (m.no_check_rc == 0) continue;
+    const testsupport::HostRun unchecked = testsupport::run_host({"run", "--no-check", dir});
+    EXPECT_EQ(unchecked.rc, m.no_check_rc) << unchecked.err;
+    const std::string after = read_file(dir + "/host.after.json");
+    EXPECT_EQ(after.find("nan"), std::string::npos) << after;
+    EXPECT_EQ(after.find("inf"), std::string::npos) << after;
+  }
+}
+
+// Repeated findings of one code in one file are folded past the first
+// three into one line with their count and first places; --all lists each.
+// The tally counts every finding either way.
+TEST_F(Findings, RepeatedFindingsAreFoldedIntoOneLine) {
+  std::string commas = kArab;
+  std::replace(commas.begin(), commas.end(), '.', ',');
+  const std::string dir = write_case({{"arab.tbl", "", commas}});
+  const testsupport::HostRun folded = testsupport::run_host({"check", dir});
+  const testsupport::HostRun all = testsupport::run_host({"check", dir, "--all"});
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(folded.rc, 1);
+  EXPECT_EQ(count(all.out, "a comma ends a number [A005]"), 11u) << all.out;
+  EXPECT_EQ(count(folded.out, "a comma ends a number [A005]"), 3u) << folded.out;
+  EXPECT_NE(shown(folded.out)
+                .find("CASE/arab.tbl: error: 8 more findings [A005] like those above, "
+                      "at 9:22, 10:22, 11:22, 14:22, 15:21, ... (--all lists each)\n"),
+            std::string::npos)
+      << folded.out;
+  EXPECT_EQ(count(folded.out, "[A010]"), 2u) << "a code's few findings are not folded";
+  const std::string tally = "check: 13 errors, 0 warnings\n";
+  EXPECT_TRUE(folded.out.ends_with(tally)) << folded.out;
+  EXPECT_TRUE(all.out.ends_with(tally)) << all.out;
+}
+
+// A byte order mark changes nothing the readers read: the run of a case
+// whose files begin with one writes what the run of the case without does.
+TEST_F(Findings, ByteOrderMarksChangeNoOutput) {
+  std::map<std::string, std::string> plain, marked;
+  for (auto* files : {&plain, &marked}) {
+    std::vector<Edit> edits;
+    if (files == &marked) {
+      for (const char* name : {"arab.tbl", "brent.tbl", "assaycfg.ini", "blendcfg.ini"}) {
+        edits.push_back({name, "", std::string(kBom) + read_file(write_case({}) + "/" + name)});
+      }
+    }
+    const std::string dir = write_case(edits);
+    ASSERT_EQ(testsupport::run_host({"run", "--no-check", dir}).rc, 0);
+    for (const char* name : {"newcrude.ebs", "update_blend.rpt", "host.after.json", "history.log",
+                             "unit6.log", "unit95.log"})
+      (*files)[name] = read_file(dir + "/" + name);
+  }
+  EXPECT_EQ(marked, plain);
 }
 
 }  // namespace

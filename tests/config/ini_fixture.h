@@ -51,37 +51,36 @@ struct IniStorage {
     crfile.fill(FixedText<40>("STALE.TBL"));
   }
 
+  // What a call's status says, as a run keeps it.
+  void take(const ConfigStatus& status) {
+    ierror = status.errors;
+    if (status.failed) info = -1;
+  }
+
   AssayIniArgs args() {
-    return AssayIniArgs{.CFGFILE = cfgfile,
-                        .BLENDFILE = blendfile,
-                        .ASSAYFMT = assayfmt,
-                        .BLEND_BLOCK = block,
-                        .BLEND_STREAM = stream,
-                        .COMP_BASIS = basis,
-                        .MAX_CRUDS = kMaxCruds,
-                        .MAX_BLEND = kMaxBlend,
-                        .FLOWVAR = flowvar,
-                        .CRNAME = crname,
-                        .MAX_COMPS = kMaxComps,
-                        .NCOMP = 0,
-                        .COMP_ID = {},
-                        .COMPNAME = {},
-                        .MAX_PROPS = kMaxProps,
-                        .NPROP = 3,
-                        .PROP_ID = {},
-                        .PROPNAME = {},
-                        .CRINDX = crindx,
-                        .CRFLOW = crflow,
-                        .CRFILE = crfile,
-                        .BLEND_FLOW = blend_flow,
-                        .FLOW_UNITS = units,
-                        .RUN_TITLE = title,
-                        .PRNT = prnt,
-                        .LUN_CFG = lun_cfg,
-                        .LUN_OUT = 6,
-                        .LUN_HIS = kHistoryUnit,
-                        .INFO = info,
-                        .IERROR = ierror,
+    return AssayIniArgs{.cfg_file = cfgfile,
+                        .blend_file = blendfile,
+                        .assay_format = assayfmt,
+                        .blend_block = block,
+                        .blend_stream = stream,
+                        .comp_basis = basis,
+                        .max_cruds = kMaxCruds,
+                        .max_blend = kMaxBlend,
+                        .flow_variable = flowvar,
+                        .crude_name = crname,
+                        .prop_count = 3,
+                        .prop_names = {},
+                        .crude_index = crindx,
+                        .crude_flow = crflow,
+                        .crude_file = crfile,
+                        .blend_flow = blend_flow,
+                        .flow_units = units,
+                        .run_title = title,
+                        .report_format = prnt,
+                        .cfg_unit = lun_cfg,
+                        .out_unit = 6,
+                        .history_unit = kHistoryUnit,
+                        .status_before = info,
                         .name_lists = name_lists};
   }
 };
@@ -141,7 +140,7 @@ class AssayIniTest : public ::testing::Test {
     place("blendcfg.ini", blend);
     if (s.lun_cfg == 0) s.lun_cfg = lun_;
     AssayIniArgs a = s.args();
-    RTX_ASSAYINI(a);
+    s.take(RTX_ASSAYINI(a));
     // Whatever its outcome, the reader leaves no file connected.
     EXPECT_EQ(hostsim::connected_units(), 0);
   }

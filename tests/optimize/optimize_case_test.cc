@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "api/rtxassay.h"
+#include "blend_problem.h"
 #include "case_copy.h"
+#include "module_check.h"
 #include "optimize_command.h"
 #include "optimize_fixture.h"
 #include "test_support.h"
@@ -25,7 +28,8 @@ TEST(Optimize, SulfurLimitBindsAtTheHandShare) {
   const TwoCrudeCase two_crudes;
   const std::string dir = two_crudes.dir();
   const std::string spec =
-      write_spec(dir, std::string("TOTAL FLOW = 100\n") + kPrices + "LIMIT = SULFUR <= 1.5\n");
+      write_spec(dir, std::string("TOTAL FLOW = 100 ! kmol/h\n") + kPrices +
+                          "LIMIT = SULFUR <= 1.5   ! wt%, the refinery's limit\n");
   const std::string out = dir + "/found.ini";
   const ToolRun r = optimize(dir + "/", spec, out);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -40,7 +44,8 @@ TEST(Optimize, SulfurLimitBindsAtTheHandShare) {
       << r.out;
   EXPECT_NE(r.out.find("round trip: passed"), std::string::npos) << r.out;
   // Everything else of the blend file stays as it was.
-  EXPECT_NE(ini.find("! the blend\nASSAY BLEND BLOCK = MIXER\nCRUDE 1 IN BLEND = Crude A\n"),
+  EXPECT_NE(ini.find("! the blend\nASSAY BLEND BLOCK = MIXER\nASSAY BLEND COMP = VOLF\n"
+                     "CRUDE 1 IN BLEND = Crude A\n"),
             std::string::npos);
 }
 
@@ -170,23 +175,175 @@ TEST(Optimize, NamesTheCaseDoesNotKnowAreBadInput) {
   }
 }
 
-TEST(Optimize, APropertyNoCrudeGivesCannotBeLimited) {
+// How often `part` stands in `text`.
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Optimize, ItsOwnOutputOptimisesAgainWithUnusedCrudesAsCandidates) {
+  const TwoCrudeCase two_crudes;
+  const std::string dir = two_crudes.dir();
+  // All of crude A: crude B is written with a flow of 0.
+  ToolRun r = optimize(dir, write_spec(dir, "OBJECTIVE = MOST 'Crude A'\n"), dir + "/blendcfg.ini");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(flow_of(read_file(dir + "/blendcfg.ini"), 2), 0.0);
+  // Rewritten in place again: crude B is still a candidate, and the
+  // optimiser's comment stands once.
+  const std::string spec = write_spec(dir, "OBJECTIVE = MOST 'Crude B'\nTOTAL FLOW = 80\n");
+  r = optimize(dir, spec, dir + "/blendcfg.ini");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string ini = read_file(dir + "/blendcfg.ini");
+  EXPECT_EQ(flow_of(ini, 2), 80.0);
+  EXPECT_EQ(flow_of(ini, 1), 0.0);
+  EXPECT_EQ(count_of(ini, "! Flows found by assay-host optimize for "), 1u) << ini;
+  EXPECT_EQ(ini.find("! Flows found by assay-host optimize for " + spec + "\n! the blend\n"), 0u)
+      << ini;
+
+  // The whole standard output (report and file) written back and optimised
+  // again: one report, one comment.
+  r = optimize(dir, spec);
+  ASSERT_EQ(r.status, 0) << r.err;
+  write_file(dir + "/blendcfg.ini", r.out);
+  r = optimize(dir, spec);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(count_of(r.out, "! Flows found by assay-host optimize for "), 1u) << r.out;
+  EXPECT_EQ(count_of(r.out, "! round trip: passed"), 1u) << r.out;
+}
+
+TEST(Optimize, ACutOnlySomeCrudesHoldIsNeverMetWithoutAValue) {
+  // Crude A holds no PC2: a blend of crude A alone has no PC2 to limit.
+  Assay a = kCrudeA;
+  a.vpct[0] = 100.0;
+  a.vpct[1] = 0.0;
+  const TwoCrudeCase two_crudes(60.0, 40.0, a, kCrudeB);
+  const std::string dir = two_crudes.dir();
+  // Crude B's PC2 has 3.5 % sulfur, the only PC2 any blend holds.
+  ToolRun r =
+      optimize(dir, write_spec(dir, "OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = PC2 SULFUR <= 3\n"));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("/s.spec:2: CUT LIMIT PC2 SULFUR <= 3; the crude bounds alone allow 3.5 "
+                       "to 3.5\n"),
+            std::string::npos)
+      << r.out;
+  // Reachable: the blend keeps some crude B, so that PC2 is there and meets it.
+  r = optimize(dir, write_spec(dir, "OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = PC2 SULFUR <= 4\n"),
+               dir + "/found.ini");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_GT(flow_of(read_file(dir + "/found.ini"), 2), 0.0);
+  EXPECT_NE(r.out.find("     2  PC2 SULFUR <= 4                         3.5  no"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+
+  // No crude that holds the cut may take flow: no blend has a value.
+  r = optimize(dir, write_spec(dir,
+                               "OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = PC2 SULFUR <= 4\n"
+                               "CRUDE MAX FLOW = 'Crude B' 0\n"));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("/s.spec:2: CUT LIMIT PC2 SULFUR <= 4; the crude bounds allow no blend in "
+                       "which it has a value\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// The whole-crude values of each crude alone, as the report formats them.
+std::pair<std::string, std::string> alone(const std::string& dir, bool api) {
+  const auto data = rtx::api::read_case(dir);
+  auto one = [&](std::vector<double> flows) {
+    const rtx::api::Summary s = rtx::api::summarize(*data, flows);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", api ? s.blend.api : s.blend.props[0]);
+    return std::string(buf);
+  };
+  return {one({1.0, 0.0}), one({0.0, 1.0})};
+}
+
+TEST(Optimize, TheReachableRangeIsRightForAFallingQuantityAndForTinyIndexValues) {
+  {
+    // API falls as SG rises: crude B (heavier) gives the low end.
+    const TwoCrudeCase two_crudes;
+    const std::string dir = two_crudes.dir();
+    const auto [a, b] = alone(dir, true);
+    ASSERT_LT(std::stod(b), std::stod(a));
+    const ToolRun r = optimize(dir, write_spec(dir, std::string(kPrices) + "LIMIT = API >= 60\n"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("LIMIT API >= 60; the crude bounds alone allow " + b + " to " + a + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("above the nearest value"), std::string::npos) << r.out;
+  }
+  {
+    // Sulfur blended by the flash-point index: values near 1e-45, far below
+    // the solver's tolerances.
+    const TwoCrudeCase two_crudes(60.0, 40.0, kCrudeA, kCrudeB, "BLEND INDEX = SULFUR FLASH\n");
+    const std::string dir = two_crudes.dir();
+    const auto [a, b] = alone(dir, false);
+    ASSERT_NE(a, b);
+    const std::string low = std::stod(a) < std::stod(b) ? a : b;
+    const std::string high = low == a ? b : a;
+    ToolRun r = optimize(dir, write_spec(dir, std::string(kPrices) + "LIMIT = SULFUR >= 5\n"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(
+        r.out.find("LIMIT SULFUR >= 5; the crude bounds alone allow " + low + " to " + high + "\n"),
+        std::string::npos)
+        << r.out;
+    // Within reach, the limit binds at its value, and the module agrees.
+    const double mid = (std::stod(low) + std::stod(high)) / 2;
+    r = optimize(dir, write_spec(dir, std::string(kPrices) +
+                                          "LIMIT = SULFUR >= " + std::to_string(mid) + "\n"));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("! round trip: passed"), std::string::npos) << r.out;
+  }
+}
+
+TEST(Optimize, ShareBoundsAreSharesOfTheSpecsTotalFlow) {
+  const TwoCrudeCase two_crudes(60.0, 40.0);  // configured total 100
+  const std::string dir = two_crudes.dir();
+  const ToolRun r =
+      optimize(dir,
+               write_spec(dir,
+                          "OBJECTIVE = MOST 'Crude A'\nTOTAL FLOW = 50\nCRUDE MIN SHARE = "
+                          "'Crude B' 0.3\n"),
+               dir + "/found.ini");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string ini = read_file(dir + "/found.ini");
+  EXPECT_EQ(flow_of(ini, 2), 15.0);
+  EXPECT_EQ(flow_of(ini, 1), 35.0);
+}
+
+TEST(Optimize, ACaseCheckCallsAnErrorInIsRefused) {
   const TwoCrudeCase two_crudes;
   const std::string dir = two_crudes.dir();
   std::string host = read_file(dir + "/host.json");
   host.replace(host.find(R"(["SULFUR"])"), 10, R"(["SULFUR", "NITROGEN"])");
   write_file(dir + "/host.json", host);
-  const ToolRun r = optimize(dir, write_spec(dir,
-                                             "OBJECTIVE = MOST 'Crude A'\n"
-                                             "CUT LIMIT = PC2 NITROGEN <= 1\n"
-                                             "LIMIT = nitrogen >= 1\n"));
+  const ToolRun r = optimize(dir, write_spec(dir, "OBJECTIVE = MOST 'Crude A'\n"));
   EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("/host.json:2:28: error: no crude of the blend gives host property "
+                       "'NITROGEN': the blend fails [A017]\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\nassay-host: " + dir +
+                       ": the case has errors (above); the optimiser blends only a case that "
+                       "assay-host check finds no error in\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(Optimize, ACutNoCrudeGivesAValueCannotBeLimited) {
+  Assay a = kCrudeA, b = kCrudeB;
+  a.sulfur[1] = b.sulfur[1] = NAN;  // no sulfur for PC2 in either crude
+  const TwoCrudeCase two_crudes(60.0, 40.0, a, b);
+  const std::string dir = two_crudes.dir();
+  const ToolRun r =
+      optimize(dir, write_spec(dir, "OBJECTIVE = MOST 'Crude A'\nCUT LIMIT = PC2 SULFUR <= 1\n"));
+  EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_EQ(r.err, dir +
-                       "/s.spec:2:13: error: no crude of the blend gives NITROGEN for PC2: the "
-                       "blend has no value to limit [spec-no-values]\n" +
-                       dir +
-                       "/s.spec:3:9: error: no crude of the blend gives NITROGEN: the blend "
-                       "has no value to limit [spec-no-values]\n");
+                       "/s.spec:2:13: error: no crude of the blend gives SULFUR for PC2: the "
+                       "blend has no value to limit [spec-no-values]\n");
 }
 
 TEST(Optimize, BadSpecAndBadCaseAreExitTwo) {
@@ -228,7 +385,9 @@ TEST(Optimize, ThreeCrudeExampleRoundTripsAndLeavesTheFolderAlone) {
 
   // Run with the file it printed, the blend meets the limits.
   write_file(dir + "/blendcfg.ini", r.out);
-  ASSERT_EQ(std::system((std::string(RTX_ASSAY_HOST) + " run " + dir + " >/dev/null").c_str()), 0);
+  ASSERT_EQ(
+      std::system((std::string(RTX_ASSAY_HOST) + " run --no-check " + dir + " >/dev/null").c_str()),
+      0);
   std::string error;
   const auto run = read_run_summary(dir, error);
   ASSERT_TRUE(run) << error;
@@ -253,7 +412,9 @@ TEST(Optimize, FailedRoundTripIsAFailure) {
 nlohmann::json plain_run_blend(double flow_a, double flow_b) {
   const TwoCrudeCase two_crudes(flow_a, flow_b);
   const std::string dir = two_crudes.dir();
-  EXPECT_EQ(std::system((std::string(RTX_ASSAY_HOST) + " run " + dir + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(
+      std::system((std::string(RTX_ASSAY_HOST) + " run --no-check " + dir + " >/dev/null").c_str()),
+      0);
   return nlohmann::json::parse(read_file(dir + "/blend_summary.json")).at("blend");
 }
 
@@ -358,6 +519,49 @@ TEST(Sweep, SharesAreTheShortExactOnesAndProgressIsShownWhenAsked) {
   ASSERT_EQ(sweep_case(req, out2.file(), err2.file()), 0);
   EXPECT_EQ(err2.text(), "");
   EXPECT_EQ(out2.text(), out.text());
+}
+
+TEST(RoundTrip, ALimitIsMetWithinAMillionthOfItsSize) {
+  struct Row {
+    Relation relation;
+    double value, limit;
+    bool met;
+  };
+  const Row rows[] = {
+      {Relation::at_most, 1.5 + 1.4e-6, 1.5, true}, {Relation::at_most, 1.5 + 1.6e-6, 1.5, false},
+      {Relation::at_least, 36 - 35e-6, 36, true},   {Relation::at_least, 36 - 37e-6, 36, false},
+      {Relation::equal, 0.2 - 0.9e-6, 0.2, true},   {Relation::equal, 0.2 + 1.1e-6, 0.2, false},
+      {Relation::at_most, -1e9, 1.5, true},         {Relation::at_most, NAN, 1.5, false},
+      {Relation::at_least, INFINITY, 1.5, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(round_trip_met(row.relation, row.value, row.limit), row.met)
+        << row.value << " against " << row.limit;
+  }
+}
+
+TEST(RoundTrip, TheModulesOwnBlendInHostAfterJsonIsCompared) {
+  const TwoCrudeCase two_crudes(60.0, 40.0);
+  const std::string dir = two_crudes.dir();
+  ASSERT_EQ(std::system((std::string(RTX_ASSAY_HOST) + " run " + dir + " >/dev/null").c_str()), 0);
+  const auto data = rtx::api::read_case(dir);
+  ASSERT_TRUE(data);
+  const rtx::api::Summary predicted = rtx::api::summarize(*data, {60.0, 40.0});
+  ModuleCheck c = check_module_values(*data, predicted, dir + "/host.after.json");
+  ASSERT_TRUE(c.read) << c.error;
+  EXPECT_EQ(c.compared, 6u);  // PC1 and PC2: SG, MW, SULFUR
+  EXPECT_EQ(c.disagreeing, 0u);
+
+  // A module that blends PC2's SG a little wrong: named, though every
+  // figure of the summary could still agree.
+  std::string after = read_file(dir + "/host.after.json");
+  auto j = nlohmann::json::parse(after);
+  const double sg = j["liqdens_params"]["sg"][2].get<double>();
+  j["liqdens_params"]["sg"][2] = sg * (1 + 1e-4);
+  write_file(dir + "/host.after.json", j.dump());
+  c = check_module_values(*data, predicted, dir + "/host.after.json");
+  ASSERT_EQ(c.disagreeing, 1u);
+  EXPECT_EQ(c.disagree[0].rfind("PC2 SG: module ", 0), 0u) << c.disagree[0];
 }
 
 TEST(OutputFiles, AFileThatCannotBeWrittenGivesTheSystemsReason) {

@@ -76,7 +76,9 @@ inline std::string assay_text(const Assay& a) {
   t += "\n**** PROPERTY (MOLW)\n";
   for (int i = 0; i < 2; ++i) t += comp_line(ids[i], 150.0 + 100.0 * i);
   t += "\n**** PROPERTY (SULFUR)\n";
-  for (int i = 0; i < 2; ++i) t += comp_line(ids[i], a.sulfur[i]);
+  for (int i = 0; i < 2; ++i) {
+    if (!std::isnan(a.sulfur[i])) t += comp_line(ids[i], a.sulfur[i]);  // NaN: no line
+  }
   return t;
 }
 
@@ -87,17 +89,20 @@ inline std::string assay_text(const Assay& a) {
 constexpr Assay kCrudeA = {{50.0, 50.0}, {0.8, 0.9}, {0.2, 1.0}};
 constexpr Assay kCrudeB = {{20.0, 80.0}, {0.85, 0.95}, {1.5, 3.5}};
 
-// The case in a temporary folder of its own, removed with it.
+// The case in a temporary folder of its own, removed with it; the crudes'
+// assays and lines added to blendcfg.ini may be given.
 class TwoCrudeCase {
  public:
-  explicit TwoCrudeCase(double flow_a = 60.0, double flow_b = 40.0);
+  explicit TwoCrudeCase(double flow_a = 60.0, double flow_b = 40.0, const Assay& a = kCrudeA,
+                        const Assay& b = kCrudeB, const std::string& more_blendcfg = "");
   const std::string& dir() const { return tmp_.path(); }
 
  private:
   testsupport::TempDir tmp_{"optimize-two"};
 };
 
-inline TwoCrudeCase::TwoCrudeCase(double flow_a, double flow_b) {
+inline TwoCrudeCase::TwoCrudeCase(double flow_a, double flow_b, const Assay& a, const Assay& b,
+                                  const std::string& more_blendcfg) {
   const std::string& dir = tmp_.path();
   write_file(dir + "/host.json", R"({
   "properties": ["SULFUR"],
@@ -113,12 +118,12 @@ inline TwoCrudeCase::TwoCrudeCase(double flow_a, double flow_b) {
              "CRUDE NAME 1 = Crude A\nCRUDE FILE 1 = a.tbl\n"
              "CRUDE NAME 2 = Crude B\nCRUDE FILE 2 = b.tbl\n");
   write_file(dir + "/blendcfg.ini",
-             "! the blend\nASSAY BLEND BLOCK = MIXER\n"
+             "! the blend\nASSAY BLEND BLOCK = MIXER\nASSAY BLEND COMP = VOLF\n"
              "CRUDE 1 IN BLEND = Crude A\nCRUDE 1 FLOW RATE = " +
                  std::to_string(flow_a) + "\nCRUDE 2 IN BLEND = Crude B\nCRUDE 2 FLOW RATE = " +
-                 std::to_string(flow_b) + "\n");
-  write_file(dir + "/a.tbl", assay_text(kCrudeA));
-  write_file(dir + "/b.tbl", assay_text(kCrudeB));
+                 std::to_string(flow_b) + "\n" + more_blendcfg);
+  write_file(dir + "/a.tbl", assay_text(a));
+  write_file(dir + "/b.tbl", assay_text(b));
 }
 
 inline std::string write_spec(const std::string& dir, const std::string& text) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace hostsim::optimize {
 namespace {
 
@@ -48,6 +50,91 @@ TEST(SpecRead, GoodFileGivesEverySetting) {
   EXPECT_EQ(s.limits[3].component, "PC650F");
   EXPECT_EQ(s.limits[3].quantity, "SULFUR");
   EXPECT_EQ(s.limits[3].quantity_pos.column, 13);
+}
+
+TEST(SpecRead, TrailingCommentsAreNoPartOfTheLine) {
+  const SpecRead r = parse_spec(
+      "\xEF\xBB\xBFTOTAL FLOW = 100 ! kmol/h, as the configuration\n"
+      "OBJECTIVE = MOST 'Crude! A'   ! the quoted name keeps its '!'\n"
+      "CRUDE MAX SHARE = Maya 0.4!no blank before it\n"
+      "LIMIT = SULFUR <= 1.2 ! wt% ! twice\r\n"
+      "CUT LIMIT = PC650F SULFUR <= 2.5 !" +
+          std::string(100000, 'x') + "\n",
+      "s.spec");
+  ASSERT_TRUE(r.spec) << diagnostic_text(r.diagnostics.at(0));
+  EXPECT_EQ(r.spec->total_flow, 100.0);
+  EXPECT_EQ(r.spec->objective_crude, "Crude! A");
+  EXPECT_EQ(r.spec->bounds.at(0).value, 0.4);
+  EXPECT_EQ(r.spec->limits.at(0).value, 1.2);
+  EXPECT_EQ(r.spec->limits.at(0).text, "SULFUR <= 1.2");
+  EXPECT_EQ(r.spec->limits.at(1).value, 2.5);
+}
+
+// Every spelling of every keyword: words compare on their first four
+// characters, MIN and MAX also as MINIMUM and MAXIMUM.
+TEST(SpecRead, EveryKeywordInItsSpellings) {
+  struct Row {
+    const char* line;
+    BoundKind kind;
+  };
+  const Row bounds[] = {
+      {"CRUDE MIN FLOW = Maya 1", BoundKind::min_flow},
+      {"CRUDE MINIMUM FLOW = Maya 1", BoundKind::min_flow},
+      {"crud mini flow = Maya 1", BoundKind::min_flow},
+      {"CRUDE MAX FLOW = Maya 1", BoundKind::max_flow},
+      {"CRUDE MAXIMUM FLOWS = Maya 1", BoundKind::max_flow},
+      {"CRUDE MIN SHARE = Maya 0.5", BoundKind::min_share},
+      {"CRUDE MINIMUM SHARE = Maya 0.5", BoundKind::min_share},
+      {"CRUDE MAX SHARE = Maya 0.5", BoundKind::max_share},
+      {"CRUDES MAXIMUM SHARES = Maya 0.5", BoundKind::max_share},
+  };
+  for (const Row& row : bounds) {
+    const SpecRead r = parse_spec(std::string(row.line) + "\n", "s.spec");
+    ASSERT_TRUE(r.spec) << row.line;
+    ASSERT_EQ(r.spec->bounds.size(), 1u) << row.line;
+    EXPECT_EQ(r.spec->bounds[0].kind, row.kind) << row.line;
+  }
+  const SpecRead r = parse_spec(
+      "TOTAL FLOWS = 5\nOBJECTIVES = MOST X\nCRUDE PRICES = X 1\nLIMITS = SG <= 1\n"
+      "CUT LIMITS = PC1 SG <= 1\n",
+      "s.spec");
+  ASSERT_TRUE(r.spec) << diagnostic_text(r.diagnostics.at(0));
+  EXPECT_EQ(r.spec->total_flow, 5.0);
+  EXPECT_EQ(r.spec->objective, ObjectiveKind::most_of_crude);
+  EXPECT_EQ(r.spec->prices.size(), 1u);
+  ASSERT_EQ(r.spec->limits.size(), 2u);
+  EXPECT_EQ(r.spec->limits[1].component, "PC1");
+}
+
+TEST(SpecRead, LongLinesAndFloodsOfBadLinesAreBounded) {
+  // A line longer than a line holds is named, not shown.
+  std::string text = "LIMIT = SULFUR <= " + std::string(1 << 20, '1') + "\n";
+  SpecRead r = parse_spec(text, "s.spec");
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_EQ(diagnostic_text(r.diagnostics[0]),
+            "s.spec:1:1: error: the line is 1048594 bytes long; a line holds at most 256 before a "
+            "'!' comment [spec-line-too-long]");
+  // A flood of bad lines: fifty diagnostics, then the reading stops.
+  text.clear();
+  for (int i = 0; i < 100000; ++i) text += "FOO = 1\n";
+  r = parse_spec(text, "s.spec");
+  ASSERT_EQ(r.diagnostics.size(), 51u);
+  EXPECT_EQ(diagnostic_text(r.diagnostics.back()),
+            "s.spec:50:1: error: too many errors; the rest of the file is not read "
+            "[spec-too-many-errors]");
+
+  // The same through the file reader, a NUL line among them.
+  const testsupport::TempDir tmp("spec-long");
+  const std::string path = tmp.path() + "/s.spec";
+  testsupport::write_file(path, std::string("TOTAL FLOW = 1\nLIMIT = SG <= 1") + '\0' + "\n" +
+                                    "LIMIT = SG <= 1 !" + std::string(1 << 20, '!') + "\n" +
+                                    "LIMIT = SG <= " + std::string(1 << 20, '1') + "\n");
+  r = read_spec(path);
+  ASSERT_EQ(r.diagnostics.size(), 2u);
+  EXPECT_EQ(diagnostic_text(r.diagnostics[0]),
+            path + ":2:1: error: the line holds a NUL byte [spec-control-character]");
+  EXPECT_EQ(r.diagnostics[1].line, 4);
+  EXPECT_EQ(r.diagnostics[1].code, "spec-line-too-long");
 }
 
 TEST(SpecRead, MostOfOneCrude) {
@@ -99,7 +186,18 @@ const RejectRow kRejects[] = {
      "[spec-missing-value]"},
     {"CRUDE MAX SHARE = Maya 40",
      "s.spec:2:24: error: a share is a fraction from 0 to 1 (for 40% "
-     "write 0.4000) [spec-bad-share]"},
+     "write 0.4) [spec-bad-share]"},
+    {"CRUDE MAX SHARE = Maya 35",
+     "s.spec:2:24: error: a share is a fraction from 0 to 1 (for 35% write 0.35) "
+     "[spec-bad-share]"},
+    {"CRUDE MAX SHARE = Maya 1.0000001",
+     "s.spec:2:24: error: a share is a fraction from 0 to 1 (for the whole blend write 1) "
+     "[spec-bad-share]"},
+    {"CRUDE MAX SHARE = Maya 1.5",
+     "s.spec:2:24: error: a share is a fraction from 0 to 1 [spec-bad-share]"},
+    {"CRUDE PRICE = Maya -3", "s.spec:2:20: error: a price must not be below 0 [spec-bad-price]"},
+    {"LIMIT = SULFUR <= 1 2 ! two values",
+     "s.spec:2:21: error: unexpected '2' after the value [spec-extra-text]"},
     {"CRUDE MIN SHARE = Maya -0.1",
      "s.spec:2:24: error: a share is a fraction from 0 to 1 "
      "[spec-bad-share]"},

@@ -91,7 +91,8 @@ class ReportCase : public ::testing::Test {
   void run_case(const char* example, int status = 0) {
     dir_ = testsupport::make_temp_dir("report-case") + "/case";
     fs::copy(fs::path(RTX_SOURCE_DIR) / example, dir_, fs::copy_options::recursive);
-    std::string cmd = std::string("'") + RTX_ASSAY_HOST + "' run '" + dir_ + "' >/dev/null";
+    std::string cmd =
+        std::string("'") + RTX_ASSAY_HOST + "' run --no-check '" + dir_ + "' >/dev/null";
     const int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc)) << cmd;
     ASSERT_EQ(WEXITSTATUS(rc), status) << cmd;
@@ -176,6 +177,118 @@ TEST_F(ReportCase, RefusedFolders) {
   EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
   EXPECT_NE(error.find("host.after.json: missing; the folder holds no run"), std::string::npos)
       << error;
+  // A folder that does not exist is not a folder without a run.
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_ + "/nowhere", in, error));
+  EXPECT_EQ(error, dir_ + "/nowhere: no such folder (give the case folder a run was made in)");
+}
+
+// The report's inputs are bounded before they are held: each bound passed
+// is a refusal that names the file and the bound.
+TEST_F(ReportCase, SummaryBeyondItsBoundsIsRefusedByName) {
+  run_case("examples/two-crudes");
+  auto repeated = [](const std::string& item, std::size_t n) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < n; ++i) out += (i ? "," : "") + item;
+    return out + "]";
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    const char* error;
+  } rows[] = {
+      {"nested 60,000 deep", std::string(60000, '[') + std::string(60000, ']'),
+       "blend_summary.json: nested more than 16 deep"},
+      {"100,001 lists", repeated("[]", 100001),
+       "blend_summary.json: more than 100000 lists and objects"},
+      {"200,001 texts", repeated("\"\"", 200001),
+       "blend_summary.json: more than 200000 texts and keys"},
+      {"8,000,001 numbers", repeated("0", 8000001), "blend_summary.json: more than 8000000 values"},
+  };
+  for (const auto& r : rows) {
+    put_summary(r.text);
+    hostsim::report::ReportInputs in;
+    std::string error;
+    EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error)) << r.what;
+    EXPECT_EQ(error, dir_ + "/" + r.error) << r.what;
+  }
+  // Larger than 64 MiB: refused by its size, before it is read (a sparse
+  // file takes no room).
+  put_summary("");
+  fs::resize_file(dir_ + "/blend_summary.json", (std::uintmax_t{64} << 20) + 1);
+  hostsim::report::ReportInputs in;
+  std::string error;
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
+  EXPECT_EQ(error, dir_ + "/blend_summary.json: larger than 64 MiB (67108865 bytes)");
+  // listing.log, read a line at a time, is bounded by its size too.
+  put_summary(R"({"crudes": []})");
+  fs::resize_file(dir_ + "/listing.log", (std::uintmax_t{256} << 20) + 1);
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
+  EXPECT_EQ(error, dir_ +
+                       "/listing.log: larger than 256 MiB (268435457 bytes); cannot tell how the "
+                       "run ended");
+}
+
+TEST(MessageLines, TheEndOfTheLogInShortLines) {
+  std::size_t left_out = 0;
+  EXPECT_EQ(hostsim::report::message_lines("a\nb\n", false, left_out),
+            (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(left_out, 0u);
+  // A tail that starts within the file: its first, partial line is left out.
+  EXPECT_EQ(hostsim::report::message_lines("rt of a line\nb\nc", true, left_out),
+            (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(left_out, 1u);
+  std::string many;
+  for (int i = 0; i < 450; ++i) many += std::to_string(i) + "\n";
+  const std::vector<std::string> last = hostsim::report::message_lines(many, false, left_out);
+  ASSERT_EQ(last.size(), 400u);
+  EXPECT_EQ(last.front(), "50");
+  EXPECT_EQ(left_out, 50u);
+  const std::vector<std::string> cut =
+      hostsim::report::message_lines(std::string(5000, 'x') + "\nok", false, left_out);
+  EXPECT_EQ(cut, (std::vector<std::string>{std::string(1000, 'x') + " [4000 more bytes]", "ok"}));
+}
+
+// A failed run's unit6.log of one long line: the page shows the end of the
+// log in lines of bounded length, whatever its size.
+TEST_F(ReportCase, FailedRunWithALogOfOneLongLineGivesASmallPage) {
+  run_case("tests/cases/cfg-boxes", 3);
+  write_file(dir_ + "/unit6.log", "first box\n" + std::string(24u << 20, 'x'));
+  hostsim::report::ReportInputs in;
+  std::string error;
+  ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;
+  ASSERT_EQ(in.run_messages.size(), 0u);  // the tail is within the long line
+  EXPECT_EQ(in.messages_left_out, 1u);
+  EXPECT_NE(hostsim::report::render_report_page(in, {"", "", "", "now", "n"})
+                .find("unit6.log ends in one line longer than a page can show."),
+            std::string::npos);
+  write_file(dir_ + "/unit6.log", "first box\n" + std::string(3u << 20, 'x') + "\nlast box\n");
+  ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;
+  EXPECT_EQ(in.run_messages, std::vector<std::string>{"last box"});
+  const std::string page = hostsim::report::render_report_page(in, {"", "", "", "now", "n"});
+  EXPECT_LT(page.size(), 20000u);
+  EXPECT_NE(page.find("last box"), std::string::npos);
+}
+
+// Only the page's own script and style sheet run: the policy allows them by
+// the page's nonce, never inline code as such.
+TEST(PagePolicy, ScriptsAndStyleByNonceOnly) {
+  hostsim::report::ReportInputs in;
+  in.case_name = "c";
+  in.outcome = hostsim::RunOutcome::configuration_failure;
+  const std::string page =
+      hostsim::report::render_report_page(in, {"/*lib*/", "/*page*/", "/*css*/", "now", "N0nce"});
+  EXPECT_NE(page.find("content=\"default-src 'none'; script-src 'nonce-N0nce'; style-src "
+                      "'nonce-N0nce'; img-src data:\""),
+            std::string::npos);
+  EXPECT_EQ(page.find("unsafe-inline"), std::string::npos);
+  EXPECT_NE(page.find("<script nonce=\"N0nce\">\n/*lib*/"), std::string::npos);
+  EXPECT_NE(page.find("<script nonce=\"N0nce\">\n/*page*/"), std::string::npos);
+  EXPECT_NE(page.find("<style nonce=\"N0nce\">\n/*css*/"), std::string::npos);
+  const std::string a = hostsim::report::page_nonce(), b = hostsim::report::page_nonce();
+  EXPECT_EQ(a.size(), 22u);
+  EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"),
+            std::string::npos);
+  EXPECT_NE(a, b);
 }
 
 TEST_F(ReportCase, WritesOnePageThatHoldsTheLibraryAndTheData) {

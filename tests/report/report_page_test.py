@@ -14,6 +14,7 @@ The screenshot (and a PDF print on A4) are kept in the work folder. Exits 77
 import argparse
 import base64
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -24,16 +25,30 @@ import browser as chromium  # noqa: E402
 
 SKIPPED = 77
 
-# name: (folder under the source tree, the run's outcome, whether the crude
-# names of the run's summary are replaced by hostile ones)
+# name: (folder under the source tree, or "make_case N" for a case of N
+# crudes at the module's other limits; the run's outcome; what is changed
+# in the run's summary before the report: "hostile" crude names, "gaps"
+# where the blend has no volume)
 CASES = {
-    'three-crudes': ('examples/three-crudes', 'completed', False),
-    'sectioned': ('examples/sectioned', 'completed', False),
-    'configuration-failure': ('tests/cases/cfg-boxes', 'configuration failure', False),
-    'blend-failure': ('tests/cases/cfg-crude-resolution', 'blend failure', False),
-    'table-quirks': ('tests/cases/assay-table-quirks', 'completed', False),
-    'no-configuration': ('tests/cases/cfg-no-config', 'no configuration file', False),
-    'hostile-names': ('examples/two-crudes', 'completed', True),
+    'three-crudes': ('examples/three-crudes', 'completed', None),
+    'sectioned': ('examples/sectioned', 'completed', None),
+    'rules-blend': ('tests/cases/rules-blend', 'completed', None),
+    'many-crudes': ('make_case 12', 'completed', None),
+    'configuration-failure': ('tests/cases/cfg-boxes', 'configuration failure', None),
+    'blend-failure': ('tests/cases/cfg-crude-resolution', 'blend failure', None),
+    'table-quirks': ('tests/cases/assay-table-quirks', 'completed', None),
+    'no-configuration': ('tests/cases/cfg-no-config', 'no configuration file', None),
+    'hostile-names': ('examples/two-crudes', 'completed', 'hostile'),
+    'gaps': ('examples/three-crudes', 'completed', 'gaps'),
+}
+
+# Properties whose contributions are shown as the change of the blend
+# without each crude: blended in an index, or linearly with values of both
+# signs (a pour point). The others are shares that add up to 100 %.
+CHANGE_FORM = {
+    'three-crudes': {'POUR'},
+    'rules-blend': {'VISC', 'POUR', 'FLASH', 'RVP'},
+    'gaps': {'POUR'},
 }
 
 # Texts that would change a page that did not escape them: they end the
@@ -49,40 +64,64 @@ HOSTILE_TEXTS = [
 INSPECT = r"""
 (() => {
   const charts = typeof Chart === 'undefined' ? [] : Object.values(Chart.instances)
-      .sort((a, b) => Number(a.canvas.id.split('-')[1]) - Number(b.canvas.id.split('-')[1]));
+      .sort((a, b) => a.id - b.id);
   const cells = (tr) => [...tr.querySelectorAll('td')].map((td) => (
       {key: td.dataset.key, value: td.dataset.value, text: td.textContent}));
   const byId = (id) => document.getElementById(id);
+  const y = (p) => (typeof p === 'object' && p !== null ? p.y : p);
+  const num = (v) => (v === null || v === undefined || Number.isNaN(v) ? null : v);
+  const text = (id) => (byId(id) ? byId(id).textContent : null);
   return {
     charts: charts.map((c) => ({
-      id: c.canvas.id,
+      section: c.canvas.closest('section').id,
       caption: c.canvas.closest('figure').querySelector('figcaption').textContent,
       type: c.config.type,
       series: c.data.datasets.map((d) => d.label),
-      points: c.data.datasets.map((d) => d.data.length),
-      labels: c.data.labels.length,
-      legend: c.legend && c.options.plugins.legend.display !== false
+      values: c.data.datasets.map((d) => d.data.map((p) => num(y(p)))),
+      labels: c.data.labels ? c.data.labels.slice() : null,
+      legend: c.options.plugins.legend.display !== false
           ? c.legend.legendItems.map((i) => i.text) : null,
       axes: Object.fromEntries(Object.entries(c.scales).map(([k, s]) => [k,
           {type: s.type, title: s.options.title.display ? s.options.title.text : ''}])),
       drawn: c.width > 0 && c.height > 0,
+      plotHeight: c.chartArea ? c.chartArea.bottom - c.chartArea.top : 0,
     })),
+    legends: Object.fromEntries([...document.querySelectorAll('.legend')].map((l) =>
+        [l.id, [...l.querySelectorAll('.legend-item')].map((i) => i.textContent)])),
     rows: [...document.querySelectorAll('#summary-table tbody tr')].map(cells),
-    findings: [...document.querySelectorAll('#findings-table tbody tr')].map((tr) =>
-        [...tr.querySelectorAll('td')].map((td) => td.textContent)),
+    headings: [...document.querySelectorAll('#summary-table thead th')].map((th) => th.innerText),
+    groups: [...document.querySelectorAll('details.finding-group')].map((g) => ({
+        severity: g.querySelector('.severity').textContent,
+        code: g.dataset.code, count: Number(g.dataset.count), open: g.open,
+        first: g.querySelector('.first').textContent,
+        rows: [...g.querySelectorAll('tbody tr')].map((tr) =>
+            [...tr.querySelectorAll('td')].map((td) => td.textContent)),
+    })),
     findingsNote: byId('findings').querySelector('p') ?
         byId('findings').querySelector('p').textContent : null,
-    outcome: byId('outcome').textContent,
-    caseName: byId('case-name').textContent,
+    outcome: text('outcome'),
+    caseName: text('case-name'),
+    newCrude: text('new-crude-flow'),
+    options: [...document.querySelectorAll('#property-choice option')].map((o) => o.textContent),
     failure: byId('failure') !== null,
     summaryTable: byId('summary-table') !== null,
     messages: byId('run-messages') ? byId('run-messages').textContent : '',
     canvases: document.querySelectorAll('canvas').length,
     scriptDone: document.body.dataset.chartsDrawn || null,
     images: document.querySelectorAll('img').length,
-    scripts: document.querySelectorAll('script').length,
+    scripts: [...document.querySelectorAll('script')].map((e) => e.type || e.nonce),
+    csp: document.querySelector('meta[http-equiv="Content-Security-Policy"]').content,
     pwned: window.__pwned === undefined ? null : window.__pwned,
   };
+})()
+"""
+
+# Chooses property `index` from the page's list, as a user would.
+CHOOSE = r"""
+(() => {
+  const s = document.getElementById('property-choice');
+  s.value = '%d';
+  s.dispatchEvent(new Event('change'));
 })()
 """
 
@@ -104,12 +143,18 @@ def run(cmd, **kw):
 
 
 def prepare_case(args, name):
-    folder, outcome, hostile = CASES[name]
+    folder, outcome, change = CASES[name]
     case = os.path.join(args.work, name)
     shutil.rmtree(case, ignore_errors=True)
-    shutil.copytree(os.path.join(args.source, folder), case,
-                    ignore=shutil.ignore_patterns('expected'))
-    if hostile:
+    if folder.startswith('make_case '):
+        r = run([sys.executable, os.path.join(args.source, 'bench', 'make_case'), case,
+                 '--entries', folder.split()[1]])
+        if r.returncode != 0:
+            sys.exit('%s: make_case failed: %s' % (name, r.stderr))
+    else:
+        shutil.copytree(os.path.join(args.source, folder), case,
+                        ignore=shutil.ignore_patterns('expected'))
+    if change == 'hostile':
         for ini in ('assaycfg.ini', 'blendcfg.ini'):
             path = os.path.join(case, ini)
             with open(path) as f:
@@ -118,11 +163,11 @@ def prepare_case(args, name):
                 text = text.replace(name, text_instead)
             with open(path, 'w') as f:
                 f.write(text)
-    r = run([args.assay_host, 'run', case])
+    r = run([args.assay_host, 'run', '--no-check', case])
     if ('outcome: %s\n' % outcome) not in r.stdout:
         sys.exit('%s: the run did not end as expected:\n%s%s' % (name, r.stdout, r.stderr))
-    if hostile:
-        path = os.path.join(case, 'blend_summary.json')
+    path = os.path.join(case, 'blend_summary.json')
+    if change == 'hostile':
         with open(path) as f:
             summary = json.load(f)
         if [c['name'] for c in summary['crudes']] != list(HOSTILE_CRUDES.values()):
@@ -132,39 +177,96 @@ def prepare_case(args, name):
         summary['properties'][0]['unit'] = '</script>'
         with open(path, 'w') as f:
             json.dump(summary, f)
+    elif change == 'gaps':
+        # No volume at the first two pseudocomponents, in the blend and in
+        # the first crude: the cumulative yield has no value there.
+        with open(path) as f:
+            summary = json.load(f)
+        for row in (summary['blend'], summary['crudes'][0]):
+            row['per_component']['vpct'][0:2] = [None, None]
+        with open(path, 'w') as f:
+            json.dump(summary, f)
     return case
 
 
-def expected_host_charts(case):
-    """Streams whose curves the run changed: one chart per property each."""
-    with open(os.path.join(case, 'host.json')) as f:
-        before = {s['name']: s.get('curves') for s in json.load(f).get('streams', [])}
-    with open(os.path.join(case, 'host.after.json')) as f:
-        after = json.load(f)
-    changed = 0
-    for s in after['streams']:
+def cell_number(v):
+    """A table number as the page writes it: four significant digits."""
+    a = abs(v)
+    if a != 0 and (a < 1e-3 or a >= 1e6):
+        return '%.3e' % v
+    decimals = 3 if a == 0 else max(0, 3 - math.floor(math.log10(a)))
+    return '%.*f' % (decimals, v)
+
+
+def near(got, want, rel=1e-5):
+    """A chart value (rounded to six digits for drawing) against the exact
+    one."""
+    if want is None or got is None:
+        return got is None and want is None
+    return abs(got - want) <= rel * max(abs(want), 1e-300) + 1e-300
+
+
+def near_list(got, want, rel=1e-5):
+    return len(got) == len(want) and all(near(g, w, rel) for g, w in zip(got, want))
+
+
+def cumulative(values):
+    out, total, any_value = [], 0.0, False
+    for v in values:
+        if v is not None:
+            total += v
+            any_value = True
+        out.append(total if any_value else None)
+    return out
+
+
+def unit_and_basis(p):
+    return (p['unit'] + ', ' if p['unit'] else '') + p['basis'] + ' basis'
+
+
+def with_unit(name, unit):
+    return '%s (%s)' % (name, unit) if unit else name
+
+
+def load(case, name):
+    with open(os.path.join(case, name)) as f:
+        return json.load(f)
+
+
+def changed_streams(case):
+    """Streams whose curves the run changed, in host.after.json's order."""
+    before = {s['name']: s.get('curves') for s in load(case, 'host.json').get('streams', [])}
+    changed = []
+    for s in load(case, 'host.after.json')['streams']:
         old = before.get(s['name'])
-        if not s.get('curves') or old is None:
-            continue
-        if any(s['curves'][p] != old.get(p, s['curves'][p]) for p in s['curves']):
-            changed += 1
-    return changed * len(after['properties'])
+        if s.get('curves') and old is not None and any(
+                s['curves'][p] != old.get(p, s['curves'][p]) for p in s['curves']):
+            changed.append(s['name'])
+    return changed
 
 
 def check_findings(args, page, case, fail):
-    """The check's findings of the case, errors first, each at its
-    file:line:column within the case folder."""
+    """The check's findings of the case in groups of one severity and code
+    (errors first, then in the check's order), folded, each with its count,
+    first message and rows at file:line:column within the case folder."""
     r = run([args.assay_host, 'check', '--format', 'json', case])
     found = json.loads(r.stdout)
     order = {'error': 0, 'warning': 1, 'note': 2}
     found.sort(key=lambda f: order[f['severity']])  # stable: the check's order within
-    want = []
+    groups = []
     for f in found:
         where = os.path.relpath(f['file'], case)
         if f['line']:
             where += ':%d' % f['line'] + (':%d' % f['column'] if f['column'] else '')
-        want.append([where, f['severity'], f['code'], f['message'] + f['hint']])
-    fail.equal(page['findings'], want, 'findings')
+        key = (f['severity'], f['code'])
+        group = next((g for g in groups if g['key'] == key), None)
+        if group is None:
+            group = {'key': key, 'first': f['message'], 'rows': []}
+            groups.append(group)
+        group['rows'].append([where, f['message'] + f['hint']])
+    want = [{'severity': g['key'][0], 'code': g['key'][1], 'count': len(g['rows']),
+             'open': False, 'first': g['first'], 'rows': g['rows'][:100]} for g in groups]
+    fail.equal(page['groups'], want, 'finding groups')
     if not found:
         fail.equal(page['findingsNote'], 'The check found nothing to report.', 'no findings')
 
@@ -176,6 +278,13 @@ def close_enough(shown, value):
 
 
 def check_summary_table(page, summary, fail):
+    """Every cell of the summary table; the flow column says what the flows
+    are, and the blend's row gives their sum (not the new crude's flow)."""
+    props = summary['properties']
+    want_headings = ['Entry', 'Crude', 'Assay file', 'Flow rate\nvolume, relative',
+                     'Volume\n%', 'Mass\n%', 'Mole\n%', 'SG\n60/60', 'API\n\u00b0API',
+                     'MW\nkg/kmol'] + ['%s\n%s' % (p['name'], unit_and_basis(p)) for p in props]
+    fail.equal(page['headings'], want_headings, 'summary table headings')
     rows = summary['crudes'] + [summary['blend']]
     fail.equal(len(page['rows']), len(rows), 'summary table rows')
     for i, (cells, row) in enumerate(zip(page['rows'], rows)):
@@ -184,11 +293,11 @@ def check_summary_table(page, summary, fail):
             'name': row['name'],
             'file': '' if blend else row['file'],
             'entry': '' if blend else str(row['entry']),
-            'flow': summary['total_flow'] if blend else row['flow'],
+            'flow': sum(c['flow'] for c in summary['crudes']) if blend else row['flow'],
         }
         for key in ('volume_share', 'mass_share', 'mole_share', 'sg', 'api', 'mw'):
             want[key] = row.get(key)
-        for p in summary['properties']:
+        for p in props:
             want['prop:' + p['name']] = row.get('properties', {}).get(p['name'])
         got = {c['key']: c for c in cells}
         fail.equal(sorted(got), sorted(want), 'row %d columns' % i)
@@ -202,61 +311,177 @@ def check_summary_table(page, summary, fail):
             elif value is None:
                 fail.equal((cell['value'], cell['text']), ('', '\u2013'), where)
             else:
-                fail.equal(float(cell['value']), float(value), where + ' exact value')
+                fail.check(abs(float(cell['value']) - value) <= 1e-12 * abs(value),
+                           '%s exact value: %s for %r' % (where, cell['value'], value))
                 scale = 100.0 if key.endswith('_share') else 1.0
                 fail.check(close_enough(float(cell['text']), value * scale),
                            '%s shown as %s for %r' % (where, cell['text'], value))
 
 
-def check_completed(page, case, fail):
-    with open(os.path.join(case, 'blend_summary.json')) as f:
-        summary = json.load(f)
+def check_component_chart(chart, summary, key, transform, where, fail):
+    """A chart over the pseudocomponents: each crude as a line (ten crudes
+    at most) or their range as a band, and the blend, as the summary gives
+    them."""
+    crudes = summary['crudes']
+    per = lambda row: [v for v in row['per_component'][key]]  # noqa: E731
+    lists = [transform(per(c)) for c in crudes]
+    blend = transform(per(summary['blend']))
+    if len(crudes) <= 10:
+        fail.equal(chart['series'], [c['name'] for c in crudes] + ['BLEND'], where + ' series')
+        want = lists + [blend]
+    else:
+        fail.equal(chart['series'], ['lowest of the crudes', 'highest of the crudes', 'BLEND'],
+                   where + ' series')
+        values = list(zip(*lists))
+        low = [min((v for v in vs if v is not None), default=None) for vs in values]
+        high = [max((v for v in vs if v is not None), default=None) for vs in values]
+        want = [low, high, blend]
+    for k, (got, exp) in enumerate(zip(chart['values'], want)):
+        fail.check(near_list(got, exp), '%s: series %d is not the summary\'s' % (where, k))
+    fail.equal(chart['axes']['x']['title'], 'Pseudocomponent', where + ' x title')
+    fail.equal(chart['legend'], None, where + ': a legend inside the chart')
+
+
+def check_completed(b, session, page, args, case, fail):
+    summary = load(case, 'blend_summary.json')
+    host = load(case, 'host.json')
     crudes = [c['name'] for c in summary['crudes']]
     props = summary['properties']
-    host_charts = expected_host_charts(case)
-    fail.check(host_charts > 0, 'the run changed no stream curve')
+    streams = changed_streams(case)
+    fail.check(streams, 'the run changed no stream curve')
+    # The units host.json names reach the summary (the hostile case puts
+    # one of its texts there instead).
+    units = host.get('property_units', {})
+    fail.check(CASES[args.case][2] == 'hostile' or [p['unit'] for p in props] == [units.get(p['name'], '') for p in props],
+               'the summary\'s units: %r' % [p['unit'] for p in props])
+    fail.equal(page['newCrude'], '%s %s (TOTAL CRUDE FLOW)' % (
+        cell_number(summary['total_flow']), summary['flow_units']), 'the new crude\'s flow')
+    fail.equal(page['options'], ['%s (%s)' % (p['name'], unit_and_basis(p)) for p in props],
+               'the property list')
+    want_legend = crudes if len(crudes) <= 10 else [
+        'range of the %d crudes (lowest to highest)' % len(crudes)]
+    fail.equal(page['legends'].get('legend-components'), want_legend + ['BLEND'], 'legend')
+
     charts = page['charts']
-    fail.equal(len(charts), 4 + len(props) + 1 + 2 + host_charts, 'number of charts')
+    by_section = {}
+    for chart in charts:
+        by_section.setdefault(chart['section'], []).append(chart)
     fail.equal(page['canvases'], len(charts), 'canvases')
     fail.equal(page['scriptDone'], str(len(charts)), 'charts the page\'s script says it drew')
-    component_titles = ['Volume percent (vol %)', 'Cumulative yield (vol %)',
-                        'Specific gravity (60/60 °F)', 'Molecular weight (kg/kmol)']
-    component_titles += ['%s (%s)' % (p['name'], p['unit'] or 'assay units') for p in props]
-    npc = len(summary['components'])
-    for k, chart in enumerate(charts):
-        where = 'chart %d (%s)' % (k + 1, chart['caption'])
+    fail.equal([len(by_section.get(s, [])) for s in ('components', 'contributions', 'property',
+                                                     'host')],
+               [4, 1, 2 + len(streams) if props else 0, 2], 'charts by section')
+    for chart in charts:
+        where = '%s chart (%s)' % (chart['section'], chart['caption'])
         fail.check(chart['drawn'], where + ' not drawn')
+        # No legend or label takes the plot's height.
+        fail.check(chart['plotHeight'] >= 180, '%s: plot %d px high' % (where, chart['plotHeight']))
         for axis, scale in chart['axes'].items():
             fail.check(scale['title'] != '', '%s: axis %s has no title' % (where, axis))
             if scale['type'] == 'logarithmic':
                 fail.check(chart['caption'].endswith(' (log scale)'), where + ': log axis not said')
-        fail.check(chart['legend'] == chart['series'], where + ': legend %r' % chart['legend'])
-        if k < len(component_titles):
-            fail.equal(chart['series'], crudes + ['BLEND'], where + ' series')
-            fail.equal(chart['points'], [npc] * (len(crudes) + 1), where + ' points')
-            fail.equal(chart['axes']['x']['title'], 'Pseudocomponent', where + ' x title')
-            fail.equal(chart['axes']['y']['title'], component_titles[k], where + ' y title')
-        elif k == len(component_titles):
-            fail.equal(chart['series'], crudes, where + ' series')
-            fail.equal(chart['axes']['x']['title'], 'Share of the blend (%)', where + ' x title')
-            fail.equal(chart['labels'], 1 + len(props), where + ' bars')
+
+    comp = by_section.get('components', [])
+    titles = [('vpct', lambda v: v, 'Volume percent (vol %)'),
+              ('vpct', cumulative, 'Cumulative yield (vol %)'),
+              ('sg', lambda v: v, 'Specific gravity (60/60 \u00b0F)'),
+              ('mw', lambda v: v, 'Molecular weight (kg/kmol)')]
+    for chart, (key, transform, title) in zip(comp, titles):
+        where = 'chart ' + chart['caption']
+        check_component_chart(chart, summary, key, transform, where, fail)
+        fail.equal(chart['axes']['y'], {'type': 'linear', 'title': title}, where + ' y axis')
+
+    mass = by_section.get('contributions', [{}])[0]
+    fail.equal(mass.get('labels'), crudes, 'mass contributions: one bar per crude')
+    fail.check(near_list(mass.get('values', [[]])[0],
+                         [c['contribution']['mass'] * 100 for c in summary['crudes']], 1e-12),
+               'mass contributions: the summary\'s')
+
+    host_after = load(case, 'host.after.json')
+    pseudo = [i for i, c in enumerate(host['components']) if c['pseudo']]
+    for chart, key in zip(by_section.get('host', []), ('sg', 'mw')):
+        before = [host['components'][i][key] for i in pseudo]
+        after = [host_after['components'][i][key] for i in pseudo]
+        check_host_chart(chart, before, after, 'host ' + key, fail)
+
+    # Each property as chosen from the list (at the limits: the first
+    # three and the last).
+    picks = list(range(len(props))) if len(props) <= 8 else [0, 1, 2, len(props) - 1]
+    change_form = CHANGE_FORM.get(args.case, set())
+    seen_change_form = set()
+    for i in picks:
+        p = props[i]
+        b.evaluate(session, CHOOSE % i)
+        now = b.evaluate(session, INSPECT)
+        fail.equal(now['scriptDone'], page['scriptDone'], 'charts after choosing ' + p['name'])
+        mine = [c for c in now['charts'] if c['section'] == 'property']
+        if len(mine) != 2 + len(streams):
+            fail.items.append('%s: %d property charts' % (p['name'], len(mine)))
+            continue
+        chart, bring = mine[0], mine[1]
+        where = 'property %s' % p['name']
+        fail.check(chart['caption'].startswith('%s, blended on %s basis' % (p['name'],
+                                                                            p['basis'])),
+                   where + ': caption ' + chart['caption'])
+        fail.equal(chart['axes']['y']['title'], with_unit(p['name'], p['unit']), where + ' y title')
+        check_component_chart(chart, summary, p['name'], lambda v: v, where, fail)
+        if len(summary['crudes']) <= 10:
+            values = [v for r in summary['crudes'] + [summary['blend']]
+                      for v in r['per_component'][p['name']] if v is not None]
+            decades = values and min(values) > 0 and max(values) / min(values) >= 100
+            fail.equal(chart['axes']['y']['type'], 'logarithmic' if decades else 'linear',
+                       where + ' axis')
+        fail.equal(bring['labels'], crudes, where + ': one bar per crude')
+        shares = [c['contribution'][p['name']] for c in summary['crudes']]
+        if all(v is not None for v in shares):
+            fail.equal(bring['caption'],
+                       'Share of the blend\'s %s brought by each crude' % p['name'], where)
+            got = bring['values'][0]
+            fail.check(all(v >= 0 for v in got) and abs(sum(got) - 100.0) < 1e-9,
+                       '%s: shares %r do not add up to 100 %%' % (where, got))
+            fail.check(near_list(got, [v * 100 for v in shares], 1e-12), where + ': shares')
         else:
-            fail.equal(chart['series'], ['before (host.json)', 'after (host.after.json)',
-                                         'change (after - before)'], where + ' series')
-            fail.equal(sorted(chart['axes']), ['change', 'x', 'y'], where + ' axes')
-    rows = summary['crudes'] + [summary['blend']]
-    for chart in charts[:4]:
-        fail.equal(chart['axes']['y']['type'], 'linear', chart['caption'] + ' axis')
-    for p, chart in zip(props, charts[4:]):
-        fail.check(chart['caption'].startswith('%s, blended on %s basis' % (p['name'], p['basis'])),
-                   chart['caption'] + ': caption')
-        values = [v for r in rows for v in r['per_component'].get(p['name']) or [] if v is not None]
-        decades = values and min(values) > 0 and max(values) / min(values) >= 100
-        fail.equal(chart['axes']['y']['type'], 'logarithmic' if decades else 'linear',
-                   chart['caption'] + ' axis')
+            seen_change_form.add(p['name'])
+            fail.equal(bring['caption'],
+                       'Change of the blend\'s %s without each crude' % p['name'], where)
+            fail.equal(bring['axes']['y']['title'], with_unit('Change of ' + p['name'], p['unit']),
+                       where + ' change axis')
+            blend = summary['blend']['properties'][p['name']]
+            want = [None if c['blend_without'][p['name']] is None
+                    else c['blend_without'][p['name']] - blend for c in summary['crudes']]
+            fail.check(near_list(bring['values'][0], want, 2e-5),
+                       '%s: changes %r, want %r' % (where, bring['values'][0], want))
+        for chart, name in zip(mine[2:], streams):
+            fail.equal(chart['caption'].replace(' (log scale)', ''),
+                       'Stream %s: %s curve' % (name, p['name']), where)
+            fail.equal(chart['axes']['y']['title'], with_unit(p['name'], p['unit']),
+                       where + ' host y title')
+            old = next(s for s in host['streams'] if s['name'] == name)
+            new = next(s for s in host_after['streams'] if s['name'] == name)
+            check_host_chart(chart, old['curves'].get(p['name']) or [0.0] * len(pseudo),
+                             new['curves'][p['name']], where + ' host curve', fail)
+    if len(picks) == len(props):
+        fail.equal(seen_change_form, change_form, 'properties shown as changes, not shares')
     fail.check(not page['failure'], 'a completed run shown as failed')
     check_summary_table(page, summary, fail)
     return summary
+
+
+def check_host_chart(chart, before, after, where, fail):
+    """Before, after and the change after - before, each value at its
+    pseudocomponent, with its sign."""
+    fail.equal(chart['series'], ['before (host.json)', 'after (host.after.json)',
+                                 'change (after - before)'], where + ' series')
+    fail.equal(sorted(chart['axes']), ['change', 'x', 'y'], where + ' axes')
+    got_before, got_after, got_change = chart['values']
+    fail.check(near_list(got_before, before) and near_list(got_after, after),
+               where + ': before and after are not the hosts\'')
+    scale = max(abs(v) for v in before + after) or 1.0
+    bad = [i for i, (c, a, b) in enumerate(zip(got_change, after, before))
+           if c is None or abs(c - (a - b)) > 1.1e-5 * scale]
+    fail.check(not bad and len(got_change) == len(after),
+               '%s: change is not after - before at %s' % (where, bad[:5]))
+    fail.check(any(a != b for a, b in zip(after, before)), where + ': nothing changed')
 
 
 def check_failed(page, case, outcome, fail):
@@ -266,6 +491,17 @@ def check_failed(page, case, outcome, fail):
     with open(os.path.join(case, 'unit6.log')) as f:
         boxes = f.read()
     fail.equal(page['messages'], boxes, 'the run\'s messages as unit6.log holds them')
+
+
+def check_page_policy(page, fail):
+    """Only the page's own scripts and style run: the policy names the
+    page's nonce, no 'unsafe-inline'; each script carries the nonce."""
+    csp = page['csp']
+    fail.check('unsafe-inline' not in csp, 'the policy allows inline code: ' + csp)
+    nonce = csp.split("script-src 'nonce-")[1].split("'")[0] if "script-src 'nonce-" in csp else ''
+    fail.check(len(nonce) >= 22, 'no nonce in the policy: ' + csp)
+    fail.check("style-src 'nonce-%s'" % nonce in csp, 'the style sheet is not bound: ' + csp)
+    fail.equal(page['scripts'], ['application/json', nonce, nonce], 'the page\'s scripts')
 
 
 def hover_shows_values(b, session, fail):
@@ -319,12 +555,20 @@ def main():
         page = b.evaluate(session, INSPECT)
         fail.equal(page['outcome'], outcome, 'outcome shown')
         fail.equal(page['caseName'], args.case, 'case shown')
-        fail.equal((page['images'], page['scripts'], page['pwned']), (0, 3, None),
-                   'images, scripts and injected code in the page')
+        fail.equal((page['images'], page['pwned']), (0, None),
+                   'images and injected code in the page')
+        check_page_policy(page, fail)
         check_findings(args, page, case, fail)
         if outcome == 'completed':
-            check_completed(page, case, fail)
             hover_shows_values(b, session, fail)
+            check_completed(b, session, page, args, case, fail)
+            if args.case == 'gaps':
+                cum = page['charts'][1]
+                fail.equal([v[:3] for v in cum['values']][0][:2], [None, None],
+                           'cumulative yield of the first crude before its first volume')
+                fail.equal(cum['values'][-1][:2], [None, None],
+                           'cumulative yield of the blend before its first volume')
+                fail.check(cum['values'][-1][2] is not None, 'cumulative yield after the gap')
         else:
             check_failed(page, case, outcome, fail)
         size = b.send('Page.getLayoutMetrics', session=session)['cssContentSize']

@@ -63,8 +63,10 @@ inline int wait_assay_host(pid_t pid, long* peak_kb = nullptr) {
   return -1;
 }
 
+// The module's own handling of what the case holds, so the check that
+// `run` makes first is left out.
 inline int run_assay_host(const std::string& case_dir, const std::vector<std::string>& env = {}) {
-  return wait_assay_host(start_assay_host(case_dir, env));
+  return wait_assay_host(start_assay_host(case_dir, env, "", {"--no-check"}));
 }
 
 // Empty when host.after.json of the case loads as a host.json would,

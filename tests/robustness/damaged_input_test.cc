@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -390,17 +391,22 @@ std::vector<DamagedCase> damaged_cases() {
 
   // A flow at the top of the range: the sums overflow, the blend gives
   // infinite and undefined values, the row shows the flow as asterisks, the
-  // script is not written (its sums are not positive numbers), and
-  // host.after.json still loads (it writes such values as texts).
-  cases.push_back(
-      {"FlowAtTheTopOfTheRange",
-       {{"blendcfg.ini", "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = 1e308\n"}},
-       {},
-       {},
-       {{"unit6.log", ""},
-        {"history.log",
-         history_record("       1************    10.00000     0.80000   45.38          ARAB"),
-         false}}});
+  // script is not written (its sums are not positive numbers). The runner
+  // fails the run with its own status and keeps the host as it was, so
+  // host.after.json holds the values of host.json.
+  cases.push_back(exits(
+      7, {"FlowAtTheTopOfTheRange",
+          {{"blendcfg.ini", "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = 1e308\n"}},
+          {},
+          {},
+          {{"unit6.log", ""},
+           {"history.log",
+            history_record("       1************    10.00000     0.80000   45.38          ARAB"),
+            false},
+           {"host.after.json", "\"sg\": 0.7, \"mw\": 100.0, \"api\": 70.64, \"vlstd\": 0.1432}",
+            false},
+           {"runner.out", "outcome: non-finite result\n", false}},
+          {"newcrude.ebs"}}));
 
   // Values that are not numbers: in an assay file they are skipped (the
   // table goes on); as a flow they give the invalid-number box.
@@ -694,7 +700,18 @@ TEST_P(DamagedInput, WritesExactMessagesAndLeavesAValidHost) {
                                                    << got;
   }
   if (!err_expected) {
-    EXPECT_EQ(read_file(dir + "/runner.err"), "");
+    // A run that did not complete says so in one line on the error stream.
+    const std::map<int, std::string> failure = {{3, "assay-host: configuration failure: "},
+                                                {4, "assay-host: blend failure "},
+                                                {5, "assay-host: no configuration file "},
+                                                {7, "assay-host: the blend holds a value "}};
+    const std::string err = read_file(dir + "/runner.err");
+    if (failure.count(c.status) != 0) {
+      EXPECT_EQ(err.rfind(failure.at(c.status), 0), 0u) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
   }
   for (const auto& name : c.absent)
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/" + name))) << name << " was written";

@@ -68,7 +68,7 @@ TEST(NothingLost, KilledRunLeavesThePreviousReportAndScriptIntact) {
     std::string blend = read_file(dir + "/blendcfg.ini");
     testsupport::write_file(dir + "/blendcfg.ini", blend + "CRUDE 1 FLOW RATE = 99.0\n");
   }
-  pid_t child = robustness::start_assay_host(dir);
+  pid_t child = robustness::start_assay_host(dir, {}, "", {"--no-check"});
   ASSERT_GT(child, 0);
   ASSERT_TRUE(kill_while_writing_report(child, dir))
       << "the run ended before the kill landed in the report";

@@ -31,7 +31,9 @@ pid_t forked_assay_host(const std::string& dir) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(out, 2);
-    ::execl(RTX_ASSAY_HOST, RTX_ASSAY_HOST, "run", dir.c_str(), static_cast<char*>(nullptr));
+    // The module's memory: the check that run makes first is left out.
+    ::execl(RTX_ASSAY_HOST, RTX_ASSAY_HOST, "run", "--no-check", dir.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   return pid;

@@ -111,7 +111,8 @@ TEST(NonUtf8Names, EveryOutputIsWellFormedAndEveryCommandWorks) {
     EXPECT_TRUE(json::accept(check.out)) << check.out;
     EXPECT_NE(check.out.find(p.check_json_holds), std::string::npos) << check.out;
 
-    const testsupport::HostRun run = testsupport::run_host({"run", dir});
+    // The names' bytes through the module; the check is the run above.
+    const testsupport::HostRun run = testsupport::run_host({"run", "--no-check", dir});
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out.rfind("outcome: completed\n", 0), 0u) << run.out;
     const std::string summary = read_file(dir + "/blend_summary.json");
@@ -123,11 +124,12 @@ TEST(NonUtf8Names, EveryOutputIsWellFormedAndEveryCommandWorks) {
     EXPECT_EQ(report.rc, 0) << report.err;
     EXPECT_TRUE(is_utf8(read_file(dir + "/blend_report.html")));
 
+    // The optimiser and the sweep refuse a case the check finds errors in (exit 2).
     const testsupport::HostRun optimize = testsupport::run_host({"optimize", dir, "--spec", spec});
-    EXPECT_EQ(optimize.rc, 0) << optimize.out << optimize.err;
+    EXPECT_EQ(optimize.rc, check.rc == 1 ? 2 : 0) << optimize.out << optimize.err;
     const testsupport::HostRun sweep = testsupport::run_host(
         {"sweep", dir, "--crude", p.crude, "--from", "0", "--to", "0.5", "--steps", "3"});
-    EXPECT_EQ(sweep.rc, 0) << sweep.out << sweep.err;
+    EXPECT_EQ(sweep.rc, check.rc == 1 ? 2 : 0) << sweep.out << sweep.err;
   }
 }
 

@@ -137,9 +137,10 @@ TEST_F(Runner, RunCountBelowOneIsRefused) {
 
 TEST_F(Runner, CaseWithoutConfigurationWritesEveryLogAndTheHostAfterTheRun) {
   put("host.json", kHost);
-  Result r = run_host({"run", dir_});
+  Result r = run_host({"run", dir_, "--no-check", "--verbose"});
   EXPECT_EQ(r.rc, 5) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "assay-host: no configuration file (assaycfg.ini or blendcfg.ini) in " + dir_ +
+                       ": the run only listed the properties\n");
   EXPECT_EQ(r.out,
             "outcome: no configuration file\n"
             "runs: 1\n"
@@ -157,11 +158,11 @@ TEST_F(Runner, CaseWithoutConfigurationWritesEveryLogAndTheHostAfterTheRun) {
 
 TEST_F(Runner, ModuleNamedByTheEnvironmentOrTheOptionIsUsed) {
   put("host.json", kHost);
-  Result by_env = run_host({"run", dir_}, {"RTX_MODULE=" + module_path()});
+  Result by_env = run_host({"run", dir_, "--no-check"}, {"RTX_MODULE=" + module_path()});
   EXPECT_EQ(by_env.rc, 5) << by_env.err;  // no configuration file
   // The option wins over the environment.
-  Result by_option =
-      run_host({"run", dir_, "--module", module_path()}, {"RTX_MODULE=" + dir_ + "/none.so"});
+  Result by_option = run_host({"run", dir_, "--no-check", "--module", module_path()},
+                              {"RTX_MODULE=" + dir_ + "/none.so"});
   EXPECT_EQ(by_option.rc, 5) << by_option.err;
   EXPECT_EQ(by_option.out, by_env.out);
 }
@@ -172,6 +173,10 @@ TEST_F(Runner, ExitStatusTellsEveryOutcome) {
   const std::string gone =
       "CRUDE NAME 1 = ARAB\nCRUDE FILE 1 = gone.tbl\nCRUDE 1 IN BLEND = ARAB\n"
       "CRUDE 1 FLOW RATE = 1\n";
+  const std::string kBlendFailed =
+      "assay-host: blend failure (an assay file missing or unreadable, or a property no assay "
+      "gives): see DIR/unit6.log and DIR/history.log; 'assay-host check DIR' names file, line "
+      "and column\n";
   struct Case {
     std::string name;
     std::string config;                // assaycfg.ini; none when empty
@@ -212,24 +217,47 @@ TEST_F(Runner, ExitStatusTellsEveryOutcome) {
        {},
        3,
        "outcome: configuration failure",
-       ""},
-      {"blend failure", gone, {}, {}, 4, "outcome: blend failure", ""},
-      {"blend failure, two runs", gone, {"--runs", "2"}, {}, 4, "outcome: blend failure", ""},
-      {"no configuration file", "", {}, {}, 5, "outcome: no configuration file", ""},
+       "assay-host: configuration failure: the error boxes in DIR/unit6.log give each line; "
+       "'assay-host check DIR' names file, line and column\n"},
+      {"blend failure", gone, {}, {}, 4, "outcome: blend failure", kBlendFailed},
+      {"blend failure, two runs",
+       gone,
+       {"--runs", "2"},
+       {},
+       4,
+       "outcome: blend failure",
+       kBlendFailed},
+      {"no configuration file",
+       "",
+       {},
+       {},
+       5,
+       "outcome: no configuration file",
+       "assay-host: no configuration file (assaycfg.ini or blendcfg.ini) in DIR: the run only "
+       "listed the properties\n"},
       {"unexpected failure",
        kBlend,
        {"--module", RTX_UNEXPECTED_FAILURE_MODULE},
        {},
        6,
        "outcome: unexpected failure",
-       ""},
+       "assay-host: unexpected failure of the module: see DIR/unit6.log\n"},
       {"beyond the module's limits",
        kBlend,
        {"--module", RTX_COMPONENT_LIMIT_MODULE},
        {},
        2,
        "outcome: case beyond the module's limits",
-       ""},
+       "assay-host: the case is beyond the module's limits: see DIR/unit6.log\n"},
+      {"a result that is not a finite number",
+       std::string(kBlend) + "CRUDE 1 FLOW RATE = 1e307\n",
+       {},
+       {},
+       7,
+       "outcome: non-finite result",
+       "assay-host: the blend holds a value that is not a finite number (MW of component "
+       "PC135F): DIR/host.after.json keeps the host as it was and no blend is taken; see "
+       "DIR/history.log; 'assay-host check DIR' names file, line and column\n"},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir_);
@@ -238,7 +266,8 @@ TEST_F(Runner, ExitStatusTellsEveryOutcome) {
     put("arab.tbl", kAssay);
     if (!c.config.empty()) put("assaycfg.ini", c.config);
     for (const std::string& f : c.folders) fs::create_directory(dir_ + "/" + f);
-    std::vector<std::string> args = {"run", dir_};
+    // The module's outcomes: the check that run makes first is left out.
+    std::vector<std::string> args = {"run", dir_, "--no-check"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     Result r = run_host(args);
     std::string err = c.err;
@@ -248,6 +277,77 @@ TEST_F(Runner, ExitStatusTellsEveryOutcome) {
     EXPECT_EQ(r.err, err) << c.name;
   }
   // A case that cannot be loaded is status 2 too (the refusals above).
+}
+
+// run checks the case first: errors stop it before any call (the folder as
+// it was), warnings are printed and it goes on; --quiet prints nothing on
+// success, and the compact default leaves out the pseudocomponent rows.
+TEST_F(Runner, ChecksFirstAndPrintsCompactlyByDefault) {
+  put("host.json", kHost);
+  put("arab.tbl", kAssay);
+  std::string negative = std::string(kBlend) + "ASSAY BLEND COMP = WTFR\n";
+  negative.replace(negative.find("RATE = 1"), 8, "RATE = -5");
+  put("assaycfg.ini", negative);
+  auto before = folder_contents(dir_);
+  Result r = run_host({"run", dir_});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.out.find("error: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("run: not started, the check found errors\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("outcome:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err,
+            "assay-host: run: not started, nothing was called: the check found 2 errors "
+            "(listed on standard output; 'assay-host check' prints them alone, "
+            "'--no-check' runs anyway)\n");
+  EXPECT_EQ(folder_contents(dir_), before) << "nothing called, nothing written";
+
+  // Warnings only (no MOLW table): printed, and the run goes on.
+  put("assaycfg.ini", std::string(kBlend) + "ASSAY BLEND COMP = WTFR\n");
+  put("arab.tbl",
+      "**** PROPERTY (VPCT)\n  ** COMP PC135F    100.0\n\n"
+      "**** PROPERTY (SPGR)\n  ** COMP PC135F    0.8\n\n"
+      "**** PROPERTY (SULFUR)\n  ** COMP PC135F    5.0\n");
+  r = run_host({"run", dir_, "--no-summary"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("warning: crude 'ARAB' gives no MOLW table"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("check: 0 errors, 1 warning\noutcome: completed\nruns: 1\n"
+                       "pseudocomponents: 1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("sg before"), std::string::npos) << "rows only with --verbose";
+  r = run_host({"run", dir_, "--quiet"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  r = run_host({"run", dir_, "--quiet", "--verbose"});
+  EXPECT_EQ(r.rc, 2);
+}
+
+// A folder that takes no file is found before anything is called, with
+// or without the check.
+TEST_F(Runner, ReadOnlyFolderIsFoundBeforeAnyCall) {
+  put("host.json", kHost);
+  put("arab.tbl", kAssay);
+  put("assaycfg.ini", std::string(kBlend) + "ASSAY BLEND COMP = WTFR\n");
+  auto before = folder_contents(dir_);
+  // Root writes into a folder of any mode; an immutable folder takes no
+  // file from anyone.
+  if (std::system(("chattr +i '" + dir_ + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "this file system cannot make a folder immutable";
+  const Result r = run_host({"run", dir_, "--no-check"});
+  const Result checked = run_host({"check", dir_});
+  EXPECT_EQ(std::system(("chattr -i '" + dir_ + "'").c_str()), 0);
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "assay-host: " + dir_ +
+                       ": cannot be written: Operation not permitted (a run writes newcrude.ebs, "
+                       "update_blend.rpt, host.after.json and its logs there)\n"
+                       "assay-host: run: not started, nothing was called\n");
+  EXPECT_EQ(checked.rc, 1);
+  EXPECT_NE(checked.out.find(dir_ + ": error: the case folder takes no new file"),
+            std::string::npos)
+      << checked.out;
+  EXPECT_EQ(folder_contents(dir_), before);
 }
 
 // The exit status comes from the module's outcome query, not from the box
@@ -270,8 +370,9 @@ TEST_F(Runner, ExitStatusFollowsTheOutcomeQueryWhateverTheBoxSays) {
   };
   put("host.json", kHost);
   for (const Case& c : cases) {
-    Result r = run_host({"run", dir_, "--no-summary", "--module", RTX_UNEXPECTED_FAILURE_MODULE},
-                        {"RTX_STAND_IN_OUTCOME=" + std::to_string(c.code)});
+    Result r = run_host(
+        {"run", dir_, "--no-check", "--no-summary", "--module", RTX_UNEXPECTED_FAILURE_MODULE},
+        {"RTX_STAND_IN_OUTCOME=" + std::to_string(c.code)});
     EXPECT_EQ(r.rc, c.rc) << c.code << ": " << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.outcome) << c.code;
     EXPECT_NE(testsupport::read_file(dir_ + "/listing.log").find("a reworded box"),
@@ -283,7 +384,7 @@ TEST_F(Runner, CompletedBlendShowsTheNewValuesAndSavesThem) {
   put("host.json", kHost);
   put("arab.tbl", kAssay);
   put("assaycfg.ini", kBlend);
-  Result r = run_host({"run", dir_, "--runs", "2"});
+  Result r = run_host({"run", dir_, "--runs", "2", "--no-check", "--verbose"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out,
             "outcome: completed\n"

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 
+#include "api/host_bridge.h"
 #include "file_writer.h"
 #include "runner.h"
 #include "utf8_text.h"
@@ -225,6 +227,25 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
   }
   j.raw("]");
 
+  // A crude's contribution to a property: its part of the blend's value.
+  // The parts add up to the whole only where the property blends linearly;
+  // they are shares only where none is negative (a pour point of -20 and
+  // one of +40 would give -75 % and +175 %). Elsewhere the contribution is
+  // null, and the blend's value without the crude tells what it brings.
+  std::vector<std::vector<double>> part(data.crudes.size(), std::vector<double>(data.props.size()));
+  std::vector<bool> shares(data.props.size());
+  for (std::size_t p = 0; p < data.props.size(); ++p) {
+    shares[p] = rtx::api::index_of_text(data.props[p].index) == rtx::BlendIndex::linear;
+    for (std::size_t k = 0; k < data.crudes.size(); ++k) {
+      const WholeCrude& w = s.crudes[k];
+      // A crude that gives no value of the property adds nothing to it.
+      part[k][p] = std::isnan(w.props[p])
+                       ? 0.0
+                       : share_on(w, data.props[p].basis) * w.props[p] / s.blend.props[p];
+      shares[p] = shares[p] && part[k][p] >= 0.0;
+    }
+  }
+
   j.raw(",\n  ").key("crudes").raw("[");
   for (std::size_t k = 0; k < data.crudes.size(); ++k) {
     const CrudeData& c = data.crudes[k];
@@ -234,12 +255,12 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
     j.raw(", ").key("flow").num(c.flow);
     whole_crude(j, data, w, "     ");
     j.raw(",\n     ").key("contribution").raw("{").key("mass").num(w.mass_share);
+    for (std::size_t p = 0; p < data.props.size(); ++p)
+      j.raw(", ").key(data.props[p].name).num(shares[p] ? part[k][p] : NAN);
+    j.raw("},\n     ").key("blend_without").raw("{");
     for (std::size_t p = 0; p < data.props.size(); ++p) {
-      // A crude that gives no value of the property adds nothing to it.
-      const double part = std::isnan(w.props[p])
-                              ? 0.0
-                              : share_on(w, data.props[p].basis) * w.props[p] / s.blend.props[p];
-      j.raw(", ").key(data.props[p].name).num(part);
+      if (p > 0) j.raw(", ");
+      j.key(data.props[p].name).num(s.blend_without[k][p]);
     }
     j.raw("}");
     per_component(j, data, c.vpct, c.spgr, c.molw, c.props, "     ");
@@ -303,9 +324,32 @@ std::string blend_summary_table(const CaseData& data, const Summary& s) {
   return out;
 }
 
-bool write_blend_summary(const std::string& folder, const CaseModel& after, std::string& table,
-                         std::string& error) {
-  const rtx::api::Result<CaseData> r = rtx::api::read_case(folder);
+namespace {
+
+// The case as the run read it: the host the run loaded, and the files read
+// again, which must give what the run read (the runner's record of it,
+// when it kept one) byte for byte, by their digests.
+rtx::api::Result<CaseData> case_of_run(const RunRecord& run) {
+  if (run.inputs == nullptr) return rtx::api::read_case(run.folder);
+  rtx::api::Result<CaseData> r =
+      rtx::api::read_case(rtx::api::host_data_of(run.before), run.folder);
+  if (!r) return r;
+  const std::string differs = first_difference(*run.inputs, rtx::api::input_record_of(r->inputs));
+  if (differs.empty()) return r;
+  return rtx::api::Result<CaseData>::failure(
+      rtx::api::Status::invalid,
+      run.folder + "/" + differs +
+          ": changed while the run read it; a summary of what the run read cannot be given, so "
+          "blend_summary.json and blend_summary.csv are not written");
+}
+
+}  // namespace
+
+bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error) {
+  const std::string& folder = run.folder;
+  const CaseModel& after = run.after;
+  const rtx::api::Result<CaseData> r = case_of_run(run);
+  if (r.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!r) {
     error = r.message();
     return false;
@@ -345,15 +389,15 @@ int remove_blend_summary(const std::string& folder, std::FILE* err) {
   return status;
 }
 
-int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                            bool host_saved, std::FILE* out, std::FILE* err) {
+int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err) {
   // A summary pairs this run's blend with this run's host, or is not there.
-  if (outcome != RunOutcome::completed || !host_saved) return remove_blend_summary(folder, err);
+  if (run.outcome != RunOutcome::completed || !run.host_saved)
+    return remove_blend_summary(run.folder, err);
   std::string table, error;
-  if (!write_blend_summary(folder, after, table, error)) {
+  if (!write_blend_summary(run, table, error)) {
     std::fprintf(err, "assay-host: %s\n", error.substr(0, error.find('\n')).c_str());
     // Not this run's: what an earlier run left goes too.
-    remove_blend_summary(folder, err);
+    remove_blend_summary(run.folder, err);
     return kRunOutputFailed;
   }
   std::fputs(table.c_str(), out);
@@ -361,12 +405,20 @@ int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const
 }
 
 void add_summary_step(CLI::App& run, RunRequest& request) {
+  // The summary is made from the files the run read, as it read them: the
+  // runner keeps a record of them unless the summary is left out.
+  request.record_inputs = true;
   auto skip = std::make_shared<bool>(false);
-  run.add_flag("--no-summary", *skip, "write no blend_summary.json/.csv and print no table");
-  request.after_run = [skip](const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                             bool host_saved, std::FILE* out, std::FILE* err) {
-    return *skip ? remove_blend_summary(folder, err)
-                 : blend_summary_after_run(folder, outcome, after, host_saved, out, err);
+  run.add_flag_callback(
+      "--no-summary",
+      [skip, &request] {
+        *skip = true;
+        request.record_inputs = false;
+      },
+      "write no blend_summary.json/.csv and print no table");
+  request.after_run = [skip](const RunRecord& record, std::FILE* out, std::FILE* err) {
+    return *skip ? remove_blend_summary(record.folder, err)
+                 : blend_summary_after_run(record, out, err);
   };
 }
 

@@ -25,20 +25,22 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
 std::string blend_summary_csv(const CaseData& data, const Summary& summary);
 std::string blend_summary_table(const CaseData& data, const Summary& summary);
 
-// Reads the case's crudes again (as the run read them), writes
-// blend_summary.json and blend_summary.csv into `folder` and gives the
-// table. False with a one-line `error` when the case cannot be read or a
-// file cannot be written.
-bool write_blend_summary(const std::string& folder, const CaseModel& after, std::string& table,
-                         std::string& error);
+// The case's crudes as the run read them (from the record of the files it
+// read, when the runner kept one; else read from the folder), written as
+// blend_summary.json and blend_summary.csv into the run's folder, and the
+// table. False with a one-line `error` when the record does not hold one
+// state of the case (a file changed while the run read it), the case
+// cannot be read, or a file cannot be written.
+bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error);
 
 // The runner's step after a run (RunRequest::after_run): after a completed
-// run whose host.after.json was written, writes both files and prints the
-// table; after any other run removes the files an earlier run left, so that
-// no summary stays beside outputs of another run. 0, or the status of a
-// file that could not be written or removed (after one line on `err`).
-int blend_summary_after_run(const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                            bool host_saved, std::FILE* out, std::FILE* err);
+// run whose host.after.json was written, writes both files (from what the
+// run read; see write_blend_summary) and prints the table; after any other
+// run, and when the summary cannot be written, removes the files an earlier
+// run left, so that no summary stays beside outputs of another run. 0, or
+// the status of a file that could not be written or removed (after one line
+// on `err`).
+int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err);
 
 // Removes blend_summary.json and blend_summary.csv from `folder`; 0, or the
 // status of one that is there and cannot be removed (named on `err`).

@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <set>
 #include <system_error>
+#include <tuple>
 
 #include "api/rtxassay.h"
 #include "host_json.h"
 #include "nearest.h"
+#include "runner.h"
 
 namespace hostsim::check {
 namespace {
@@ -36,6 +39,9 @@ constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
 constexpr double kVpctSumTolerance = 0.5;
 // Plausible specific gravity of a pseudocomponent.
 constexpr double kLeastSg = 0.5, kMostSg = 1.3;
+// Flows above this overflow the blend's sums (flow x percent x SG, over 650
+// components and 50 entries) or come near enough to lose every digit.
+constexpr double kLargestFlow = 1e200;
 // Values at or above this mark missing data in the sectioned form.
 constexpr double kMissingMark = static_cast<double>(1.0E35f);
 
@@ -298,8 +304,10 @@ class Listener : public rtx::ReadObserver {
 
   std::map<std::pair<ConfigSetting, Int>, Setting> settings;  // the last line of each
   std::vector<std::pair<Int, Setting>> crude_names;           // every CRUDE NAME line
-  std::map<std::string, AssayFile> assays;                    // by file as configured
-  std::set<std::string> missing_assays;                       // as configured
+  // Every CRUDE n IN BLEND and CRUDE n FLOW RATE line, in file order.
+  std::vector<std::tuple<ConfigSetting, Int, Setting>> entry_lines;
+  std::map<std::string, AssayFile> assays;  // by file as configured
+  std::set<std::string> missing_assays;     // as configured
 
   const Setting* setting(ConfigSetting s, Int index = 0) const {
     auto it = settings.find({s, index});
@@ -314,6 +322,8 @@ class Listener : public rtx::ReadObserver {
                       std::string_view taken) override {
     Setting set{place(at), std::string(value), std::string(taken)};
     if (s == ConfigSetting::crude_name) crude_names.emplace_back(index, set);
+    if (s == ConfigSetting::crude_in_blend || s == ConfigSetting::crude_flow_rate)
+      entry_lines.emplace_back(s, index, set);
     if (s == ConfigSetting::assay_format) sectioned_ = upper(trim(taken)) == "PRJ";
     settings[{s, index}] = std::move(set);
   }
@@ -370,7 +380,14 @@ class Listener : public rtx::ReadObserver {
     switch (problem) {
       case ConfigProblem::rule_property: {
         const std::vector<std::string> host_props(prop_names_.begin() + 3, prop_names_.end());
-        const std::optional<std::string> near = nearest_name(upper(t), host_props);
+        std::optional<std::string> near = nearest_name(upper(t), host_props);
+        // A name written out in full ('VISCOSITY') or cut short ('SULF')
+        // is nearest to the property it begins or that begins it.
+        for (const std::string& name : host_props) {
+          const std::string word = upper(t);
+          if (near || name.empty() || word.empty()) break;
+          if (word.starts_with(name) || name.starts_with(word)) near = name;
+        }
         add(p, Severity::error, "C021",
             "blending rule for '" + t + "', which is not a host petroleum property" + fails,
             near ? "write '" + *near + "'" : "name a property of host.json");
@@ -558,6 +575,19 @@ class Listener : public rtx::ReadObserver {
               "' holds a tab: the reader counts columns, a tab is one; the line's values are "
               "dropped",
           "replace each tab with blanks so the columns line up");
+      return;
+    }
+    const std::size_t second = raw.find_first_not_of(' ', raw.find(' '));
+    if (!sectioned_ && !raw.empty() && raw[0] != ' ' && second != std::string::npos &&
+        std::find(comp_ids_.begin(), comp_ids_.end(), first_token(raw)) != comp_ids_.end()) {
+      // The id is in place; the value begins inside the id's field.
+      add({p.file, p.line, p.column + static_cast<int>(second)}, Severity::error, "A001",
+          "the value after component id '" + first_token(raw) + "' starts in column " +
+              std::to_string(p.column + static_cast<int>(second)) +
+              ", inside the id's field (columns 11-18): the line's values are dropped",
+          "the value must start at column 19: put " +
+              std::to_string(19 - p.column - static_cast<int>(first_token(raw).size())) +
+              " or more blanks after the id");
       return;
     }
     if (std::find(comp_ids_.begin(), comp_ids_.end(), first_token(raw)) != comp_ids_.end()) {
@@ -752,6 +782,7 @@ class Rules {
   }
 
   void run() {
+    outputs();
     host_order();
     if (!data_.config_found) {
       add({dir_.string(), 0, 0}, Severity::warning, "C017",
@@ -760,6 +791,7 @@ class Rules {
           "write the crude list and the blend into assaycfg.ini and blendcfg.ini");
       return;
     }
+    byte_order_marks();
     crude_list();
     flows();
     blend_entries();
@@ -793,6 +825,23 @@ class Rules {
 
   void add(const Place& p, Severity s, const char* code, std::string message, std::string hint) {
     findings_.push_back({p.file, p.line, p.column, s, code, std::move(message), std::move(hint)});
+  }
+
+  // What the run writes must find room in the folder.
+  void outputs() {
+    if (const std::string why = folder_takes_no_file(fs::absolute(dir_).string()); !why.empty()) {
+      add({dir_.string(), 0, 0}, Severity::error, "C022",
+          "the case folder takes no new file (" + why + "): a run could write none of its outputs",
+          "make the folder writable, or run a copy of the case");
+      return;
+    }
+    for (const char* name : kRunOutputs) {
+      std::error_code ec;
+      if (!fs::is_directory(dir_ / name, ec)) continue;
+      add({(dir_ / name).string(), 0, 0}, Severity::error, "C022",
+          std::string(name) + " is a folder: a run cannot write its " + name,
+          "move the folder out of the case");
+    }
   }
 
   // The update writes the blend into the components after the conventional
@@ -851,10 +900,98 @@ class Rules {
       const std::string read = t.substr(0, t.find(','));
       std::string dotted = t;
       std::replace(dotted.begin(), dotted.end(), ',', '.');
+      std::string plain = t;
+      std::erase(plain, ',');
       add(set.at, Severity::error, "C018",
           "flow '" + t + "' is read as " + number_text(std::strtod(read.c_str(), nullptr)) +
               ": a comma ends a number",
-          "write the number with a decimal point: " + dotted);
+          thousands_separated(t) ? "write the number without separators: " + plain +
+                                       " (if the comma is a decimal one, a point in its place)"
+                                 : "write the number with a decimal point: " + dotted);
+    }
+    for (const auto& [key, set] : heard_.settings) {
+      if (key.first == ConfigSetting::crude_flow_rate) flow_value(key.second, set);
+    }
+    entries_given_twice();
+  }
+
+  // 4,000 and 12,500,000: groups of three digits after the first comma.
+  static bool thousands_separated(const std::string& t) {
+    auto digit = [&](std::size_t k) { return std::isdigit(static_cast<unsigned char>(t[k])); };
+    const std::size_t comma = t.find(',');
+    if (comma == std::string::npos || comma == 0 || comma > 3) return false;
+    for (std::size_t k = 0; k < comma; ++k)
+      if (!digit(k)) return false;
+    for (std::size_t at = comma; at < t.size(); at += 4) {
+      if (t[at] != ',' || at + 4 > t.size()) return false;
+      for (std::size_t k = at + 1; k < at + 4; ++k)
+        if (!digit(k)) return false;
+    }
+    return true;
+  }
+
+  // A flow the reader takes but that the user did not mean: below 0 (the
+  // entry leaves the blend), more after the number (read up to it), or so
+  // large that the blend's sums overflow.
+  void flow_value(Int entry, const Listener::Setting& set) {
+    const std::string t = first_token(set.value);
+    char* end = nullptr;
+    const double flow = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || comma_decimal(t)) return;  // C004 or C018
+    const std::string k = std::to_string(entry);
+    if (flow < 0.0) {
+      add(set.at, Severity::error, "C023",
+          "flow " + number_text(flow) + " of blend entry " + k +
+              " is below 0: the entry leaves the blend without a word",
+          "give the entry a flow above 0 (0 leaves it out)");
+    }
+    const std::string value = trim(set.value);
+    const std::string rest = trim(value.substr(std::min(value.size(), t.size())));
+    if (!rest.empty() && rest.front() != '!') {
+      const bool digits = std::isdigit(static_cast<unsigned char>(rest.front()));
+      std::string joined = t + rest;
+      std::erase(joined, ' ');
+      add({set.at.file, set.at.line, set.at.column + static_cast<int>(t.size()) + 1},
+          Severity::error, "C024",
+          "flow '" + value + "' is read as " + number_text(flow) + ": the reader takes '" + t +
+              "' and passes over '" + rest + "'",
+          digits ? "write the number without blanks: " + joined
+                 : "write the number alone (a flow has no unit here: only the ratio of the "
+                   "entries' flows counts)");
+    }
+    if (std::fabs(flow) > kLargestFlow) {
+      add(set.at, Severity::error, "C026",
+          "flow " + number_text(flow) + " of blend entry " + k + " is above " +
+              number_text(kLargestFlow) +
+              ": the blend's sums (flow times volume percent, SG and their totals) overflow",
+          "give flows of a usual size, e.g. shares of 100: only their ratio counts");
+    }
+  }
+
+  // A CRUDE n IN BLEND or CRUDE n FLOW RATE line of an entry that an
+  // earlier line set already: the later line replaces the earlier.
+  void entries_given_twice() {
+    std::map<std::pair<ConfigSetting, Int>, const Listener::Setting*> first;
+    for (const auto& [what, entry, set] : heard_.entry_lines) {
+      const auto [it, fresh] = first.emplace(std::make_pair(what, entry), &set);
+      if (fresh) continue;
+      const Listener::Setting& was = *it->second;
+      const std::string k = std::to_string(entry);
+      const std::string where = was.at.file == set.at.file
+                                    ? "line " + std::to_string(was.at.line)
+                                    : was.at.file + ":" + std::to_string(was.at.line);
+      if (what == ConfigSetting::crude_in_blend) {
+        add(set.at, Severity::error, "C025",
+            "blend entry " + k + " is named a second time (first on " + where + "): '" + set.taken +
+                "' replaces '" + was.taken + "', which leaves the blend",
+            "give each crude of the blend its own entry number");
+      } else {
+        add(set.at, Severity::error, "C025",
+            "blend entry " + k + " is given a flow a second time (first on " + where +
+                "): the run takes " + trim(set.value) + ", not " + trim(was.value),
+            "give each crude of the blend its own entry number");
+      }
+      it->second = &set;
     }
   }
 
@@ -1029,7 +1166,13 @@ class Rules {
     if (!(sum > 0.0) && !(sum < 0.0)) {
       add(file_place(c), Severity::error, "A009",
           "crude " + crude_label(c) + " gives no volume: it contributes nothing to the blend",
-          "check the VPCT table (its header and the columns of its lines)");
+          no_volume_hint(c));
+    } else if (std::fabs(sum - 1.0) <= kVpctSumTolerance / 100.0) {
+      add(first_value_place(c, kVpctSlot), Severity::error, "A019",
+          "volume percents of crude " + crude_label(c) + " sum to " + number_text(sum) +
+              ": fractions, not percents, so the crude weighs a hundredth of its flow beside "
+              "crudes given in percent",
+          "give the volume percents (each fraction times 100)");
     } else if (std::fabs(sum - 100.0) > kVpctSumTolerance) {
       add(first_value_place(c, kVpctSlot), Severity::warning, "A008",
           "volume percents of crude " + crude_label(c) + " sum to " + number_text(sum) +
@@ -1046,7 +1189,7 @@ class Rules {
       std::string hint = "SPGR is the specific gravity (water = 1)";
       if (s > 5.0 && s < 100.0)
         hint = "this looks like an API gravity; as a specific gravity it is " +
-               number_text(141.5 / (s + 131.5));
+               number_text(rtx::api::sg_of_api(s));
       const std::string where =
           pseudo     ? "outside " + number_text(kLeastSg) + ".." + number_text(kMostSg)
           : s <= 0.0 ? std::string("not above 0")
@@ -1062,6 +1205,51 @@ class Rules {
     }
     physical_missing(c, c.spgr, "SPGR", "SG", "A013");
     physical_missing(c, c.molw, "MOLW", "MW", "A014");
+  }
+
+  // Why a crude gives no volume, as far as the file tells: the other form
+  // of assay file than the configuration names, or its VPCT table.
+  std::string no_volume_hint(const CrudeData& c) const {
+    const std::string text = read_text(files_.absolute(files_.path(c.file)));
+    const bool sectioned = upper(trim(data_.assay_format)) == "PRJ";
+    const bool has_sections = text.find("PSEUDOCOMPONENT BREAKDOWN") != std::string::npos;
+    const bool has_tables = text.find("**** PROPERTY (") != std::string::npos;
+    if (!sectioned && has_sections && !has_tables)
+      return "the file is in the sectioned form: add 'ASSAY DATA FORMAT = PRJ' to the "
+             "configuration";
+    if (sectioned && has_tables && !has_sections)
+      return "the file is in the property-table form, but the configuration says "
+             "'ASSAY DATA FORMAT = PRJ': remove that line";
+    if (sectioned)
+      return "check the PSEUDOCOMPONENT BREAKDOWN section (its title, header and columns)";
+    return "check the VPCT table (its header and the columns of its lines)";
+  }
+
+  // A UTF-8 byte order mark opening a file: the readers take it as no
+  // text, so it changes nothing; named because other tools may not.
+  void byte_order_marks() {
+    auto marked = [&](const std::string& shown) {
+      std::FILE* f = std::fopen(files_.absolute(shown).c_str(), "rb");
+      if (f == nullptr) return false;
+      unsigned char head[3] = {0, 0, 0};
+      const std::size_t n = std::fread(head, 1, 3, f);
+      std::fclose(f);
+      return n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+    };
+    for (const char* name : {"assaycfg.ini", "blendcfg.ini"}) {
+      const std::string shown = files_.path(name);
+      if (marked(shown))
+        add({shown, 1, 1}, Severity::note, "C027",
+            "file begins with a UTF-8 byte order mark: the keyword reader takes it as no text", "");
+    }
+    std::set<std::string> seen;
+    for (const CrudeData& c : data_.crudes) {
+      if (c.file.empty() || !seen.insert(c.file).second) continue;
+      const std::string shown = files_.path(c.file);
+      if (marked(shown))
+        add({shown, 1, 1}, Severity::note, "A020",
+            "file begins with a UTF-8 byte order mark: the assay reader takes it as no text", "");
+    }
   }
 
   Place first_value_place(const CrudeData& c, Int prop) const {
@@ -1211,6 +1399,9 @@ CheckResult check_case(const fs::path& case_dir) {
   Listener heard(files, host, result.findings);
   const rtx::api::Result<rtx::api::CaseData> read = rtx::api::read_case(case_dir, &heard);
   heard.finish();
+  // Findings of a case read without memory would be false: the command
+  // ends as out of memory.
+  if (read.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!read) {
     result.loaded = false;
     result.error = read.message();

@@ -35,8 +35,11 @@ const char* severity_name(Severity s);
 
 // The findings in the compiler convention, one a line
 //   FILE:LINE:COLUMN: error: MESSAGE [CODE]
-// (a hint on the next line, indented), then the tally line.
-std::string format_text(const CheckResult& result);
+// (a hint on the next line, indented), then the tally line. Unless `all`,
+// the line findings of one code in one file past the first kGroupShown are
+// folded into one line that counts them and gives the first places.
+std::string format_text(const CheckResult& result, bool all = false);
+inline constexpr std::size_t kGroupShown = 3;
 // The findings as a JSON array of objects with file, line, column,
 // severity, code, message and hint.
 std::string format_json(const CheckResult& result);

@@ -12,6 +12,7 @@ namespace {
 struct CheckOptions {
   std::string case_dir;
   std::string format = "text";
+  bool all = false;
 };
 
 int run_check(const CheckOptions& o, std::FILE* out, std::FILE* err) {
@@ -20,7 +21,7 @@ int run_check(const CheckOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "assay-host: %s\n", r.error.substr(0, r.error.find('\n')).c_str());
     return kCheckNotLoaded;
   }
-  const std::string text = o.format == "json" ? format_json(r) : format_text(r);
+  const std::string text = o.format == "json" ? format_json(r) : format_text(r, o.all);
   std::fputs(text.c_str(), out);
   return error_count(r) > 0 ? kCheckErrors : kCheckClean;
 }
@@ -34,27 +35,41 @@ void add_check_command(CLI::App& app, int& exit_status) {
   check->add_option("CASE", options->case_dir, "case folder holding host.json")->required();
   check->add_option("--format", options->format, "text (compiler convention) or json")
       ->check(CLI::IsMember({"text", "json"}));
+  check->add_flag("--all", options->all,
+                  "list every finding (the text form folds a code's findings in one file past "
+                  "the first three into one line)");
   check->callback([options, &exit_status] { exit_status = run_check(*options, stdout, stderr); });
 }
 
 void add_run_check(CLI::App& run, RunRequest& request) {
-  auto wanted = std::make_shared<bool>(false);
-  run.add_flag("--check", *wanted,
-               "check the case first; with errors, print them and call nothing (exit 1)");
-  request.before_calls = [wanted](const std::string& folder, std::FILE* out, std::FILE* err) {
-    if (!*wanted) return kRunDone;
+  auto skip = std::make_shared<bool>(false);
+  auto given = std::make_shared<bool>(false);  // the default, kept for scripts that give it
+  run.add_flag("--check", *given, "check the case first (the default)");
+  run.add_flag("--no-check", *skip, "call the module without checking the case first");
+  const bool* quiet = &request.quiet;
+  request.before_calls = [skip, quiet](const std::string& folder, std::FILE* out, std::FILE* err) {
+    if (*skip) return kRunDone;
     const CheckResult r = check_case(folder);
     if (!r.loaded) {
       std::fprintf(err, "assay-host: %s\n", r.error.substr(0, r.error.find('\n')).c_str());
       return kRunNotStarted;
     }
-    if (error_count(r) == 0) {
+    const std::size_t errors = error_count(r);
+    // A run shows errors and warnings; the notes (suggestions) are check's.
+    CheckResult shown = r;
+    std::erase_if(shown.findings, [](const Finding& f) { return f.severity == Severity::note; });
+    if (errors == 0) {
       // Warnings are shown, and the run goes on.
-      if (!r.findings.empty()) std::fputs(format_text(r).c_str(), out);
+      if (!shown.findings.empty() && !*quiet) std::fputs(format_text(shown).c_str(), out);
       return kRunDone;
     }
-    std::fputs(format_text(r).c_str(), out);
+    std::fputs(format_text(shown).c_str(), out);
     std::fputs("run: not started, the check found errors\n", out);
+    std::fprintf(err,
+                 "assay-host: run: not started, nothing was called: the check found %zu %s "
+                 "(listed on standard output; 'assay-host check' prints them alone, "
+                 "'--no-check' runs anyway)\n",
+                 errors, errors == 1 ? "error" : "errors");
     return kCheckErrors;
   };
 }

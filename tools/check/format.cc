@@ -1,5 +1,8 @@
 // The check's findings as text in the compiler convention and as JSON.
+#include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "check.h"
 #include "utf8_text.h"
@@ -18,11 +21,34 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-std::string format_text(const CheckResult& result) {
+std::string format_text(const CheckResult& result, bool all) {
+  // Line findings of one code in one file: how many, and those not shown.
+  std::map<std::pair<std::string, std::string>, std::vector<const Finding*>> groups;
+  for (const Finding& f : result.findings)
+    if (f.line > 0) groups[{f.file, f.code}].push_back(&f);
   std::string out;
   std::size_t warnings = 0;
   for (const Finding& f : result.findings) {
     warnings += f.severity == Severity::warning ? 1 : 0;
+    const std::vector<const Finding*>* group = nullptr;
+    if (!all && f.line > 0) group = &groups[{f.file, f.code}];
+    if (group != nullptr && group->size() > kGroupShown + 1) {
+      const auto at = std::find(group->begin(), group->end(), &f) - group->begin();
+      if (at >= static_cast<std::ptrdiff_t>(kGroupShown)) {
+        if (at > static_cast<std::ptrdiff_t>(kGroupShown)) continue;
+        // One line for the rest: their count and their first places.
+        const std::size_t rest = group->size() - kGroupShown;
+        std::string places;
+        for (std::size_t k = kGroupShown; k < group->size() && k < kGroupShown + 5; ++k)
+          places += (places.empty() ? "" : ", ") + std::to_string((*group)[k]->line) + ":" +
+                    std::to_string(std::max((*group)[k]->column, 1));
+        if (rest > 5) places += ", ...";
+        out += f.file + ": " + severity_name(f.severity) + ": " + std::to_string(rest) +
+               " more findings [" + f.code + "] like those above, at " + places +
+               " (--all lists each)\n";
+        continue;
+      }
+    }
     out +=
         location(f) + ": " + severity_name(f.severity) + ": " + f.message + " [" + f.code + "]\n";
     if (!f.hint.empty()) out += "    hint: " + f.hint + "\n";

@@ -67,6 +67,7 @@ ColumnBounds column_bounds(const BlendLp& lp, const LpSubset& s) {
     }
   }
   for (std::size_t k = 0; k < lp.crudes(); ++k) {
+    if (k < lp.excluded.size() && lp.excluded[k]) c.hi[k] = 0.0;
     if (c.lo[k] > c.hi[k]) c.consistent = false;
   }
   return c;
@@ -82,10 +83,38 @@ void set_column_bounds(glp_prob* p, int j, double lo, double hi) {
   }
 }
 
-std::vector<double> multiplied_out(const RatioConstraint& r) {
+// The row sum (num - L den) F, scaled so that its largest coefficient is
+// 1 (a row in a blending index may hold values near 1e-45, below every
+// tolerance of the solver); `scale` is the factor applied.
+std::vector<double> multiplied_out(const RatioConstraint& r, double& scale) {
   std::vector<double> coef(r.num.size());
-  for (std::size_t k = 0; k < coef.size(); ++k) coef[k] = r.num[k] - r.bound * r.den[k];
+  double largest = 0.0;
+  for (std::size_t k = 0; k < coef.size(); ++k) {
+    coef[k] = r.num[k] - r.bound * r.den[k];
+    largest = std::max(largest, std::abs(coef[k]));
+  }
+  scale = largest > 0.0 && std::isfinite(largest) ? 1.0 / largest : 1.0;
+  for (double& c : coef) c *= scale;
   return coef;
+}
+
+double largest_of(const std::vector<double>& v) {
+  double m = 0.0;
+  for (double x : v) m = std::max(m, x);
+  return m;
+}
+
+bool needs_presence(const RatioConstraint& r) {
+  return std::any_of(r.den.begin(), r.den.end(), [](double d) { return d == 0.0; });
+}
+
+// The presence row of a ratio: sum den F >= kPresence T max den, scaled as
+// its row.
+void set_presence_row(glp_prob* p, int i, const RatioConstraint& r, double total_flow) {
+  const double largest = largest_of(r.den);
+  std::vector<double> coef(r.den.size());
+  for (std::size_t k = 0; k < coef.size(); ++k) coef[k] = r.den[k] / largest;
+  set_row(p, i, coef, Relation::at_least, kPresence * total_flow);
 }
 
 }  // namespace
@@ -124,11 +153,18 @@ LpSolution solve_blend_lp(const BlendLp& lp, const LpSubset& subset) {
   glp_add_rows(p, 1);
   set_row(p, 1, std::vector<double>(n, 1.0), Relation::equal, lp.total_flow);
   std::vector<int> row_of(lp.limits.size(), 0);
+  std::vector<double> scale_of(lp.limits.size(), 1.0);
   for (std::size_t i = 0; i < lp.limits.size(); ++i) {
     if (!subset.limits[i]) continue;
+    const RatioConstraint& limit = lp.limits[i];
+    if (largest_of(limit.den) <= 0.0) {
+      sol.status = LpStatus::infeasible;  // no blend gives it a value
+      return sol;
+    }
     const int r = glp_add_rows(p, 1);
     row_of[i] = r;
-    set_row(p, r, multiplied_out(lp.limits[i]), lp.limits[i].relation, 0.0);
+    set_row(p, r, multiplied_out(limit, scale_of[i]), limit.relation, 0.0);
+    if (needs_presence(limit)) set_presence_row(p, glp_add_rows(p, 1), limit, lp.total_flow);
   }
   const int status = run_simplex(p);
   if (status == GLP_NOFEAS || status == GLP_INFEAS) {
@@ -165,7 +201,7 @@ LpSolution solve_blend_lp(const BlendLp& lp, const LpSubset& subset) {
     // by dL * sum den F: the objective moves by the row's dual times that.
     double weight = 0.0;
     for (std::size_t k = 0; k < n; ++k) weight += lp.limits[i].den[k] * sol.flows[k];
-    sol.bound_derivative[i] = glp_get_row_dual(p, row_of[i]) * weight;
+    sol.bound_derivative[i] = glp_get_row_dual(p, row_of[i]) * scale_of[i] * weight;
     sol.active[i] = glp_get_row_stat(p, row_of[i]) != GLP_BS;
   }
   return sol;
@@ -193,42 +229,73 @@ Conflict find_conflict(const BlendLp& lp) {
   return c;
 }
 
+namespace {
+
+// The flows of the box lo..hi summing to `total` that make sum coef F
+// least: every crude at its lower bound, the rest of the total filled in
+// the order of the coefficients, the smallest first (ties: the larger den
+// first, so that a denominator is kept where it costs nothing).
+std::vector<double> least_fill(const std::vector<double>& coef, const std::vector<double>& den,
+                               const ColumnBounds& cb, double total) {
+  const std::size_t n = coef.size();
+  std::vector<double> f = cb.lo;
+  double rest = total;
+  for (double lo : cb.lo) rest -= lo;
+  std::vector<std::size_t> order(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return coef[a] < coef[b] || (coef[a] == coef[b] && den[a] > den[b]);
+  });
+  for (std::size_t k : order) {
+    if (rest <= 0.0) break;
+    const double add = std::min(rest, cb.hi[k] - cb.lo[k]);
+    f[k] += add;
+    rest -= add;
+  }
+  return f;
+}
+
+double dot(const std::vector<double>& a, const std::vector<double>& b) {
+  double s = 0.0;
+  for (std::size_t k = 0; k < a.size(); ++k) s += a[k] * b[k];
+  return s;
+}
+
+}  // namespace
+
 Range reachable_range(const BlendLp& lp, const RatioConstraint& ratio) {
-  // Charnes-Cooper: y = t F with t = 1 / sum den F turns the ratio into the
-  // linear sum num y under sum den y = 1, sum y = T t and the bounds times t.
   Range range;
   const std::size_t n = lp.crudes();
   const ColumnBounds cb = column_bounds(lp, LpSubset::all(lp));
   if (!cb.consistent) return range;
-  double result[2] = {0.0, 0.0};
+  double low_sum = 0.0, high_sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    low_sum += cb.lo[k];
+    high_sum += cb.hi[k];
+  }
+  if (low_sum > lp.total_flow || high_sum < lp.total_flow) return range;
+  // A blend with the most denominator: none above 0, no value anywhere.
+  std::vector<double> minus_den(n);
+  for (std::size_t k = 0; k < n; ++k) minus_den[k] = -ratio.den[k];
+  const std::vector<double> start = least_fill(minus_den, ratio.den, cb, lp.total_flow);
+  if (!(dot(ratio.den, start) > 0.0)) return range;
+  double result[2];
   for (int pass = 0; pass < 2; ++pass) {
-    Problem prob = new_problem();
-    glp_prob* p = prob.get();
-    glp_set_obj_dir(p, pass == 0 ? GLP_MIN : GLP_MAX);
-    glp_add_cols(p, static_cast<int>(n) + 1);
-    const int t = static_cast<int>(n) + 1;
-    for (int j = 1; j <= t; ++j) glp_set_col_bnds(p, j, GLP_LO, 0.0, 0.0);
-    for (std::size_t k = 0; k < n; ++k) glp_set_obj_coef(p, static_cast<int>(k) + 1, ratio.num[k]);
-    std::vector<double> row(n + 1, 0.0);
-    glp_add_rows(p, 2);
-    std::copy(ratio.den.begin(), ratio.den.end(), row.begin());
-    set_row(p, 1, row, Relation::equal, 1.0);
-    std::fill(row.begin(), row.end(), 1.0);
-    row[n] = -lp.total_flow;
-    set_row(p, 2, row, Relation::equal, 0.0);
-    for (std::size_t k = 0; k < n; ++k) {
-      for (int side = 0; side < 2; ++side) {
-        const double b = side == 0 ? cb.lo[k] : cb.hi[k];
-        if (b == kInf || (side == 0 && b == 0.0)) continue;
-        std::fill(row.begin(), row.end(), 0.0);
-        row[k] = 1.0;
-        row[n] = -b;
-        const int r = glp_add_rows(p, 1);
-        set_row(p, r, row, side == 0 ? Relation::at_least : Relation::at_most, 0.0);
-      }
+    // pass 0 the least ratio; pass 1 the greatest, as the least of -num / den.
+    const double sign = pass == 0 ? 1.0 : -1.0;
+    std::vector<double> f = start;
+    double lambda = sign * dot(ratio.num, f) / dot(ratio.den, f);
+    for (int step = 0; step < 200; ++step) {
+      std::vector<double> coef(n);
+      for (std::size_t k = 0; k < n; ++k) coef[k] = sign * ratio.num[k] - lambda * ratio.den[k];
+      const std::vector<double> g = least_fill(coef, ratio.den, cb, lp.total_flow);
+      const double den = dot(ratio.den, g);
+      if (!(den > 0.0)) break;
+      const double next = sign * dot(ratio.num, g) / den;
+      if (!(next < lambda)) break;
+      lambda = next;
     }
-    if (run_simplex(p) != GLP_OPT) return range;
-    result[pass] = glp_get_obj_val(p);
+    result[pass] = sign * lambda;
   }
   range.ok = true;
   range.low = result[0];

@@ -18,11 +18,16 @@
 
 namespace hostsim::optimize {
 
+// A ratio has a value only where its denominator is above 0: when some
+// crude's den is 0 (a cut it does not hold), the LP also asks
+// sum den F >= kPresence * total flow * max den, so that the blend it gives
+// holds what the limit is about.
 struct RatioConstraint {
   std::vector<double> num, den;  // one per crude
   Relation relation = Relation::at_most;
   double bound = 0.0;
 };
+inline constexpr double kPresence = 1e-6;
 
 // The value of the ratio for the given flows (NaN when its denominator is 0).
 double ratio_value(const RatioConstraint& r, const std::vector<double>& flows);
@@ -37,6 +42,9 @@ struct BlendLp {
   double total_flow = 0.0;
   std::vector<double> objective;  // one coefficient per crude
   bool maximize = false;
+  // Per crude (empty: none): a crude that never takes flow, whatever the
+  // bounds (its assay gives it no volume, so no figure of the blend holds it).
+  std::vector<bool> excluded;
   std::vector<FlowBound> bounds;
   std::vector<RatioConstraint> limits;
   std::size_t crudes() const { return objective.size(); }
@@ -78,7 +86,12 @@ struct Conflict {
 Conflict find_conflict(const BlendLp& lp);
 
 // The lowest and highest value of a ratio over the blends that the total
-// flow and the bounds alone allow.
+// flow and the bounds alone allow (and in which its denominator is above
+// 0; ok is false when there is none). Found exactly, not by the simplex:
+// the blends form a box cut by one sum, where the best of a linear
+// function is a greedy fill, so Dinkelbach's iteration on it reaches the
+// extreme ratio in a few steps whatever the scale of the values (blending
+// indexes near 1e-45 included).
 struct Range {
   bool ok = false;
   double low = 0.0, high = 0.0;

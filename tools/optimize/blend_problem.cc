@@ -177,8 +177,8 @@ void Builder::add_limit(std::size_t index) {
       error(limit.pos, "spec-bad-limit", "an API gravity must be above -131.5");
       return;
     }
-    bound = 141.5 / (limit.value + 131.5);
-    term.internal_per_user = -141.5 / ((limit.value + 131.5) * (limit.value + 131.5));
+    bound = rtx::api::sg_of_api(limit.value);
+    term.internal_per_user = rtx::api::sg_per_api(limit.value);
   } else if (index_name != "linear") {
     bound = rtx::api::to_index(index_name, limit.value);
     const double h = 1e-6 * std::max(1.0, std::abs(limit.value));
@@ -286,6 +286,12 @@ ProblemBuild Builder::build() {
   p_.lp.total_flow = spec_.total_pos.line > 0 ? spec_.total_flow : configured;
   p_.lp.objective.assign(n, 0.0);
   p_.price_line.assign(n, 0);
+  // A crude whose assay gives it no volume is in no figure of the blend:
+  // any flow of it would be flow that nothing counts.
+  p_.lp.excluded.assign(n, false);
+  for (std::size_t k = 0; k < n; ++k) {
+    p_.lp.excluded[k] = !(unit_summary().crudes[k].volume_share > 0.0);
+  }
 
   std::vector<bool> priced(n, false);
   for (const CrudePrice& price : spec_.prices) {
@@ -344,7 +350,7 @@ double limit_value(const LimitTerm& term, const Summary& summary) {
       case Quantity::sg:
         return summary.blend_sg[i];
       case Quantity::api:
-        return 141.5 / summary.blend_sg[i] - 131.5;
+        return rtx::api::api_of_sg(summary.blend_sg[i]);
       case Quantity::mw:
         return summary.blend_mw[i];
       case Quantity::property:

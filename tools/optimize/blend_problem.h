@@ -46,6 +46,10 @@ ProblemBuild build_problem(const Spec& spec, const rtx::api::CaseData& data);
 // summary has none.
 double limit_value(const LimitTerm& term, const rtx::api::Summary& summary);
 
+// Whether the run's value of a limit's quantity meets it in the round trip:
+// finite, and beyond the limit by at most 1e-6 of max(1, |limit|).
+bool round_trip_met(Relation relation, double value, double limit);
+
 // "SULFUR", "API", "PC650F SULFUR": the limit's quantity as the report names it.
 std::string limit_name(const Limit& limit);
 

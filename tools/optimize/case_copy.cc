@@ -91,6 +91,33 @@ bool is_run_output(const std::string& name) {
   return false;
 }
 
+// The entry number of a `CRUDE n FLOW RATE` line (a comment, any other
+// line: nullopt).
+std::optional<int> flow_line_entry(std::string text) {
+  for (char& c : text) c = c == '\t' ? ' ' : c;
+  if (is_keyword_comment(text)) return std::nullopt;
+  const KeywordFields f = split_keyword_fields(text);
+  if (keyword_word(f.keyword, 0) == "CRUD" && keyword_word(f.keyword, 2) == "FLOW" &&
+      keyword_word(f.keyword, 3) == "RATE") {
+    return entry_number(raw_word(f.keyword, 1));
+  }
+  return std::nullopt;
+}
+
+std::vector<int> flow_line_entries(const std::string& blendcfg) {
+  std::vector<int> entries;
+  std::size_t start = 0;
+  while (start < blendcfg.size()) {
+    std::size_t end = blendcfg.find('\n', start);
+    if (end == std::string::npos) end = blendcfg.size();
+    std::string_view line(blendcfg.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (const auto n = flow_line_entry(std::string(line)); n && *n > 0) entries.push_back(*n);
+    start = end + 1;
+  }
+  return entries;
+}
+
 std::string blendcfg_with_flows(const std::string& original, const std::vector<int>& entries,
                                 const std::vector<double>& flows) {
   std::vector<bool> written(entries.size(), false);
@@ -104,19 +131,12 @@ std::string blendcfg_with_flows(const std::string& original, const std::vector<i
     std::string_view line(original.data() + start, end - start);
     const bool cr = !line.empty() && line.back() == '\r';
     if (cr) eol = "\r\n";
-    std::string text(cr ? line.substr(0, line.size() - 1) : line);
-    for (char& c : text) c = c == '\t' ? ' ' : c;
     std::string replaced;
-    if (!is_keyword_comment(text)) {
-      const KeywordFields f = split_keyword_fields(text);
-      if (keyword_word(f.keyword, 0) == "CRUD" && keyword_word(f.keyword, 2) == "FLOW" &&
-          keyword_word(f.keyword, 3) == "RATE") {
-        const int n = entry_number(raw_word(f.keyword, 1));
-        for (std::size_t e = 0; e < entries.size(); ++e) {
-          if (entries[e] == n) {
-            replaced = flow_line(n, flows[e]);
-            written[e] = true;
-          }
+    if (const auto n = flow_line_entry(std::string(cr ? line.substr(0, line.size() - 1) : line))) {
+      for (std::size_t e = 0; e < entries.size(); ++e) {
+        if (entries[e] == *n) {
+          replaced = flow_line(*n, flows[e]);
+          written[e] = true;
         }
       }
     }
@@ -129,6 +149,19 @@ std::string blendcfg_with_flows(const std::string& original, const std::vector<i
     if (!written[e]) out += flow_line(entries[e], flows[e]) + eol;
   }
   return out;
+}
+
+std::string without_optimiser_comments(const std::string& blendcfg) {
+  // The leading '!' lines up to the last that is the optimiser's own.
+  std::size_t start = 0, cut = 0;
+  while (start < blendcfg.size() && blendcfg[start] == '!') {
+    std::size_t end = blendcfg.find('\n', start);
+    end = end == std::string::npos ? blendcfg.size() : end + 1;
+    if (blendcfg.compare(start, std::strlen(kFlowsFoundComment), kFlowsFoundComment) == 0)
+      cut = end;
+    start = end;
+  }
+  return blendcfg.substr(cut);
 }
 
 CaseCopy::~CaseCopy() {

@@ -19,6 +19,19 @@ namespace hostsim::optimize {
 std::string blendcfg_with_flows(const std::string& original, const std::vector<int>& entries,
                                 const std::vector<double>& flows);
 
+// The entry numbers of a blendcfg.ini's `CRUDE n FLOW RATE` lines, in file
+// order.
+std::vector<int> flow_line_entries(const std::string& blendcfg);
+
+// The comment line the optimiser writes above the blendcfg.ini it gives,
+// followed by the SPEC's name.
+inline constexpr const char* kFlowsFoundComment = "! Flows found by assay-host optimize for ";
+
+// A blendcfg.ini without the comments an earlier optimisation put above it
+// (its report and its kFlowsFoundComment line), so that a file optimised
+// again carries them once.
+std::string without_optimiser_comments(const std::string& blendcfg);
+
 // A temporary folder that holds a working copy of a case: host.json and the
 // configuration files copied, every other input (assay files, folders)
 // linked, the run's outputs left out. The run writes each of its outputs

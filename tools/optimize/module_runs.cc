@@ -36,7 +36,10 @@ struct sigaction previous_actions[3];
 pid_t start_run(const ModuleRunner& r, const CaseCopy& copy) {
   const std::string log = copy.log().string();
   const std::string folder = copy.dir().string();
-  std::vector<std::string> args = {r.runner, "run", folder, "--module", r.module};
+  // The case was checked before the runs; each run calls the module only.
+  // The tool has checked the case already; a run's table is not wanted.
+  std::vector<std::string> args = {r.runner,  "run",      folder,  "--no-check",
+                                   "--quiet", "--module", r.module};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

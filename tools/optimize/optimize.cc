@@ -10,6 +10,7 @@
 #include "blend_lp.h"
 #include "blend_problem.h"
 #include "case_copy.h"
+#include "module_check.h"
 #include "module_runs.h"
 #include "optimize_command.h"
 #include "optimum.h"
@@ -46,7 +47,7 @@ std::string limit_text(const Limit& l) {
 
 // A ratio's internal value in the limit's own units.
 double user_value(const LimitTerm& term, const CaseData& data, double internal) {
-  if (term.quantity == Quantity::api) return 141.5 / internal - 131.5;
+  if (term.quantity == Quantity::api) return rtx::api::api_of_sg(internal);
   if (term.quantity == Quantity::property) {
     return rtx::api::from_index(data.props[term.property].index, internal);
   }
@@ -104,6 +105,7 @@ void report_conflict(const Spec& spec, const BlendProblem& p, const CaseData& da
             limit_text(l).c_str(), l.pos.line, miss, l.value < lo ? "below" : "above");
       }
     }
+    if (!r.ok) reach = "; the crude bounds allow no blend in which it has a value";
     std::fprintf(out, "  %s: %s %s%s\n", spec_line_ref(spec, l.pos.line).c_str(),
                  l.component.empty() ? "LIMIT" : "CUT LIMIT", limit_text(l).c_str(), reach.c_str());
   }
@@ -129,6 +131,7 @@ double relax_worth(const BlendProblem& p, const LpSolution& s, std::size_t i, Re
 
 std::string bound_note(const Spec& spec, const BlendProblem& p, const LpSolution& s,
                        std::size_t k) {
+  if (k < p.lp.excluded.size() && p.lp.excluded[k]) return "not used: its assay gives no volume";
   if (s.at_bound[k] == AtBound::none) return "";
   const bool upper = s.at_bound[k] == AtBound::upper;
   // The SPEC line that sets the bound the flow stands at.
@@ -178,7 +181,7 @@ double run_value(const LimitTerm& term, const RunSummary& run, const CaseData& d
     const auto it = run.per_component.find(key);
     if (it == run.per_component.end() || j >= it->second.size()) return NAN;
     const double v = it->second[j];
-    return term.quantity == Quantity::api ? 141.5 / v - 131.5 : v;
+    return term.quantity == Quantity::api ? rtx::api::api_of_sg(v) : v;
   }
   switch (term.quantity) {
     case Quantity::sg:
@@ -195,7 +198,31 @@ double run_value(const LimitTerm& term, const RunSummary& run, const CaseData& d
   return NAN;
 }
 
+// The entries of flow 0 (the crudes an earlier optimisation left unused)
+// become candidates beside the active ones, in entry order; false (with a
+// line on `err`) when one's assay cannot be read.
+bool take_idle_entries(const std::string& case_dir, CaseData& data, std::FILE* err) {
+  for (const rtx::api::CrudeData& c : data.idle_crudes) {
+    if (!c.read_ok) {
+      report_failure(err, case_dir + ": the assay file '" + c.file + "' of blend entry " +
+                              std::to_string(c.entry) + " (flow 0) cannot be read");
+      return false;
+    }
+  }
+  data.crudes.insert(data.crudes.end(), data.idle_crudes.begin(), data.idle_crudes.end());
+  data.idle_crudes.clear();
+  std::stable_sort(
+      data.crudes.begin(), data.crudes.end(),
+      [](const rtx::api::CrudeData& a, const rtx::api::CrudeData& b) { return a.entry < b.entry; });
+  return true;
+}
+
 }  // namespace
+
+bool round_trip_met(Relation relation, double value, double limit) {
+  return std::isfinite(value) &&
+         shortfall(relation, value, limit) <= kRoundTripTolerance * std::max(1.0, std::abs(limit));
+}
 
 Optimum find_optimum(const Spec& spec, const BlendProblem& p, const CaseData& data) {
   Optimum o;
@@ -235,8 +262,12 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     return kToolBadInput;
   }
   const Spec& spec = *read.spec;
-  const std::optional<CaseData> data = load_blendable_case(request.case_dir, err);
+  if (!blends_cleanly(request.case_dir, err)) return kToolBadInput;
+  const std::string original = without_optimiser_comments(read_case_blendcfg(request.case_dir));
+  std::optional<CaseData> data =
+      load_blendable_case(request.case_dir, err, flow_line_entries(original));
   if (!data) return kToolBadInput;
+  if (!take_idle_entries(request.case_dir, *data, err)) return kToolBadInput;
   ProblemBuild built = build_problem(spec, *data);
   if (!built.problem) {
     for (const Diagnostic& d : built.diagnostics)
@@ -287,11 +318,11 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
   }
 
   // The round trip: the module's own run on a copy of the case with these flows.
-  const std::string blendcfg =
-      blendcfg_with_flows(read_case_blendcfg(request.case_dir), entries, flows);
+  const std::string blendcfg = blendcfg_with_flows(original, entries, flows);
   ModuleRunResult result;
   bool round_trip_ok = false;
   std::optional<RunSummary> run;
+  ModuleCheck module;
   std::string error;
   const bool whole = run_steps(
       request.run, 1, 1,
@@ -307,8 +338,10 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
           result.output.clear();
         } else if (r.status == 0) {
           run = read_run_summary(copy->dir(), error);
+          module = check_module_values(*data, rtx::api::summarize(*data, flows),
+                                       copy->dir() / "host.after.json");
         }
-        round_trip_ok = run.has_value();
+        round_trip_ok = run.has_value() && module.read && module.disagreeing == 0;
       });
   if (!whole) {
     report_failure(err, "stopped by a signal; the temporary copy is removed");
@@ -324,12 +357,20 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
       const LimitTerm& term = p.terms[r.limit];
       const Limit& l = spec.limits[term.spec_index];
       r.run_value = run_value(term, *run, *data);
-      r.met =
-          std::isfinite(r.run_value) && shortfall(l.relation, r.run_value, l.value) <=
-                                            kRoundTripTolerance * std::max(1.0, std::abs(l.value));
+      r.met = round_trip_met(l.relation, r.run_value, l.value);
       round_trip_ok = round_trip_ok && r.met;
       rep << format("  %4d  %-28s %16.10g %16.10g  %s\n", l.pos.line, limit_text(l).c_str(),
                     r.run_value, r.lp_value, r.met ? "yes" : "NO");
+    }
+    if (!module.read) {
+      rep << "  host.after.json: " << module.error << "\n";
+    } else {
+      rep << format(
+          "  the module's blend in host.after.json: %zu values of the blend's pseudocomponents "
+          "(SG, MW, the stream's curves), %zu differ from the optimiser's by more than 1e-06 of "
+          "max(1, |value|)\n",
+          module.compared, module.disagreeing);
+      for (const std::string& d : module.disagree) rep << "    " << d << "\n";
     }
   } else {
     const std::string why =
@@ -345,8 +386,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     std::fputs(report.c_str(), out);
     return kToolFailed;
   }
-  const std::string header =
-      "! Flows found by assay-host optimize for " + printable(spec.file) + "\n";
+  const std::string header = std::string(kFlowsFoundComment) + printable(spec.file) + "\n";
   if (!out_file.empty()) {
     if (!write_whole_file(out_file, header + blendcfg, error)) {
       std::fputs(report.c_str(), out);

@@ -7,8 +7,10 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "module_runs.h"
+#include "runner.h"
 
 namespace hostsim::optimize {
 namespace {
@@ -26,6 +28,9 @@ template <typename Tool>
 int guarded(Tool tool) {
   try {
     return tool();
+  } catch (const std::bad_alloc&) {
+    std::fputs("assay-host: out of memory\n", stderr);
+    return hostsim::kRunUnexpectedFailure;  // memory that runs out is status 6 in every command
   } catch (const std::exception& e) {
     std::fprintf(stderr, "assay-host: unexpected failure: %s\n", e.what());
   } catch (...) {

@@ -1,12 +1,16 @@
 #include "spec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "api/free_form.h"
 #include "keyword_line.h"
+#include "line_reader.h"
+#include "tool_support.h"
 
 namespace hostsim::optimize {
 namespace {
@@ -102,11 +106,22 @@ KeywordMatch match_keyword(std::string_view field) {
   return m;
 }
 
+// A flood of bad lines gives this many diagnostics, then one that says the
+// rest of the file is not read.
+constexpr std::size_t kMostDiagnostics = 50;
+
 class SpecParser {
  public:
   explicit SpecParser(const std::string& file) : file_(file) { spec_.file = file; }
 
-  void line(int number, std::string_view raw);
+  // One line: its first kKeptBytes (`raw`) and its whole length. False
+  // once the parser has given as many diagnostics as it gives.
+  bool line(int number, std::string_view raw, std::size_t whole);
+  // A finding about a whole line; false once there are as many as the parser gives.
+  bool error_at_line(int number, const std::string& code, const std::string& message) {
+    diagnostics_.push_back({file_, number, 1, code, message});
+    return diagnostics_.size() < kMostDiagnostics;
+  }
   SpecRead finish();
 
  private:
@@ -129,6 +144,7 @@ class SpecParser {
   void limit(bool cut);
 
   std::string file_;
+  std::string line_text_;  // the line being read, without its comment
   Spec spec_;
   std::vector<Diagnostic> diagnostics_;
   int line_ = 0;
@@ -244,6 +260,10 @@ void SpecParser::crude_price() {
   Item item = next_item(value_, crude.end);
   double v = 0.0;
   if (!number(item, "the crude's price", v) || !nothing_after(item.end)) return;
+  if (v < 0.0) {
+    error(col(item.begin), "spec-bad-price", "a price must not be below 0");
+    return;
+  }
   spec_.prices.push_back({std::string(crude.text), v, {line_, static_cast<int>(col(crude.begin))}});
 }
 
@@ -260,9 +280,12 @@ void SpecParser::crude_bound(BoundKind kind) {
   if (!number(item, share ? "a share (0 to 1)" : "a flow", v) || !nothing_after(item.end)) return;
   if (share && (v < 0.0 || v > 1.0)) {
     std::string message = "a share is a fraction from 0 to 1";
-    if (v > 1.0 && v <= 100.0)
-      message += " (for " + std::string(item.text) + "% write " +
-                 std::to_string(v / 100.0).substr(0, 6) + ")";
+    // Just above 1 is the whole blend written loosely; from 2 up a percent.
+    if (v > 1.0 && v < 1.001) {
+      message += " (for the whole blend write 1)";
+    } else if (v >= 2.0 && v <= 100.0) {
+      message += " (for " + std::string(item.text) + "% write " + shortest_number(v / 100.0) + ")";
+    }
     error(col(item.begin), "spec-bad-share", message);
     return;
   }
@@ -353,21 +376,51 @@ void SpecParser::limit(bool cut) {
   spec_.limits.push_back(limit);
 }
 
-void SpecParser::line(int number, std::string_view raw) {
+// Where a trailing '! comment' starts: the first '!' outside quotes (npos
+// for none).
+std::size_t comment_start(std::string_view text) {
+  char quote = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '!') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool SpecParser::line(int number, std::string_view raw, std::size_t whole) {
   line_ = number;
   std::string text(raw);
-  if (!text.empty() && text.back() == '\r') text.pop_back();
+  if (number == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a UTF-8 BOM
   for (char& c : text) c = c == '\t' ? ' ' : c;
-  if (is_keyword_comment(text)) return;
+  if (is_keyword_comment(text)) return true;
+  // A trailing comment, as in the configuration files; it may be of any length.
+  const std::size_t bang = comment_start(text);
+  if (bang != std::string::npos) {
+    text.erase(bang);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  } else if (whole > raw.size()) {
+    error(1, "spec-line-too-long",
+          "the line is " + std::to_string(whole) + " bytes long; a line holds at most " +
+              std::to_string(raw.size()) + " before a '!' comment");
+    return diagnostics_.size() < kMostDiagnostics;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char u = static_cast<unsigned char>(text[i]);
     if (u < 32 || u == 127) {
       error(i + 1, "spec-control-character", "the line holds a control character");
-      return;
+      return diagnostics_.size() < kMostDiagnostics;
     }
   }
-  const KeywordFields f = split_keyword_fields(text);
-  keyword_column_ = text.find_first_not_of(' ') + 1;
+  line_text_ = std::move(text);
+  const std::string& t = line_text_;
+  const KeywordFields f = split_keyword_fields(t);
+  keyword_column_ = t.find_first_not_of(' ') + 1;
   value_ = f.value;
   value_column_ = f.value_column;
   const KeywordMatch m = match_keyword(f.keyword);
@@ -379,11 +432,11 @@ void SpecParser::line(int number, std::string_view raw) {
           "unknown keyword '" + shown +
               "'; expected TOTAL FLOW, OBJECTIVE, CRUDE PRICE, CRUDE MIN|MAX FLOW|SHARE, LIMIT "
               "or CUT LIMIT");
-    return;
+    return diagnostics_.size() < kMostDiagnostics;
   }
-  if (f.keyword.size() == text.size()) {
-    error(text.size() + 1, "spec-missing-value", "expected '=' and a value");
-    return;
+  if (f.keyword.size() == t.size()) {
+    error(t.size() + 1, "spec-missing-value", "expected '=' and a value");
+    return diagnostics_.size() < kMostDiagnostics;
   }
   switch (m.keyword) {
     case Keyword::total_flow:
@@ -407,6 +460,7 @@ void SpecParser::line(int number, std::string_view raw) {
     case Keyword::unknown:
       break;
   }
+  return diagnostics_.size() < kMostDiagnostics;
 }
 
 SpecRead SpecParser::finish() {
@@ -450,6 +504,15 @@ const char* bound_text(BoundKind k) {
   return "?";
 }
 
+namespace {
+
+void too_many(SpecParser& parser, int number) {
+  parser.error_at_line(number, "spec-too-many-errors",
+                       "too many errors; the rest of the file is not read");
+}
+
+}  // namespace
+
 SpecRead parse_spec(std::string_view text, const std::string& file) {
   SpecParser parser(file);
   int number = 0;
@@ -457,7 +520,13 @@ SpecRead parse_spec(std::string_view text, const std::string& file) {
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    parser.line(++number, text.substr(start, end - start));
+    const std::string_view line = text.substr(start, end - start);
+    const std::size_t whole = !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size();
+    const std::string_view kept = line.substr(0, std::min(whole, detail::kKeptBytes));
+    if (!parser.line(++number, whole > kept.size() ? kept : line.substr(0, whole), whole)) {
+      too_many(parser, number);
+      break;
+    }
     start = end + 1;
   }
   return parser.finish();
@@ -465,20 +534,40 @@ SpecRead parse_spec(std::string_view text, const std::string& file) {
 
 SpecRead read_spec(const std::filesystem::path& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  auto unreadable = [&](const std::string& why) {
     SpecRead r;
-    r.diagnostics.push_back({path.string(), 0, 0, "spec-unreadable", "not a readable file"});
+    r.diagnostics.push_back({path.string(), 0, 0, "spec-unreadable", why});
     return r;
+  };
+  if (!std::filesystem::is_regular_file(path, ec)) return unreadable("not a readable file");
+  // Line by line, through the module's own line reader: a line's first
+  // kKeptBytes are held, never more, whatever its length.
+  detail::LineReader reader;
+  if (const int e = reader.open(path.string())) {
+    return unreadable(std::string("cannot be read: ") + std::strerror(e));
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (!in && !in.eof()) {
-    SpecRead r;
-    r.diagnostics.push_back({path.string(), 0, 0, "spec-unreadable", "cannot be read"});
-    return r;
+  SpecParser parser(path.string());
+  int number = 0;
+  for (;;) {
+    std::string_view line;
+    const detail::LineStatus status = reader.next(line);
+    if (status == detail::LineStatus::eof) break;
+    if (status == detail::LineStatus::failed) {
+      return unreadable(std::string("cannot be read: ") + std::strerror(reader.read_error()));
+    }
+    ++number;
+    bool more = true;
+    if (status == detail::LineStatus::error) {
+      more = parser.error_at_line(number, "spec-control-character", "the line holds a NUL byte");
+    } else {
+      more = parser.line(number, line, reader.length());
+    }
+    if (!more) {
+      too_many(parser, number);
+      break;
+    }
   }
-  return parse_spec(s.str(), path.string());
+  return parser.finish();
 }
 
 }  // namespace hostsim::optimize

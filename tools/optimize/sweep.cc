@@ -105,6 +105,8 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     return kToolBadInput;
   }
   const StopSignals signals;
+  // Checked once here; the steps' runs do not check again.
+  if (!blends_cleanly(request.case_dir, err)) return kToolBadInput;
   const std::optional<rtx::api::CaseData> loaded = load_blendable_case(request.case_dir, err);
   if (!loaded) return kToolBadInput;
   const rtx::api::CaseData& data = *loaded;

@@ -8,8 +8,10 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 
+#include "check.h"
 #include "text_util.h"
 
 namespace hostsim::optimize {
@@ -20,13 +22,17 @@ void report_failure(std::FILE* err, const std::string& text) {
   std::fprintf(err, "assay-host: %s\n", text.c_str());
 }
 
-std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err) {
-  rtx::api::Result<rtx::api::CaseData> loaded = rtx::api::read_case(case_dir);
+std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err,
+                                                      const std::vector<int>& idle_entries) {
+  rtx::api::Result<rtx::api::CaseData> loaded =
+      rtx::api::read_case(case_dir, rtx::api::EntryChoice{idle_entries});
+  if (loaded.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!loaded) {
     report_failure(err, loaded.message());
     return std::nullopt;
   }
-  const rtx::api::CaseData& data = *loaded;
+  std::optional<rtx::api::CaseData> result = std::move(loaded).value();
+  const rtx::api::CaseData& data = *result;
   if (!data.config_found || !data.config_ok) {
     report_failure(err, case_dir + ": the configuration " +
                             (data.config_found ? std::string("has errors") : "is missing") +
@@ -44,7 +50,19 @@ std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_di
       return std::nullopt;
     }
   }
-  return std::move(loaded).value();
+  return result;
+}
+
+bool blends_cleanly(const std::string& case_dir, std::FILE* err) {
+  check::CheckResult checked = check::check_case(case_dir);
+  if (!checked.loaded || check::error_count(checked) == 0) return true;
+  std::erase_if(checked.findings,
+                [](const check::Finding& f) { return f.severity != check::Severity::error; });
+  std::fputs(check::format_text(checked).c_str(), err);
+  report_failure(err, case_dir +
+                          ": the case has errors (above); the optimiser blends only a case that "
+                          "assay-host check finds no error in");
+  return false;
 }
 
 std::string read_case_blendcfg(const fs::path& case_dir) {

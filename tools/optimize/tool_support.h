@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/rtxassay.h"
 
@@ -18,7 +19,15 @@ void report_failure(std::FILE* err, const std::string& text);
 // The case as its crudes read, when it can be blended: the configuration
 // read without errors, at least one active entry, every assay read.
 // Otherwise one line on `err` and nullopt.
-std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err);
+// The entries of `idle_entries` whose flow is 0 are read too
+// (CaseData::idle_crudes).
+std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err,
+                                                      const std::vector<int>& idle_entries = {});
+
+// Whether `assay-host check` finds no error in the case (what it calls an
+// error, the optimiser does not blend); otherwise the errors and one line
+// saying so go to `err`. A case check cannot load is left to the loader.
+bool blends_cleanly(const std::string& case_dir, std::FILE* err);
 
 // The case's blendcfg.ini as it stands ("" when it has none); its name is
 // found whatever its case, as a run finds it.

@@ -66,9 +66,9 @@ int write_report(const ReportRequest& request, std::FILE* out_stream, std::FILE*
     report_error(err, error);
     return kReportBadCase;
   }
-  const std::string page = render_report_page(
-      inputs,
-      {chart_js, kReportScript, kReportStyle, utc_minutes(std::chrono::system_clock::now())});
+  const std::string page =
+      render_report_page(inputs, {chart_js, kReportScript, kReportStyle,
+                                  utc_minutes(std::chrono::system_clock::now()), page_nonce()});
   const fs::path out = request.out.empty() ? request.case_dir / "blend_report.html" : request.out;
   detail::FileWriter writer;
   int code = writer.open(out.string());

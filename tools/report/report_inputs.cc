@@ -1,11 +1,18 @@
 #include "report_inputs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
+#include <deque>
+#include <limits>
 
 #include "host_json.h"
 #include "report_findings.h"
@@ -15,8 +22,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// unit6.log can grow with every call of a run; the page shows its end.
+// unit6.log can grow with every call of a run; the page shows its end:
+// its last lines, each cut after a length, from its last bytes.
 constexpr std::size_t kMaxMessageLines = 400;
+constexpr std::size_t kMaxMessageLineBytes = 1000;
+constexpr std::size_t kMaxMessageTailBytes = std::size_t{1} << 20;
+
+// listing.log is read line by line to tell how the run ended; a line is
+// looked at up to this length (the lines the outcome depends on are
+// short), so a long line costs no memory.
+constexpr std::size_t kMaxListingLineBytes = 1024;
+constexpr std::uintmax_t kMaxListingBytes = std::uintmax_t{256} << 20;
+
+// blend_summary.json: a summary at the limits (50 crudes, 97 properties,
+// 600 pseudocomponents) takes some 33 MB, nests 4 deep, holds some 5,500
+// lists and objects, 3.4 M numbers and 20,000 texts and keys.
+constexpr std::uintmax_t kMaxSummaryBytes = std::uintmax_t{64} << 20;
+constexpr std::size_t kMaxSummaryDepth = 16;
+constexpr std::size_t kMaxSummaryContainers = 100000;
+constexpr std::size_t kMaxSummaryTexts = 200000;
+constexpr std::size_t kMaxSummaryValues = 8000000;
 
 // The three standard properties (MOLW, SPGR, VPCT) the listing names
 // besides the host's own.
@@ -37,11 +62,77 @@ std::string utc_text(fs::file_time_type when) {
       std::chrono::file_clock::to_sys(when)));
 }
 
-bool read_lines(const fs::path& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
+// An open regular file (a pipe or a device is not waited on) of at most
+// `max_bytes`, or -1 with `why`.
+int open_bounded(const fs::path& path, std::uintmax_t max_bytes, std::uintmax_t& size,
+                 std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+  } else if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+    why = "larger than " + std::to_string(max_bytes >> 20) + " MiB (" + std::to_string(st.st_size) +
+          " bytes)";
+  } else {
+    size = static_cast<std::uintmax_t>(st.st_size);
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+// Reads from `fd` until its end into `text`, at most `max_bytes` (a file
+// that grew is read up to that).
+bool read_to_end(int fd, std::size_t max_bytes, std::string& text, std::string& why) {
+  text.clear();
+  char buf[1 << 16];
+  while (text.size() < max_bytes) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, max_bytes - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("cannot be read: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Calls `line` with each line of the file, each cut after `keep` bytes;
+// only a buffer and one cut line are held, whatever the length of a line.
+template <class Line>
+bool for_each_line(int fd, std::size_t keep, std::string& why, Line line) {
+  std::string current;
+  bool cut = false;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("cannot be read: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == '\n') {
+        line(current, cut);
+        current.clear();
+        cut = false;
+      } else if (current.size() < keep) {
+        current += buf[i];
+      } else {
+        cut = true;
+      }
+    }
+  }
+  if (!current.empty() || cut) line(current, cut);
   return true;
 }
 
@@ -81,27 +172,118 @@ bool summary_has_expected_form(const nlohmann::json& s, std::string& what) {
 }
 
 bool load_summary(const fs::path& path, nlohmann::json& summary, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path.string() + ": cannot be read";
+  std::uintmax_t size = 0;
+  std::string why, text;
+  const int fd = open_bounded(path, kMaxSummaryBytes, size, why);
+  const bool read =
+      fd >= 0 && read_to_end(fd, static_cast<std::size_t>(kMaxSummaryBytes), text, why);
+  if (fd >= 0) ::close(fd);
+  if (!read) {
+    error = path.string() + ": " + why;
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  summary = nlohmann::json::parse(text.str(), nullptr, false);
-  if (summary.is_discarded()) {
-    error = path.string() + ": not valid JSON";
-    return false;
-  }
-  std::string what;
-  if (!summary_has_expected_form(summary, what)) {
-    error = path.string() + ": " + what;
+  if (!parse_summary_text(text, summary, why)) {
+    error = path.string() + ": " + why;
     return false;
   }
   return true;
 }
 
+// How the run ended, from listing.log; unknown when it cannot be read,
+// with `why`.
+RunOutcome listing_outcome(const fs::path& path, std::size_t nprop, std::string& why) {
+  std::uintmax_t size = 0;
+  const int fd = open_bounded(path, kMaxListingBytes, size, why);
+  if (fd < 0) return RunOutcome::unknown;
+  OutcomeWatch watch(nprop);
+  const bool read = for_each_line(fd, kMaxListingLineBytes, why,
+                                  [&](const std::string& line, bool) { watch.line(line); });
+  ::close(fd);
+  return read ? watch.outcome() : RunOutcome::unknown;
+}
+
+// The end of unit6.log: its last bytes, lines and the lines left out
+// before them. A log that cannot be read shows nothing.
+void read_messages(const fs::path& path, ReportInputs& in) {
+  std::uintmax_t size = 0;
+  std::string why, tail;
+  const int fd = open_bounded(path, std::numeric_limits<std::uintmax_t>::max(), size, why);
+  if (fd < 0) return;
+  const bool from_start = size <= kMaxMessageTailBytes;
+  const bool read =
+      (from_start || ::lseek(fd, static_cast<off_t>(size - kMaxMessageTailBytes), SEEK_SET) >= 0) &&
+      read_to_end(fd, kMaxMessageTailBytes, tail, why);
+  ::close(fd);
+  if (!read) return;
+  in.run_messages = message_lines(tail, !from_start, in.messages_left_out);
+}
+
 }  // namespace
+
+bool parse_summary_text(std::string_view text, nlohmann::json& summary, std::string& why) {
+  // The parser tells every value as it is read; past a bound the parse
+  // ends at once, before the document grows.
+  struct Beyond {
+    std::string what;
+  };
+  std::size_t containers = 0, texts = 0, values = 0;
+  auto bound = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (event == Event::object_start || event == Event::array_start) {
+      if (static_cast<std::size_t>(depth) >= kMaxSummaryDepth)
+        throw Beyond{"nested more than " + std::to_string(kMaxSummaryDepth) + " deep"};
+      if (++containers > kMaxSummaryContainers)
+        throw Beyond{"more than " + std::to_string(kMaxSummaryContainers) + " lists and objects"};
+    } else if (event == Event::key || (event == Event::value && parsed.is_string())) {
+      if (++texts > kMaxSummaryTexts)
+        throw Beyond{"more than " + std::to_string(kMaxSummaryTexts) + " texts and keys"};
+    } else if (event == Event::value && ++values > kMaxSummaryValues) {
+      throw Beyond{"more than " + std::to_string(kMaxSummaryValues) + " values"};
+    }
+    return true;
+  };
+  try {
+    summary = nlohmann::json::parse(text, bound, false);
+  } catch (const Beyond& b) {
+    summary = nullptr;
+    why = b.what;
+    return false;
+  }
+  if (summary.is_discarded()) {
+    why = "not valid JSON";
+    return false;
+  }
+  return summary_has_expected_form(summary, why);
+}
+
+std::vector<std::string> message_lines(std::string_view tail, bool cut_at_start,
+                                       std::size_t& left_out) {
+  // A tail that does not start the file starts within a line: that line
+  // is left out.
+  left_out = 0;
+  if (cut_at_start) {
+    const std::size_t end = tail.find('\n');
+    tail.remove_prefix(end == std::string_view::npos ? tail.size() : end + 1);
+    left_out = 1;
+  }
+  std::deque<std::string> lines;
+  std::size_t start = 0;
+  while (start < tail.size()) {
+    std::size_t end = tail.find('\n', start);
+    if (end == std::string_view::npos) end = tail.size();
+    const std::string_view line = tail.substr(start, end - start);
+    std::string kept(line.substr(0, kMaxMessageLineBytes));
+    if (line.size() > kMaxMessageLineBytes)
+      kept += " [" + std::to_string(line.size() - kMaxMessageLineBytes) + " more bytes]";
+    lines.push_back(std::move(kept));
+    if (lines.size() > kMaxMessageLines) {
+      lines.pop_front();
+      ++left_out;
+    }
+    start = end + 1;
+  }
+  return {lines.begin(), lines.end()};
+}
 
 std::string utc_minutes(std::chrono::system_clock::time_point when) {
   std::time_t t = std::chrono::system_clock::to_time_t(when);
@@ -142,6 +324,12 @@ bool load_report_inputs(const fs::path& case_dir, ReportInputs& inputs, std::str
   const fs::path after_path = case_dir / "host.after.json";
   const fs::path summary_path = case_dir / "blend_summary.json";
   std::error_code ec;
+  if (!fs::is_directory(case_dir, ec)) {
+    error = case_dir.string() + ": " +
+            (fs::exists(case_dir, ec) ? "not a folder" : "no such folder") +
+            " (give the case folder a run was made in)";
+    return false;
+  }
   if (!fs::is_regular_file(after_path, ec)) {
     error = after_path.string() + ": missing; the folder holds no run (run `assay-host run " +
             case_dir.string() + "` first)";
@@ -156,11 +344,12 @@ bool load_report_inputs(const fs::path& case_dir, ReportInputs& inputs, std::str
   if (in.case_name.empty()) in.case_name = fs::absolute(case_dir).parent_path().filename().string();
   const auto after_time = fs::last_write_time(after_path, ec);
   in.run_time = ec ? std::string("unknown") : utc_text(after_time);
-  in.outcome = outcome_of_listing_file((case_dir / "listing.log").string(),
-                                       before.properties.size() + kStandardProperties);
+  std::string why;
+  in.outcome = listing_outcome(case_dir / "listing.log",
+                               before.properties.size() + kStandardProperties, why);
   if (in.outcome == RunOutcome::unknown) {
-    error = (case_dir / "listing.log").string() +
-            ": missing or unreadable; cannot tell how the run ended";
+    error = (case_dir / "listing.log").string() + ": " + (why.empty() ? "holds no run" : why) +
+            "; cannot tell how the run ended";
     return false;
   }
   in.host_before = host_for_page(before);
@@ -180,13 +369,7 @@ bool load_report_inputs(const fs::path& case_dir, ReportInputs& inputs, std::str
     }
     if (!load_summary(summary_path, in.summary, error)) return false;
   } else {
-    std::vector<std::string> lines;
-    read_lines(case_dir / "unit6.log", lines);
-    if (lines.size() > kMaxMessageLines) {
-      in.messages_left_out = lines.size() - kMaxMessageLines;
-      lines.erase(lines.begin(), lines.end() - kMaxMessageLines);
-    }
-    in.run_messages = std::move(lines);
+    read_messages(case_dir / "unit6.log", in);
   }
   inputs = std::move(in);
   return true;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_summary.h"
@@ -46,6 +47,20 @@ struct ReportInputs {
 // is missing, stale or not of the expected form).
 bool load_report_inputs(const std::filesystem::path& case_dir, ReportInputs& inputs,
                         std::string& error);
+
+// blend_summary.json's text as the page reads it: nested at most 16 deep,
+// at most 100,000 lists and objects, 200,000 texts and keys and 8 M values
+// (a summary at the limits holds some 5,500, 20,000 and 3.4 M), the parse
+// ended at the first bound passed; then the keys the page reads, with
+// their types. False with `why` naming the bound or the key.
+bool parse_summary_text(std::string_view text, nlohmann::json& summary, std::string& why);
+
+// The lines of the end of unit6.log as the page shows them: the last 400,
+// each cut after 1,000 bytes (the bytes left out counted in it).
+// `cut_at_start`: the text starts within the file, so its first line is
+// partial and left out. `left_out` is the number of lines left out.
+std::vector<std::string> message_lines(std::string_view tail, bool cut_at_start,
+                                       std::size_t& left_out);
 
 // The part of a host state the page draws: the property names, the
 // pseudocomponents' ids, SG and MW, and the streams with curves:

@@ -30,7 +30,12 @@ struct PageParts {
   std::string_view page_js;   // the page's own drawing script
   std::string_view page_css;
   std::string generated_at;  // when the report is written, UTC
+  std::string nonce;         // allows the page's own script and style sheet (page_nonce)
 };
+
+// A fresh nonce for the page's Content-Security-Policy: 22 characters of
+// base64 (132 bits) from the system's random source.
+std::string page_nonce();
 
 std::string render_report_page(const ReportInputs& inputs, const PageParts& parts);
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "text_util.h"
@@ -89,6 +90,8 @@ const char* outcome_text(RunOutcome outcome) {
       return "unexpected failure";
     case RunOutcome::beyond_limits:
       return "case beyond the module's limits";
+    case RunOutcome::non_finite_result:
+      return "non-finite result";
     case RunOutcome::unknown:
       break;
   }
@@ -96,10 +99,11 @@ const char* outcome_text(RunOutcome outcome) {
 }
 
 std::string summary_text(RunOutcome outcome, std::int64_t runs, const CaseModel& before,
-                         const CaseModel& after) {
+                         const CaseModel& after, bool rows) {
   std::string out = std::string("outcome: ") + outcome_text(outcome) + "\n";
   out += "runs: " + std::to_string(runs) + "\n";
   out += "pseudocomponents: " + std::to_string(pseudo_count(before)) + "\n";
+  if (!rows) return out;
   char head[80];
   std::snprintf(head, sizeof head, "  %-8s%13s%13s%13s%13s\n", "id", "sg before", "sg after",
                 "mw before", "mw after");
@@ -113,6 +117,61 @@ std::string summary_text(RunOutcome outcome, std::int64_t runs, const CaseModel&
     out += id + fixed(b.sg, 5) + fixed(a.sg, 5) + fixed(b.mw, 4) + fixed(a.mw, 4) + "\n";
   }
   return out;
+}
+
+namespace {
+
+// A value the run wrote that is not a finite number: `after` is not finite
+// and is not the very value `before` held.
+bool written_non_finite(double before, double after) {
+  if (std::isfinite(after)) return false;
+  return !(std::isnan(before) && std::isnan(after)) && !(before == after);
+}
+
+}  // namespace
+
+std::string non_finite_written(const CaseModel& before, const CaseModel& after) {
+  for (std::size_t k = 0; k < after.components.size(); ++k) {
+    const Component& a = after.components[k];
+    const Component none;
+    const Component& b = k < before.components.size() ? before.components[k] : none;
+    for (const auto& [name, was, now] : {std::tuple{"SG", b.sg, a.sg},
+                                         {"MW", b.mw, a.mw},
+                                         {"API", b.api, a.api},
+                                         {"VLSTD", b.vlstd, a.vlstd}}) {
+      if (written_non_finite(was, now)) return std::string(name) + " of component " + a.id;
+    }
+  }
+  for (std::size_t s = 0; s < after.streams.size(); ++s) {
+    const Stream& a = after.streams[s];
+    for (std::size_t p = 0; p < a.curves.size(); ++p) {
+      for (std::size_t i = 0; i < a.curves[p].size(); ++i) {
+        double was = NAN;
+        if (s < before.streams.size() && p < before.streams[s].curves.size() &&
+            i < before.streams[s].curves[p].size())
+          was = before.streams[s].curves[p][i];
+        if (!written_non_finite(was, a.curves[p][i])) continue;
+        const std::string prop = p < after.properties.size() ? after.properties[p] : "a property";
+        return prop + " of pseudocomponent " + std::to_string(i + 1) + " in stream " + a.name;
+      }
+    }
+  }
+  const struct {
+    const char* name;
+    const std::vector<double>& was;
+    const std::vector<double>& now;
+  } areas[] = {{"SG", before.liqdens_sg, after.liqdens_sg},
+               {"API", before.liqdens_api, after.liqdens_api},
+               {"VLSTD", before.liqdens_vlstd, after.liqdens_vlstd},
+               {"MW", before.critprop_mw, after.critprop_mw}};
+  for (const auto& area : areas) {
+    for (std::size_t k = 0; k < area.now.size(); ++k) {
+      if (written_non_finite(k < area.was.size() ? area.was[k] : NAN, area.now[k]))
+        return std::string(area.name) + " of component " + std::to_string(k + 1) +
+               " in the parameter areas";
+    }
+  }
+  return {};
 }
 
 }  // namespace hostsim

@@ -21,6 +21,10 @@ enum class RunOutcome {
   unexpected_failure,     // ended by the module's unexpected-failure box
   beyond_limits,          // refused: more components or properties than the module takes
   unknown,                // the call wrote no listing
+  // The calls completed but wrote a value that is not a finite number (an
+  // infinite SG, a NaN curve value): told by the runner, never by the
+  // listing; the host is kept as it was.
+  non_finite_result,
 };
 
 // Follows the history listing as the module writes it (hook line() to the
@@ -73,7 +77,13 @@ const char* outcome_text(RunOutcome outcome);
 //     PC135F        0.70000      0.73456     100.0000     150.0000
 // (an id in 8 columns after two blanks, then four columns of 13; a value of
 // 1e7 or more in exponent form).
+// With rows false only the first three lines (the compact form).
 std::string summary_text(RunOutcome outcome, std::int64_t runs, const CaseModel& before,
-                         const CaseModel& after);
+                         const CaseModel& after, bool rows = true);
+
+// The first value of `after` that is not a finite number where `before`
+// held another value (a value the run wrote), as "SG of component PC100F"
+// or "SULFUR of pseudocomponent 3 in stream S1"; empty when there is none.
+std::string non_finite_written(const CaseModel& before, const CaseModel& after);
 
 }  // namespace hostsim

@@ -104,6 +104,38 @@ std::string absolute_path(const std::string& path) {
 
 namespace {
 
+// What a run that did not complete tells on the error stream: what failed
+// and where to look.
+std::string failure_hint(RunOutcome outcome, const std::string& shown, const std::string& what) {
+  const std::string check = "; 'assay-host check " + shown + "' names file, line and column";
+  switch (outcome) {
+    case RunOutcome::completed:
+      break;
+    case RunOutcome::configuration_failure:
+      return "configuration failure: the error boxes in " + shown + "/unit6.log give each line" +
+             check;
+    case RunOutcome::blend_failure:
+      return "blend failure (an assay file missing or unreadable, or a property no assay "
+             "gives): see " +
+             shown + "/unit6.log and " + shown + "/history.log" + check;
+    case RunOutcome::no_configuration:
+      return "no configuration file (assaycfg.ini or blendcfg.ini) in " + shown +
+             ": the run only listed the properties";
+    case RunOutcome::beyond_limits:
+      return "the case is beyond the module's limits: see " + shown + "/unit6.log";
+    case RunOutcome::unexpected_failure:
+      return "unexpected failure of the module: see " + shown + "/unit6.log";
+    case RunOutcome::unknown:
+      return "the module wrote no listing: see " + shown + "/unit6.log and " + shown +
+             "/stdout.log";
+    case RunOutcome::non_finite_result:
+      return "the blend holds a value that is not a finite number (" + what + "): " + shown +
+             "/host.after.json keeps the host as it was and no blend is taken; see " + shown +
+             "/history.log" + check;
+  }
+  return {};
+}
+
 int exit_status_of(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::completed:
@@ -116,6 +148,8 @@ int exit_status_of(RunOutcome outcome) {
       return kRunNoConfiguration;
     case RunOutcome::beyond_limits:
       return kRunNotStarted;
+    case RunOutcome::non_finite_result:
+      return kRunNonFinite;
     case RunOutcome::unexpected_failure:
     case RunOutcome::unknown:
       break;
@@ -141,6 +175,7 @@ bool prepare(const RunRequest& request, const std::string& folder, CaseModel& be
     if (!load_host_json(request.case_dir + "/host.json", before, error)) return false;
   }
   if (!module.load(absolute_path(request.module_path), error)) return false;
+
   if (::chdir(folder.c_str()) != 0) {
     error = folder + ": " + std::strerror(errno);
     return false;
@@ -157,7 +192,18 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   // The outcome is the module's own word on its last call, never read from
   // what the calls write.
   RunOutcome outcome = RunOutcome::unknown;
+  InputRecord inputs;
+  if (request.record_inputs) record_inputs(&inputs);
   for (std::int64_t i = 0; i < request.runs; ++i) outcome = module.call();
+  record_inputs(nullptr);
+  // The module sees a heap request that memory could not meet only as a
+  // store that holds nothing (a blend failure, or worse, a blend of what
+  // was stored): the run is an unexpected failure, named as out of memory.
+  if (const std::int64_t words = alloc_refused_for_memory(); words > 0) {
+    report(err, "out of memory: the host's heap could not give the module " +
+                    std::to_string(words) + " words");
+    outcome = RunOutcome::unexpected_failure;
+  }
   {
     const rtx::StageTimer timer(rtx::Stage::logs);
     finish_logs();
@@ -170,6 +216,13 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
     output_failed = true;
   }
   CaseModel after = save_case();
+  // A value that is not a finite number never reaches the host: the run
+  // fails and the host stays as it was.
+  const std::string non_finite = non_finite_written(before, after);
+  if (!non_finite.empty()) {
+    outcome = RunOutcome::non_finite_result;
+    after = before;
+  }
   std::string error;
   bool host_saved = true;
   if (const rtx::StageTimer timer(rtx::Stage::host_json_save);
@@ -178,10 +231,18 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
     output_failed = true;
     host_saved = false;
   }
-  std::fputs(summary_text(outcome, request.runs, before, after).c_str(), out);
+  if (!request.quiet)
+    std::fputs(summary_text(outcome, request.runs, before, after, request.verbose).c_str(), out);
+  if (outcome != RunOutcome::completed)
+    report(err, failure_hint(outcome, request.case_dir, non_finite));
   int status = output_failed ? kRunOutputFailed : exit_status_of(outcome);
   if (request.after_run) {
-    const int added = request.after_run(folder, outcome, after, host_saved, out, err);
+    // Quiet: the steps' tables go nowhere; their failures still go to err.
+    std::FILE* const shown = request.quiet ? std::fopen("/dev/null", "w") : out;
+    const RunRecord run{folder, outcome,    before,
+                        after,  host_saved, request.record_inputs ? &inputs : nullptr};
+    const int added = request.after_run(run, shown != nullptr ? shown : out, err);
+    if (shown != nullptr && shown != out) std::fclose(shown);
     if (status == kRunDone) status = added;
   }
   std::fflush(out);
@@ -195,14 +256,23 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
   CaseModel before;
   Module module;
   std::string error;
+  // Memory that runs out, wherever, is status 6.
   try {
     if (!prepare(request, folder, before, module, error)) {
       report(err, error);
-      return kRunNotStarted;
+      return error.ends_with(kHostJsonOutOfMemory) ? kRunUnexpectedFailure : kRunNotStarted;
     }
   } catch (const std::bad_alloc&) {
     report(err, request.case_dir + "/host.json: out of memory while loading the case");
-    return kRunNotStarted;
+    return kRunUnexpectedFailure;
+  }
+  // A folder that takes no output is found before anything is called.
+  if (const std::string refused = folder_takes_no_file(folder); !refused.empty()) {
+    report(err, folder + ": cannot be written: " + refused +
+                    " (a run writes newcrude.ebs, update_blend.rpt, host.after.json and its logs "
+                    "there)");
+    report(err, "run: not started, nothing was called");
+    return kRunOutputFailed;
   }
   try {
     if (request.before_calls) {
@@ -210,10 +280,22 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
       if (checked != kRunDone) return checked;
     }
     return call_module(request, folder, before, module, out, err);
+  } catch (const std::bad_alloc&) {
+    report(err, "out of memory");
   } catch (const std::exception& e) {
     report(err, std::string("unexpected failure: ") + e.what());
   }
   return kRunUnexpectedFailure;
+}
+
+std::string folder_takes_no_file(const std::string& folder) {
+  // A new file in the folder, as the host's writer makes one for each output.
+  std::string probe = folder + "/.assay-host-probe-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
 }
 
 }  // namespace hostsim

@@ -13,24 +13,40 @@
 #include <string>
 
 #include "case_model.h"
+#include "hostsim.h"
 #include "run_summary.h"
 
 namespace hostsim {
+
+// What a run did, for the steps a tool adds after it.
+struct RunRecord {
+  const std::string& folder;  // the case folder, absolute
+  RunOutcome outcome;         // how the last call of the module ended
+  const CaseModel& before;    // the host as the run loaded it (host.json)
+  const CaseModel& after;     // the host as the run left it
+  bool host_saved;            // host.after.json holds this run's host
+  // What the calls read of the input files (RunRequest::record_inputs),
+  // else null.
+  const InputRecord* inputs;
+};
 
 struct RunRequest {
   std::string case_dir;
   std::int64_t runs = 1;
   std::string module_path;  // the shared library that exports rtx_assay
+  bool quiet = false;       // print nothing on success (failures still go to the error stream)
+  bool verbose = false;     // print a row per pseudocomponent (SG and MW before and after)
   // Steps a tool adds to the run (empty: none), each giving an exit status.
   // before_calls: once host.json and the module are loaded, before anything
   // is called or written; a status other than 0 ends the run with it.
-  // after_run: once the outputs are written, also after a failed run;
-  // `host_saved` tells whether host.after.json holds this run's host. A
-  // status other than 0 becomes the run's when the run had none.
+  // after_run: once the outputs are written, also after a failed run
+  // (RunRecord tells what the run did). A status other than 0 becomes the
+  // run's when the run had none.
   std::function<int(const std::string& folder, std::FILE* out, std::FILE* err)> before_calls;
-  std::function<int(const std::string& folder, RunOutcome outcome, const CaseModel& after,
-                    bool host_saved, std::FILE* out, std::FILE* err)>
-      after_run;
+  std::function<int(const RunRecord& run, std::FILE* out, std::FILE* err)> after_run;
+  // Keep a record of what the calls read of the input files
+  // (hostsim::InputRecord), handed to after_run.
+  bool record_inputs = false;
 };
 
 // Exit statuses of a run: how the (last) call of the module ended, unless
@@ -42,6 +58,16 @@ constexpr int kRunConfigurationFailure = 3;  // ended by the configuration failu
 constexpr int kRunBlendFailure = 4;          // ended by the blend failure box
 constexpr int kRunNoConfiguration = 5;       // neither configuration file
 constexpr int kRunUnexpectedFailure = 6;     // the module's unexpected-failure box, or no listing
+constexpr int kRunNonFinite = 7;  // a result that is not a finite number: the host kept as it was
+
+// The files a run writes into the case folder.
+inline constexpr const char* kRunOutputs[] = {"newcrude.ebs", "update_blend.rpt", "host.after.json",
+                                              "listing.log",  "history.log",      "unit6.log",
+                                              "stdout.log",   "unit95.log"};
+
+// Why `folder` takes no new file (read-only, no permission: the system's
+// reason), or empty when it takes one. Nothing is left in the folder.
+std::string folder_takes_no_file(const std::string& folder);
 
 // The environment variable that plants faults in the emulated host's file
 // steps for tests (the list hostsim::plant_faults reads).

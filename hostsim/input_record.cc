@@ -1,0 +1,78 @@
+#include "input_record.h"
+
+#include <functional>
+
+namespace hostsim {
+namespace {
+// The emulated host's state, one per process, as the rest of it.
+InputRecord* kept = nullptr;
+
+bool same_read(const InputRecord::Read& a, const InputRecord::Read& b) {
+  return a.error == b.error && a.bytes == b.bytes && a.digest == b.digest;
+}
+
+// The first read of `r` whose name has a different read in `in` (or none).
+const InputRecord::Read* unmatched(const InputRecord& r, const InputRecord& in) {
+  for (const InputRecord::Read& a : r.reads) {
+    bool found = false;
+    for (const InputRecord::Read& b : in.reads) {
+      if (b.name != a.name) continue;
+      if (!same_read(a, b)) return &a;
+      found = true;
+    }
+    if (!found) return &a;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void record_inputs(InputRecord* record) {
+  kept = record;
+}
+
+std::string first_difference(const InputRecord& run, const InputRecord& again) {
+  if (!run.changed.empty()) return run.changed.front();
+  if (!again.changed.empty()) return again.changed.front();
+  // Every read within one record must agree too: compare each with itself.
+  for (const InputRecord* r : {&run, &again})
+    if (const InputRecord::Read* a = unmatched(*r, *r)) return a->name;
+  if (const InputRecord::Read* a = unmatched(again, run)) return a->name;
+  if (const InputRecord::Read* a = unmatched(run, again)) return a->name;
+  for (const auto& [name, exists] : again.exists) {
+    const auto it = run.exists.find(name);
+    if (it == run.exists.end() || it->second != exists) return name;
+  }
+  for (const auto& [name, exists] : run.exists)
+    if (again.exists.count(name) == 0) return name;
+  return {};
+}
+
+namespace detail {
+
+InputRecord* recording() {
+  return kept;
+}
+
+std::size_t record_open(InputRecord& record, const std::string& name, int error) {
+  record.reads.push_back({name, error, 0, 0});
+  return record.reads.size() - 1;
+}
+
+void record_exists(InputRecord& record, const std::string& name, bool exists) {
+  auto [it, added] = record.exists.try_emplace(name, exists);
+  if (!added && it->second != exists) {
+    bool noted = false;
+    for (const std::string& n : record.changed) noted = noted || n == name;
+    if (!noted) record.changed.push_back(name);
+    it->second = exists;
+  }
+}
+
+std::uint64_t add_to_digest(std::uint64_t digest, std::string_view bytes) {
+  const std::uint64_t h = std::hash<std::string_view>{}(bytes);
+  return (digest ^ (h + 0x9E3779B97F4A7C15ULL + (digest << 6) + (digest >> 2))) *
+         0xFF51AFD7ED558CCDULL;
+}
+
+}  // namespace detail
+}  // namespace hostsim

@@ -1,0 +1,106 @@
+// Memory that runs out: every command under a range of address-space
+// limits (setrlimit in the child) either does its work (exit 0) or ends
+// with status 6 and "out of memory" on standard error; never a blend
+// failure, findings or an LP of data it could not hold. optimize and sweep
+// may instead fail (exit 1) on a run of the module that ended with status
+// 6, which they name. Sanitizer builds reserve terabytes of address space,
+// so there the test is skipped.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RTX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define RTX_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+
+struct Outcome {
+  int rc = -1;
+  std::string out, err;
+};
+
+// assay-host with `args`, its address space limited to `limit` bytes.
+Outcome run_limited(const std::vector<std::string>& args, rlim_t limit, const std::string& io) {
+  const std::string out_path = io + "/out", err_path = io + "/err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    const struct rlimit rl = {limit, limit};
+    ::setrlimit(RLIMIT_AS, &rl);
+    std::vector<char*> argv{const_cast<char*>(RTX_ASSAY_HOST)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(RTX_ASSAY_HOST, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path), read_file(err_path)};
+}
+
+TEST(OutOfMemory, EveryCommandWorksOrEndsWithStatusSix) {
+#ifdef RTX_SANITIZED
+  GTEST_SKIP() << "a sanitizer build needs more address space than any limit here";
+#endif
+  const testsupport::TempDir root("out-of-memory");
+  ASSERT_FALSE(root.path().empty());
+  const std::string dir = root.path() + "/case", spec = root.path() + "/blend.spec";
+  fs::copy(std::string(RTX_SOURCE_DIR) + "/examples/three-crudes", dir);
+  fs::copy_file(std::string(RTX_SOURCE_DIR) + "/examples/three-crudes.spec", spec);
+  ASSERT_EQ(testsupport::run_host({"run", dir}).rc, 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool runs_the_module;  // optimize and sweep: a run of theirs may end with 6
+  } commands[] = {
+      {"run", {"run", dir}, false},
+      {"check", {"check", dir}, false},
+      {"check --format json", {"check", dir, "--format", "json"}, false},
+      {"report", {"report", dir}, false},
+      {"optimize", {"optimize", dir, "--spec", spec}, true},
+      {"sweep",
+       {"sweep", dir, "--crude", "Maya", "--from", "0", "--to", "0.5", "--steps", "2"},
+       true},
+  };
+  for (const auto& c : commands) {
+    int out_of_memory = 0, done = 0;
+    for (const rlim_t mb : {10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 64, 256}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(mb) + " MB");
+      const Outcome o = run_limited(c.args, mb << 20, root.path());
+      if (o.rc == 127) continue;  // too little for the loader to map the program at all
+      if (o.rc == 0) {
+        ++done;
+      } else if (o.rc == 6) {
+        ++out_of_memory;
+        EXPECT_NE(o.err.find("out of memory"), std::string::npos) << o.err;
+      } else {
+        EXPECT_TRUE(c.runs_the_module && o.rc == 1 &&
+                    (o.out + o.err).find("status 6") != std::string::npos)
+            << o.rc << ": " << o.out << o.err;
+      }
+    }
+    EXPECT_GT(out_of_memory, 0) << c.name;
+    EXPECT_GT(done, 0) << c.name;
+  }
+}
+
+}  // namespace
