@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 #include <set>
@@ -1059,8 +1061,38 @@ class Rules {
           "assay file '" + c.file + "' of crude " + crude_label(c) + " (blend entry " +
               std::to_string(k) +
               ") does not exist, is not a file or cannot be read: the blend fails",
-          suggestion(c.file, files_.names()));
+          unreadable_file_hint(c.file));
     }
+  }
+
+  // What is wrong with the folder's entry of an assay file the run cannot
+  // read, when there is one of that name (case aside); else the nearest
+  // name. A file is never its own suggestion.
+  std::string unreadable_file_hint(const std::string& file) const {
+    std::vector<std::string> same;
+    for (const std::string& n : files_.names()) {
+      if (n == file) {
+        same = {n};  // the name as the run asks for it is the one it takes
+        break;
+      }
+      if (upper(n) == upper(file)) same.push_back(n);
+    }
+    if (same.empty()) return suggestion(file, files_.names());
+    std::sort(same.begin(), same.end());
+    const std::string name = "'" + same[0] + "'";
+    if (same.size() > 1)
+      return name + " and '" + same[1] + "' differ only in case, so neither is taken: keep one";
+    const std::string path = files_.absolute(files_.path(same[0]));
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (fs::is_symlink(fs::symlink_status(path, ec)) && !fs::exists(st))
+      return name + " is a symbolic link to nothing";
+    if (fs::is_directory(st)) return name + " is a folder, not a file";
+    if (!fs::is_regular_file(st)) return name + " is not a regular file";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return name + " cannot be opened: " + std::strerror(errno);
+    std::fclose(f);
+    return name + " could not be read";
   }
 
   void script_settings() {
