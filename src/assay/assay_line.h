@@ -76,6 +76,15 @@ class AssayLine {
   }
   // Columns from `first` to 80.
   std::string_view from(std::size_t first) const { return view().substr(first - 1); }
+  // Columns from `first` to the end of what the line gave (at most 80):
+  // the same text as from() without the blanks that pad it.
+  std::string_view given_from(std::size_t first) const {
+    const std::size_t given = line_->written < 0 ? 0
+                              : static_cast<std::size_t>(line_->written) < kWidth
+                                  ? static_cast<std::size_t>(line_->written)
+                                  : kWidth;
+    return given < first ? std::string_view() : view().substr(first - 1, given - (first - 1));
+  }
   // True when `text` stands at column `first`.
   bool holds(std::size_t first, std::string_view text) const {
     return cols(first, first + text.size() - 1) == text;

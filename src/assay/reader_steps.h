@@ -38,7 +38,7 @@ class ReadListener {
   // 0 when unknown): read as v, or not a number.
   void value(const AssayLine& line, std::size_t column, Int comp, Int prop, bool read,
              Real v) const {
-    const std::string_view field = trim_right(line.from(column));
+    const std::string_view field = trim_right(line.given_from(column));
     if (read) {
       observer_->assay_value(at(line, column), comp, prop, v, field);
     } else {
