@@ -40,6 +40,7 @@ pid_t start_run(const ModuleRunner& r, const CaseCopy& copy) {
   // The tool has checked the case already; a run's table is not wanted.
   std::vector<std::string> args = {r.runner,  "run",      folder,  "--no-check",
                                    "--quiet", "--module", r.module};
+  if (!r.summary) args.emplace_back("--no-summary");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -41,8 +41,9 @@ unsigned job_limit(unsigned jobs);
 // case copy is made by `prepare` just before its run starts (nullptr with
 // the reason in `error`: the step fails without a run) and removed as soon
 // as `finish` has seen the step's result, so no more than `jobs` copies
-// exist at a time. `runner run COPY --no-check --quiet --module MODULE` is
-// started (the tool checks the case once, before any step) with its
+// exist at a time. `runner run COPY --no-check --quiet --module MODULE`
+// (--no-summary too when the runner says so) is started (the tool checks
+// the case once, before any step) with its
 // arguments as they are, never through a shell. Steps finish in any order.
 // False when a stop signal ended the runs (every child ended, every copy
 // removed, later steps not started).
