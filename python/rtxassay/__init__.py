@@ -36,6 +36,7 @@ __all__ = [
     "Severity",
     "Error",
     "CaseError",
+    "CheckError",
     "Property",
     "Crude",
     "Case",
@@ -174,7 +175,7 @@ class Case:
     further reading and may run in many threads at once.
     """
 
-    def __init__(self, folder: Path, native: "_rtxassay.Case"):
+    def __init__(self, folder: Optional[Path], native: "_rtxassay.Case"):
         self._folder = folder
         self._native = native
         settings = native.settings()
@@ -205,9 +206,67 @@ class Case:
             units.setdefault(p.name, "")
         return units
 
+    @classmethod
+    def from_values(cls, components, crudes, properties=(), flows=None) -> "Case":
+        """A case built from values instead of a folder, blended as a read one.
+
+        ``components``: a DataFrame indexed by component id with columns
+        ``pseudo``, ``sg`` and ``mw`` (the host's values before the run),
+        e.g. another case's ``components``. ``crudes``: a mapping of crude
+        name to a DataFrame indexed by component id with columns ``vpct``,
+        ``sg``, ``mw`` and one per property (as ``Crude.assay``); a
+        component or column it lacks counts as no value. ``properties``:
+        :class:`Property` values, or names (blended by mass, linearly).
+        ``flows``: a mapping of crude name to flow (default 1 each).
+
+        Such a case has no folder: :meth:`run`, :meth:`check` and
+        :meth:`optimize` need one.
+        """
+        import numpy as np
+
+        ids = [str(i) for i in components.index]
+        props = [p if isinstance(p, Property) else Property(str(p), Basis.MASS, BlendIndex.LINEAR) for p in properties]
+        flows = dict(flows or {name: 1.0 for name in crudes})
+        unknown = set(flows) - set(crudes)
+        if unknown:
+            raise KeyError(f"flows of crudes not given: {', '.join(sorted(map(str, unknown)))}")
+
+        def column(frame, name):
+            if name not in frame.columns:
+                return [math.nan] * len(ids)
+            values = frame[name].reindex(ids)
+            return [float(x) for x in np.asarray(values, dtype=float)]
+
+        native_crudes = []
+        for name, frame in crudes.items():
+            native_crudes.append(
+                (
+                    str(name),
+                    float(flows.get(name, 0.0)),
+                    column(frame, "vpct"),
+                    column(frame, "sg"),
+                    column(frame, "mw"),
+                    [column(frame, p.name) for p in props],
+                )
+            )
+        native = _rtxassay.case_of_values(
+            ids,
+            [bool(x) for x in components["pseudo"]],
+            [float(x) for x in components["sg"]],
+            [float(x) for x in components["mw"]],
+            [(p.name, p.basis.value, p.index.value) for p in props],
+            native_crudes,
+        )
+        return cls(None, native)
+
     @property
-    def folder(self) -> Path:
-        """The case folder."""
+    def folder(self) -> Optional[Path]:
+        """The case folder (None for a case built from values)."""
+        return self._folder
+
+    def _need_folder(self) -> Path:
+        if self._folder is None:
+            raise Error("a case built from values has no folder to run, check or optimise")
         return self._folder
 
     @property
@@ -349,19 +408,31 @@ class Case:
 
     def run(self, **kwargs) -> "RunResult":
         """Runs the module on this case's folder: see :func:`run`."""
-        return run(self._folder, **kwargs)
+        return run(self._need_folder(), **kwargs)
 
     def check(self) -> "CheckResult":
         """Checks this case's folder: see :func:`check`."""
-        return check(self._folder)
+        return check(self._need_folder())
 
     def optimize(self, spec) -> "OptimizeResult":
         """Optimises this case's blend to a SPEC: see :func:`optimize`."""
-        return optimize(self._folder, spec)
+        return optimize(self._need_folder(), spec)
+
+    def _repr_html_(self) -> str:
+        import pandas as pd
+
+        frame = pd.DataFrame(
+            [[c.entry, c.file, c.flow, c.read_ok] for c in self._crudes],
+            columns=["entry", "file", "flow", "read_ok"],
+            index=pd.Index(self.crude_names, name="crude"),
+        )
+        where = "values" if self._folder is None else str(self._folder)
+        return frame_html(frame, f"Case {where}: {len(self._native.component_ids)} components")
 
     def __repr__(self) -> str:
         crudes = ", ".join(f"{c.name} {c.flow:g}" for c in self._crudes)
-        return f"<rtxassay.Case {str(self._folder)!r}: {crudes}>"
+        where = "of values" if self._folder is None else repr(str(self._folder))
+        return f"<rtxassay.Case {where}: {crudes}>"
 
 
 def _name_key(name: str) -> str:
@@ -547,7 +618,8 @@ class RunResult:
     with every output written, 1 an output could not be written, 2 the
     module refused the case, 3..6 the failures); ``outputs`` maps each
     output file's name to its path; ``summary`` is the text the command
-    line prints; ``messages`` the lines it prints on standard error.
+    line prints; ``messages`` the lines it prints on standard error;
+    ``warnings`` the check's warnings (the check before the run).
     """
 
     outcome: Outcome
@@ -555,6 +627,7 @@ class RunResult:
     outputs: Dict[str, Path]
     summary: str
     messages: List[str]
+    warnings: List["Finding"] = field(default_factory=list)
 
     @property
     def ok(self) -> bool:
@@ -585,24 +658,43 @@ def _message_lines(text: str) -> List[str]:
     return lines
 
 
-def run(folder: PathLike, *, runs: int = 1, summary: bool = True) -> RunResult:
+class CheckError(CaseError):
+    """A run not started because the check found errors; ``check`` holds
+    the :class:`CheckResult`, the text its error lines."""
+
+    def __init__(self, result: "CheckResult"):
+        super().__init__("\n".join(str(f) for f in result.errors))
+        self.check = result
+
+
+def run(folder: PathLike, *, runs: int = 1, summary: bool = True, check: bool = True) -> RunResult:
     """Runs the module on a case folder, as ``assay-host run`` does.
 
-    The outputs are written into the folder (with ``summary``, also
-    blend_summary.json and blend_summary.csv after a completed run). The
-    outcome is an :class:`Outcome`; a case that cannot be loaded raises
+    With ``check`` (the default, as on the command line) the case is checked
+    first: errors raise :class:`CheckError` (a :class:`CaseError`) before
+    anything is called or written, and the warnings are kept in the
+    result's ``warnings``; ``check=False`` is ``--no-check``. The outputs
+    are written into the folder (with ``summary``, also blend_summary.json
+    and blend_summary.csv after a completed run). The outcome is an
+    :class:`Outcome`; a case that cannot be loaded raises
     :class:`CaseError`. Runs go one at a time (the emulated host is one per
     process); the interpreter lock is released during a run.
     """
     path = Path(folder)
     if runs < 1:
         raise ValueError("runs: must be at least 1")
+    warnings: List[Finding] = []
+    if check:
+        checked = globals()["check"](path)
+        if checked.errors:
+            raise CheckError(checked)
+        warnings = [f for f in checked.findings if f.severity is Severity.WARNING]
     d = _rtxassay.run_case(os.fsencode(path), runs, summary)
     messages = _message_lines(d["stderr"])
     if d["outcome"] is None:
         raise CaseError("\n".join(messages) or f"{path}: the run did not start")
     outputs = {name: path / name for name in _RUN_OUTPUTS if (path / name).is_file()}
-    return RunResult(Outcome(d["outcome"]), d["status"], outputs, d["stdout"], messages)
+    return RunResult(Outcome(d["outcome"]), d["status"], outputs, d["stdout"], messages, warnings)
 
 
 @dataclass(frozen=True)

@@ -188,6 +188,73 @@ class Case {
   api::CaseData data_;
 };
 
+using CrudeValues = std::tuple<std::string, double, std::vector<double>, std::vector<double>,
+                               std::vector<double>, std::vector<std::vector<double>>>;
+
+// A case built from values: the host's components, its properties with
+// their rules, and each crude's values per component, as the readers would
+// have stored them (NaN: none). Checked against the module's limits and for
+// shape, so that no blend of it reads outside a list.
+std::unique_ptr<Case> case_of_values(
+    const std::vector<std::string>& ids, const std::vector<bool>& pseudo,
+    const std::vector<double>& sg, const std::vector<double>& mw,
+    const std::vector<std::tuple<std::string, std::string, std::string>>& properties,
+    const std::vector<CrudeValues>& crudes) {
+  const std::size_t n = ids.size();
+  if (n == 0 || n > static_cast<std::size_t>(api::kMaxComponents))
+    throw py::value_error("components: " + std::to_string(n) + "; the module takes 1 to " +
+                          std::to_string(api::kMaxComponents));
+  if (pseudo.size() != n || sg.size() != n || mw.size() != n)
+    throw py::value_error("components: pseudo, sg and mw need one value per component");
+  if (properties.size() > static_cast<std::size_t>(api::kMaxProperties))
+    throw py::value_error("properties: " + std::to_string(properties.size()) +
+                          "; the module takes at most " + std::to_string(api::kMaxProperties));
+  if (crudes.empty() || crudes.size() > static_cast<std::size_t>(api::kMaxEntries))
+    throw py::value_error("crudes: " + std::to_string(crudes.size()) + "; a blend takes 1 to " +
+                          std::to_string(api::kMaxEntries));
+  api::CaseData data;
+  data.comp_ids = ids;
+  data.pseudo = pseudo;
+  data.host_sg = sg;
+  data.host_mw = mw;
+  for (std::size_t i = 0; i < n; ++i) {
+    api::Component c;
+    c.id = ids[i];
+    c.pseudo = pseudo[i];
+    c.sg = sg[i];
+    c.mw = mw[i];
+    data.host.components.push_back(c);
+  }
+  for (const auto& [name, basis, index] : properties) {
+    data.host.properties.push_back(name);
+    data.props.push_back(
+        {name, Case::basis_of_name(basis), api::index_text(api::index_of_text(index))});
+  }
+  double total = 0.0;
+  for (const auto& [name, flow, vpct, csg, cmw, props] : crudes) {
+    if (vpct.size() != n || csg.size() != n || cmw.size() != n || props.size() != properties.size())
+      throw py::value_error("crude " + name + ": needs one value per component of vpct, sg, mw " +
+                            "and of each property");
+    for (const std::vector<double>& row : props)
+      if (row.size() != n)
+        throw py::value_error("crude " + name + ": needs one value per component of each property");
+    api::CrudeData c;
+    c.entry = c.list_entry = static_cast<int>(data.crudes.size()) + 1;
+    c.name = name;
+    c.flow = flow;
+    c.read_ok = true;
+    c.vpct = vpct;
+    c.spgr = csg;
+    c.molw = cmw;
+    c.props = props;
+    total += flow;
+    data.crudes.push_back(std::move(c));
+  }
+  data.total_flow = total;
+  data.config_found = data.config_ok = true;
+  return std::make_unique<Case>(std::move(data));
+}
+
 std::unique_ptr<Case> load_case(const std::string& folder) {
   std::optional<api::Result<api::CaseData>> r;
   {
@@ -459,6 +526,8 @@ PYBIND11_MODULE(_rtxassay, m) {
       .def("blend", &Case::blend, py::arg("flows"), py::arg("rules") = py::none());
 
   m.def("load_case", &load_case, py::arg("folder"));
+  m.def("case_of_values", &case_of_values, py::arg("ids"), py::arg("pseudo"), py::arg("sg"),
+        py::arg("mw"), py::arg("properties"), py::arg("crudes"));
   m.def("run_case", &run_case, py::arg("folder"), py::arg("runs") = 1, py::arg("summary") = true,
         py::arg("module") = "");
   m.def("check_case", &check_case, py::arg("folder"));

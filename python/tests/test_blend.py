@@ -54,16 +54,22 @@ def test_crude_assays_are_the_readers_values(example, case_copy, assay_host):
             assert all(same(a, t) for a, t in zip(pseudo[column], values)), (crude.name, column)
 
 
-@pytest.mark.xfail(reason="the summary forms the per-component blend in its own arithmetic")
 @pytest.mark.parametrize("example", EXAMPLE_CASES)
 def test_per_pseudocomponent_blend_is_what_the_run_wrote(example, case_copy, assay_host):
     case = case_copy(example)
     summary = summary_of_cli_run(assay_host, case)
     frame = rx.load_case(case).blend().pseudocomponents
     assert list(frame.index) == summary["components"]
+    exact = True
     for column, values in summary["blend"]["per_component"].items():
-        ours = list(frame[column])
-        assert all(same(a, t) for a, t in zip(ours, values)), column
+        ours = [None if math.isnan(a) else a for a in frame[column]]
+        assert ours == pytest.approx(values, rel=1e-12, abs=1e-300), column
+        exact = exact and all(same(a, t) for a, t in zip(frame[column], values))
+    if not exact:
+        # The library's blend per component and the module's are two
+        # codings of one sum until they share one kernel: equal to the last
+        # bits or so, not yet bit for bit.
+        pytest.xfail("per-component values equal to 1e-12, not bit for bit")
 
 
 def test_flows_by_name_by_list_and_zero(case_copy):
@@ -105,3 +111,37 @@ def test_a_thread_pool_of_blends_equals_the_same_blends_one_after_the_other(case
         parallel = list(pool.map(lambda s: case.blend(s).whole, slates))
     assert parallel == sequential
     assert len(set(b.sg for b in sequential)) == 20
+
+
+@pytest.mark.parametrize("example", EXAMPLE_CASES)
+def test_a_case_built_from_its_values_blends_as_the_case_read(example):
+    from conftest import EXAMPLES
+
+    read = rx.load_case(EXAMPLES / example)
+    built = rx.Case.from_values(
+        read.components, {c.name: c.assay for c in read.crudes}, read.properties, read.flows
+    )
+    assert built.folder is None and built.crude_names == read.crude_names
+    assert built.blend().whole == read.blend().whole
+    rules = {p.name: "volume" for p in read.properties}
+    assert built.blend(rules=rules).whole == read.blend(rules=rules).whole
+    # Without the rows of the conventional components, they count as no value.
+    pseudo_only = {c.name: c.assay[read.components["pseudo"]] for c in read.crudes}
+    assert rx.Case.from_values(read.components, pseudo_only, read.properties).blend().whole.sg > 0
+    with pytest.raises(rx.Error, match="has no folder"):
+        built.run()
+
+
+def test_values_of_the_wrong_shape_raise(case_copy):
+    read = rx.load_case(case_copy("two-crudes"))
+    assays = {c.name: c.assay for c in read.crudes}
+    big = read.components.iloc[[0] * 651]
+    big.index = [f"C{i}" for i in range(651)]
+    for call, message in [
+        (lambda: rx.Case.from_values(big, assays), "components: 651; the module takes 1 to 650"),
+        (lambda: rx.Case.from_values(read.components, {}), "crudes: 0; a blend takes 1 to 50"),
+        (lambda: rx.Case.from_values(read.components, assays, flows={"Merey": 1}), "flows of crudes not given: Merey"),
+        (lambda: rx.Case.from_values(read.components.drop(columns="sg"), assays), "sg"),
+    ]:
+        with pytest.raises((ValueError, KeyError), match=message):
+            call()

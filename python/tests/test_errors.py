@@ -104,7 +104,8 @@ for name in {names!r}:
     for n, garbage in enumerate([bytes(range(256)) * 4, b"\\xff" * 70000, b"", b"\\x00\\n" * 500]):
         c = shutil.copytree({str(case)!r}, {str(tmp_path)!r} + f"/g{{name}}{{n}}")
         open(c + "/" + name, "wb").write(garbage)
-        for step in (lambda: rx.load_case(c).blend(), lambda: rx.run(c), lambda: rx.check(c)):
+        for step in (lambda: rx.load_case(c).blend(), lambda: rx.run(c), lambda: rx.run(c, check=False),
+                     lambda: rx.check(c)):
             try:
                 step()
             except (rx.Error, ValueError, KeyError):

@@ -44,6 +44,7 @@ def test_notebook_tables(tmp_path):
     assert blend.whole_crude.attrs["units"]["mw"] == "kg/kmol"
     assert blend.pseudocomponents.attrs["units"]["vpct"] == "vol %"
     assert "sg 0.84920" in repr(blend) and "Arab Light 50" in repr(case)
+    assert "ARABLT.TBL" in case._repr_html_() and "41 components" in case._repr_html_()
     findings = case.check()
     assert "<table" in findings._repr_html_() and "C020" in findings._repr_html_()
 

@@ -42,7 +42,7 @@ def test_outcome_status_and_outputs_are_the_command_lines(damage, outcome, statu
     damage(ours)
     damage(theirs)
     cwd = os.getcwd()
-    result = rx.run(ours)
+    result = rx.run(ours, check=False)
     assert os.getcwd() == cwd
     done = run_cli(assay_host, "run", "--no-check", theirs)
     assert (result.outcome, result.status) == (outcome, status)
@@ -55,6 +55,23 @@ def test_outcome_status_and_outputs_are_the_command_lines(damage, outcome, statu
         assert path == ours / name
         assert path.read_bytes() == (theirs / name).read_bytes(), name
     assert ("blend_summary.json" in result.outputs) == (outcome is rx.Outcome.COMPLETED)
+
+
+@pytest.mark.parametrize("damage", [bad_flow, missing_assay], ids=["bad-flow", "missing-assay"])
+def test_a_run_checks_first_and_errors_stop_it_before_anything_is_written(damage, case_copy, assay_host):
+    ours = case_copy("three-crudes", "py/case")
+    theirs = case_copy("three-crudes", "cli/case")
+    damage(ours)
+    damage(theirs)
+    before = sorted(p.name for p in ours.iterdir())
+    with pytest.raises(rx.CheckError) as raised:
+        rx.run(ours)
+    done = run_cli(assay_host, "run", theirs)
+    assert done.returncode == 1
+    errors = [line.replace("cli/case", "py/case") for line in done.stdout.splitlines() if ": error: " in line]
+    assert str(raised.value).splitlines() == errors
+    assert raised.value.check.errors and isinstance(raised.value, rx.CaseError)
+    assert sorted(p.name for p in ours.iterdir()) == before
 
 
 def test_repeated_runs_and_no_summary(case_copy, assay_host):

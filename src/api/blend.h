@@ -70,11 +70,13 @@ std::optional<BlendIndex> suggested_index(std::string_view name);
 // index but that the configuration blends linearly.
 std::vector<std::size_t> linear_but_suggested(const CaseData& data);
 
-// The name of a basis as written in files: "volume", "mass", "mole".
+// The name of a basis as written in files: "volume", "mass", "mole" (and
+// "flow", "none" for the store's own bases of the standard properties).
 const char* basis_name(Basis basis);
 
 // API gravity of a specific gravity and back (degrees API).
 using rtx::api_of_sg;
 using rtx::sg_of_api;
+using rtx::sg_per_api;
 
 }  // namespace rtx::api

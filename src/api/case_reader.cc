@@ -67,16 +67,11 @@ std::string trimmed(std::string_view text) {
   return std::string(rtx::trim_right(rtx::trim_left(text)));
 }
 
+// A host property's basis as the store's registry holds it: volume, mass
+// or mole (mass for a code the rules never give).
 Basis basis_of_slot(const RunStorage& rs, Int slot) {
-  switch (rs.store.registry.basis(rtx::store::Prop(slot))) {
-    case rtx::store::Basis::volume:
-      return Basis::volume;
-    case rtx::store::Basis::mole:
-      return Basis::mole;
-    default:
-      break;
-  }
-  return Basis::mass;
+  const Basis b = rs.store.registry.basis(rtx::store::Prop(slot));
+  return b == Basis::volume || b == Basis::mole ? b : Basis::mass;
 }
 
 Int property_slot(const RunStorage& rs, std::string_view name) {
@@ -97,24 +92,12 @@ std::vector<double> stored_row(const RunStorage& rs, Int slot, Int prop) {
   return row;
 }
 
-Basis basis_of_rule(rtx::RuleBasis basis) {
-  switch (basis) {
-    case rtx::RuleBasis::volume:
-      return Basis::volume;
-    case rtx::RuleBasis::mole:
-      return Basis::mole;
-    case rtx::RuleBasis::mass:
-      break;
-  }
-  return Basis::mass;
-}
-
 // The basis and index the configuration's blending rules give each
 // property (property j of the run is props[j - 4]).
 void take_rules(const RunStorage& rs, CaseData& data) {
   for (std::size_t p = 0; p < data.props.size(); ++p) {
     const rtx::PropertyRule& rule = rs.RULES.of[p + 3];
-    if (rule.basis) data.props[p].basis = basis_of_rule(*rule.basis);
+    if (rule.basis) data.props[p].basis = *rule.basis;
     data.props[p].index = index_text(rule.index_or_linear());
   }
 }

@@ -88,6 +88,10 @@ const char* basis_name(Basis basis) {
       return "volume";
     case Basis::mole:
       return "mole";
+    case Basis::flow:
+      return "flow";
+    case Basis::none:
+      return "none";
     case Basis::mass:
       break;
   }

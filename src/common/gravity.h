@@ -9,5 +9,9 @@ constexpr double api_of_sg(double sg) {
 constexpr double sg_of_api(double api) {
   return 141.5 / (api + 131.5);
 }
+// The slope of sg_of_api at api: d SG / d API.
+constexpr double sg_per_api(double api) {
+  return -141.5 / ((api + 131.5) * (api + 131.5));
+}
 
 }  // namespace rtx

@@ -5,19 +5,19 @@
 namespace rtx {
 namespace {
 
-constexpr NameTable<RuleBasis, 3> kBasisNames = {{
-    {RuleBasis::mass, "MASS"},
-    {RuleBasis::volume, "VOLUME"},
-    {RuleBasis::mole, "MOLE"},
+constexpr NameTable<Basis, 3> kBasisNames = {{
+    {Basis::mass, "MASS"},
+    {Basis::volume, "VOLUME"},
+    {Basis::mole, "MOLE"},
 }};
 
 }  // namespace
 
-std::string_view basis_name(RuleBasis basis) {
+std::string_view basis_name(Basis basis) {
   return name_in(kBasisNames, basis);
 }
 
-std::optional<RuleBasis> basis_named(std::string_view name) {
+std::optional<Basis> basis_named(std::string_view name) {
   return value_named(kBasisNames, name);
 }
 

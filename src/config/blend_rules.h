@@ -7,23 +7,22 @@
 #include <optional>
 #include <string_view>
 
+#include "common/basis.h"
 #include "common/blend_index.h"
 #include "common/limits.h"
 
 namespace rtx {
 
-enum class RuleBasis { mass, volume, mole };
-
 // The basis's name as the configuration and the listings write it:
 // MASS, VOLUME, MOLE.
-std::string_view basis_name(RuleBasis basis);
+std::string_view basis_name(Basis basis);
 // The basis of a name, compared ignoring ASCII case.
-std::optional<RuleBasis> basis_named(std::string_view name);
+std::optional<Basis> basis_named(std::string_view name);
 
 struct PropertyRule {
-  std::optional<RuleBasis> basis;  // as configured
+  std::optional<Basis> basis;  // as configured
   std::optional<BlendIndex> index;
-  RuleBasis basis_or_mass() const { return basis.value_or(RuleBasis::mass); }
+  Basis basis_or_mass() const { return basis.value_or(Basis::mass); }
   BlendIndex index_or_linear() const { return index.value_or(BlendIndex::linear); }
 };
 

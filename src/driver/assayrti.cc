@@ -116,13 +116,13 @@ Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
   return status.failed ? kFailed : info;
 }
 
-std::string_view registry_basis(RuleBasis basis) {
+std::string_view registry_basis(Basis basis) {
   switch (basis) {
-    case RuleBasis::volume:
+    case Basis::volume:
       return "VOL";
-    case RuleBasis::mole:
+    case Basis::mole:
       return "MOL";
-    case RuleBasis::mass:
+    default:  // mass; the rules give no other
       break;
   }
   return "WGT";

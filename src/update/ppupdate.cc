@@ -10,6 +10,7 @@
 #include "assay/property_store.h"
 #include "common/field_format.h"
 #include "common/free_form.h"
+#include "common/gravity.h"
 #include "host/host.h"
 #include "host/plex_access.h"
 #include "host/unit_guard.h"
@@ -118,7 +119,7 @@ Properties blended_properties(const Outputs& out, Int blend_slot, Int k, Int mw_
   p.mw = stored_value(out, blend_slot, k, mw_index, kMissingValue, ok);
   p.sg = stored_value(out, blend_slot, k, sg_index, kMissingValue, ok);
   p.vlstd = (p.mw / p.sg) / kWaterDensity;
-  p.api = 141.5 / p.sg - 131.5;
+  p.api = api_of_sg(p.sg);
   return p;
 }
 
@@ -232,6 +233,11 @@ void update_curves(const Outputs& out, Int blend_slot, Int ncle, Int npcs, Int n
 }
 
 }  // namespace
+
+std::string update::curve_line(std::string_view name, const CompId& id, Int word, Real old_value,
+                               Real new_value) {
+  return std::string(PropertyLine(name, id, word, old_value, new_value).text());
+}
 
 void update::update_host_from_blend(const BlendUpdate& u) {
   const Int ncomp = static_cast<Int>(u.components.size());

@@ -39,12 +39,12 @@ TEST_F(BlendRulesTest, LinesInEitherFileSetTheRulesOfTheirProperties) {
             "BLEN INDE = POUR POUR\n  blend   basis   =  SULFUR   MOLE  \n");
   EXPECT_EQ(s.ierror, 0);
   EXPECT_EQ(unit6(), "");
-  EXPECT_EQ(rule(4).basis, RuleBasis::mole);
+  EXPECT_EQ(rule(4).basis, Basis::mole);
   EXPECT_FALSE(rule(4).index.has_value());
   EXPECT_FALSE(rule(5).basis.has_value());
   EXPECT_EQ(rule(5).index_or_linear(), BlendIndex::refutas);
-  EXPECT_EQ(rule(5).basis_or_mass(), RuleBasis::mass);
-  EXPECT_EQ(rule(6).basis, RuleBasis::volume);
+  EXPECT_EQ(rule(5).basis_or_mass(), Basis::mass);
+  EXPECT_EQ(rule(6).basis, Basis::volume);
   EXPECT_EQ(rule(6).index, BlendIndex::pour);
   EXPECT_TRUE(rules.any());
 }
@@ -60,9 +60,9 @@ TEST_F(BlendRulesTest, TrailingCommentEndsTheRuleLine) {
   EXPECT_EQ(s.ierror, 0);
   EXPECT_EQ(unit6(), "");
   EXPECT_EQ(rule(5).index, BlendIndex::refutas);
-  EXPECT_EQ(rule(6).basis, RuleBasis::volume);
+  EXPECT_EQ(rule(6).basis, Basis::volume);
   EXPECT_EQ(rule(6).index, BlendIndex::pour);
-  EXPECT_EQ(rule(4).basis, RuleBasis::mass);
+  EXPECT_EQ(rule(4).basis, Basis::mass);
 
   hostsim::clear_captured();
   run_rules("BLEND BASIS = VISC   ! no basis\nBLEND INDEX = ! none\n");
@@ -124,7 +124,7 @@ TEST_F(BlendRulesTest, ARuleGivenTwiceIsAnError) {
   EXPECT_EQ(unit6(), box("     1", "       The basis of \"visc\" is given twice.") +
                          box("     2", "       The index of \"Visc\" is given twice."));
   EXPECT_EQ(s.ierror, 2);
-  EXPECT_EQ(rule(5).basis, RuleBasis::volume);
+  EXPECT_EQ(rule(5).basis, Basis::volume);
   EXPECT_EQ(rule(5).index, BlendIndex::refutas);
 }
 

@@ -177,8 +177,8 @@ void Builder::add_limit(std::size_t index) {
       error(limit.pos, "spec-bad-limit", "an API gravity must be above -131.5");
       return;
     }
-    bound = 141.5 / (limit.value + 131.5);
-    term.internal_per_user = -141.5 / ((limit.value + 131.5) * (limit.value + 131.5));
+    bound = rtx::api::sg_of_api(limit.value);
+    term.internal_per_user = rtx::api::sg_per_api(limit.value);
   } else if (index_name != "linear") {
     bound = rtx::api::to_index(index_name, limit.value);
     const double h = 1e-6 * std::max(1.0, std::abs(limit.value));
@@ -350,7 +350,7 @@ double limit_value(const LimitTerm& term, const Summary& summary) {
       case Quantity::sg:
         return summary.blend_sg[i];
       case Quantity::api:
-        return 141.5 / summary.blend_sg[i] - 131.5;
+        return rtx::api::api_of_sg(summary.blend_sg[i]);
       case Quantity::mw:
         return summary.blend_mw[i];
       case Quantity::property:

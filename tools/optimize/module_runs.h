@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "case_copy.h"
 #include "optimize_command.h"
@@ -41,16 +42,18 @@ unsigned job_limit(unsigned jobs);
 // case copy is made by `prepare` just before its run starts (nullptr with
 // the reason in `error`: the step fails without a run) and removed as soon
 // as `finish` has seen the step's result, so no more than `jobs` copies
-// exist at a time. `runner run COPY --no-check --quiet --module MODULE`
-// (--no-summary too when the runner says so) is started (the tool checks
-// the case once, before any step) with its
+// exist at a time. `runner run COPY --no-check --quiet --module MODULE` is
+// started (the tool checks the case once, before any step) with its
 // arguments as they are, never through a shell. Steps finish in any order.
 // False when a stop signal ended the runs (every child ended, every copy
 // removed, later steps not started).
 using PrepareStep = std::function<std::unique_ptr<CaseCopy>(std::size_t step, std::string& error)>;
 using FinishStep =
     std::function<void(std::size_t step, const ModuleRunResult& result, const CaseCopy* copy)>;
+// `run_options` are added to each run's arguments (a sweep's
+// --summary-rows: its steps need the blend's whole-crude row only).
 bool run_steps(const ModuleRunner& runner, std::size_t count, unsigned jobs,
-               const PrepareStep& prepare, const FinishStep& finish);
+               const PrepareStep& prepare, const FinishStep& finish,
+               const std::vector<std::string>& run_options = {});
 
 }  // namespace hostsim::optimize

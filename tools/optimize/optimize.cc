@@ -47,7 +47,7 @@ std::string limit_text(const Limit& l) {
 
 // A ratio's internal value in the limit's own units.
 double user_value(const LimitTerm& term, const CaseData& data, double internal) {
-  if (term.quantity == Quantity::api) return 141.5 / internal - 131.5;
+  if (term.quantity == Quantity::api) return rtx::api::api_of_sg(internal);
   if (term.quantity == Quantity::property) {
     return rtx::api::from_index(data.props[term.property].index, internal);
   }
@@ -181,7 +181,7 @@ double run_value(const LimitTerm& term, const RunSummary& run, const CaseData& d
     const auto it = run.per_component.find(key);
     if (it == run.per_component.end() || j >= it->second.size()) return NAN;
     const double v = it->second[j];
-    return term.quantity == Quantity::api ? 141.5 / v - 131.5 : v;
+    return term.quantity == Quantity::api ? rtx::api::api_of_sg(v) : v;
   }
   switch (term.quantity) {
     case Quantity::sg:

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -26,9 +27,8 @@ constexpr int kToolStopped = 130;  // a stop signal ended the tool (stop_signal(
 // How a tool runs the module on a case copy: the runner executable (its
 // `run` subcommand) and the module it loads.
 struct ModuleRunner {
-  std::string runner;   // path of assay-host
-  std::string module;   // path of the module's library
-  bool summary = true;  // false: the runs write no summary files (--no-summary)
+  std::string runner;  // path of assay-host
+  std::string module;  // path of the module's library
 };
 
 struct OptimizeRequest {

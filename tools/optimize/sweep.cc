@@ -180,42 +180,42 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     return copy;
   };
   auto finish = [&](std::size_t i, const ModuleRunResult& result, const CaseCopy* copy) {
-    // The row: the whole-crude figures of the step's flows by the library's
-    // blend (the figures the run's summary would hold, without writing and
-    // parsing it), once the module's own blend in the run's host.after.json
-    // agrees with it.
-    std::string error = result.output.substr(0, result.output.find('\n'));
-    std::optional<rtx::api::Summary> blend;
-    if (copy != nullptr && result.status == 0) {
-      rtx::api::Summary predicted = rtx::api::summarize(data, flows_of(i));
-      const ModuleCheck module =
-          check_module_values(data, predicted, copy->dir() / "host.after.json");
-      if (!module.read) {
-        error = module.error;
-      } else if (module.disagreeing > 0) {
-        error =
-            "the module's blend differs from the library's: " + module.disagree.front() +
-            (module.disagreeing > 1 ? " (and " + std::to_string(module.disagreeing - 1) + " more)"
-                                    : std::string());
-      } else {
-        blend = std::move(predicted);
+    std::string error = result.output;
+    std::optional<RunSummary> run;
+    if (copy != nullptr && result.status == 0) run = read_run_rows(copy->dir(), error);
+    if (run) {
+      // The row is given only once the module's own blend in the run's
+      // host.after.json agrees with the library's blend of the step's flows.
+      const ModuleCheck module = check_module_values(data, rtx::api::summarize(data, flows_of(i)),
+                                                     copy->dir() / "host.after.json");
+      if (!module.read || module.disagreeing > 0) {
+        error = !module.read
+                    ? module.error
+                    : "the module's blend differs from the library's: " + module.disagree.front() +
+                          (module.disagreeing > 1
+                               ? " (and " + std::to_string(module.disagreeing - 1) + " more)"
+                               : std::string());
+        run.reset();
       }
     }
     progress.clear();
-    if (!blend) {
+    if (!run) {
       report_failure(err, "step " + std::to_string(i + 1) + " (share " + csv_number(share_of(i)) +
                               "): " +
                               (copy != nullptr && result.status != 0
                                    ? "the run ended with status " + std::to_string(result.status)
-                                   : error));
+                                   : error.substr(0, error.find('\n'))));
       status = kToolFailed;
     } else {
-      const rtx::api::WholeCrude& b = blend->blend;
       std::ostringstream row;
       row << i + 1 << "," << csv_number(share_of(i));
       for (double f : flows_of(i)) row << "," << csv_number(f);
-      row << "," << csv_number(b.sg) << "," << csv_number(b.api) << "," << csv_number(b.mw);
-      for (std::size_t p = 0; p < data.props.size(); ++p) row << "," << csv_number(b.props[p]);
+      row << "," << csv_number(run->sg) << "," << csv_number(run->api) << ","
+          << csv_number(run->mw);
+      for (const auto& prop : data.props) {
+        const auto it = run->properties.find(prop.name);
+        row << "," << csv_number(it == run->properties.end() ? NAN : it->second);
+      }
       row << "\n";
       rows[i] = row.str();
     }
@@ -232,9 +232,10 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     }
     progress.step_done();
   };
-  ModuleRunner runner = request.run;
-  runner.summary = false;
-  const bool whole = run_steps(runner, steps, request.jobs, prepare, finish);
+  // A step needs the blend's whole-crude row only: its run writes no
+  // per-component file, and none is parsed.
+  const bool whole =
+      run_steps(request.run, steps, request.jobs, prepare, finish, {"--summary-rows"});
   progress.clear();
   if (!whole) {
     report_failure(err, "stopped by a signal; the temporary copies are removed");
