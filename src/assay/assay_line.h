@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/comp_id.h"
+#include "common/cpu.h"
 #include "common/limits.h"
 #include "host/host.h"
 
@@ -98,7 +99,7 @@ class AssayLine {
   // at once (stored in pieces into a blanked identifier, such a load waits
   // for every piece to be written).
   CompId comp_id(std::size_t first) const {
-    if constexpr (std::endian::native != std::endian::little)
+    if constexpr (std::endian::native != std::endian::little || !cpu::kFastPaths)
       return CompId::from_field(cols(first, first + 7));
     constexpr std::uint64_t kBlankHalf = 0x2020202000000000ULL;
     std::uint32_t h0 = 0, h1 = 0;

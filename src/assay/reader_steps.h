@@ -8,6 +8,7 @@
 #include "assay/assay_readers.h"
 #include "assay/comp_index.h"
 #include "assay/property_store.h"
+#include "common/cpu.h"
 #include "common/free_form_reader.h"
 
 namespace rtx {
@@ -84,9 +85,8 @@ inline bool value_from(const AssayLine& line, std::size_t column, Real& value) {
 // Inline on purpose: it runs for every data line, and as a template the
 // compiler otherwise keeps it a call.
 template <bool kListening>
-[[gnu::always_inline]] inline Int component_at(const AssayLine& line, std::size_t first,
-                                               const CompIndex& index, Int& nerr,
-                                               const ReadListener<kListening>& heard) {
+RTX_ALWAYS_INLINE Int component_at(const AssayLine& line, std::size_t first, const CompIndex& index,
+                                   Int& nerr, const ReadListener<kListening>& heard) {
   const Int comp = component_number(index, line.comp_id(first), nerr);
   if (heard.active() && comp == 0)
     (*heard).assay_component_unknown(heard.at(line, first), line.cols(first, first + 7));
