@@ -181,7 +181,7 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
   auto finish = [&](std::size_t i, const ModuleRunResult& result, const CaseCopy* copy) {
     std::string error = result.output;
     std::optional<RunSummary> run;
-    if (copy != nullptr && result.status == 0) run = read_run_summary(copy->dir(), error);
+    if (copy != nullptr && result.status == 0) run = read_run_rows(copy->dir(), error);
     progress.clear();
     if (!run) {
       report_failure(err, "step " + std::to_string(i + 1) + " (share " + csv_number(share_of(i)) +
@@ -216,7 +216,10 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     }
     progress.step_done();
   };
-  const bool whole = run_steps(request.run, steps, request.jobs, prepare, finish);
+  // A step needs the blend's whole-crude row only: its run writes no
+  // per-component file, and none is parsed.
+  const bool whole =
+      run_steps(request.run, steps, request.jobs, prepare, finish, {"--summary-rows"});
   progress.clear();
   if (!whole) {
     report_failure(err, "stopped by a signal; the temporary copies are removed");
