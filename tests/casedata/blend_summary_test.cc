@@ -188,6 +188,72 @@ TEST_F(BlendSummary, NoRunLeavesAnEarlierRunsSummaryBesideItsOutputs) {
   }
 }
 
+// --summary-rows writes the same whole-crude rows and no per-component
+// file (an earlier run's goes); the blend's row reads back to the very
+// numbers blend_summary.json holds.
+TEST_F(BlendSummary, RowsAloneAreTheFullSummarysRowsAndReadBackExactly) {
+  ASSERT_EQ(testsupport::run_host({"run", dir_}).rc, 0);
+  const std::string csv = read_file(dir_ + "/blend_summary.csv");
+  const json full = json::parse(read_file(dir_ + "/blend_summary.json"));
+  const testsupport::HostRun r = testsupport::run_host({"run", dir_, "--summary-rows"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(read_file(dir_ + "/blend_summary.csv"), csv);
+  EXPECT_FALSE(fs::exists(dir_ + "/blend_summary.json"));
+
+  std::string error;
+  const auto row = hostsim::casedata::read_blend_row(dir_, error);
+  ASSERT_TRUE(row) << error;
+  const json& b = full["blend"];
+  EXPECT_EQ(row->name, "BLEND");
+  EXPECT_EQ(row->sg, b["sg"].get<double>());
+  EXPECT_EQ(row->api, b["api"].get<double>());
+  EXPECT_EQ(row->mw, b["mw"].get<double>());
+  ASSERT_EQ(row->properties.size(), b["properties"].size());
+  for (const auto& [name, v] : b["properties"].items()) {
+    ASSERT_EQ(row->properties.count(name), 1u) << name;
+    if (v.is_null())
+      EXPECT_TRUE(std::isnan(row->properties.at(name))) << name;
+    else
+      EXPECT_EQ(row->properties.at(name), v.get<double>()) << name;
+  }
+}
+
+TEST_F(BlendSummary, BlendRowOfQuotedNamesAndDamagedFiles) {
+  using hostsim::casedata::read_blend_row;
+  std::string error;
+  testsupport::write_file(dir_ + "/blend_summary.csv",
+                          "name,entry,file,flow,volume_share,mass_share,mole_share,sg,api,mw,"
+                          "\"S,1\",\"Q\"\"X\",V\n"
+                          "\"Crude, \"\"one\"\"\",1,A.TBL,1,1,1,1,0.9,25.72,300,1,2,3\n"
+                          "BLEND,,,1,1,1,1,0.9,25.722222222222229,300,0.5,,1e-300\n");
+  const auto row = read_blend_row(dir_, error);
+  ASSERT_TRUE(row) << error;
+  EXPECT_EQ(row->api, 25.722222222222229);
+  EXPECT_EQ(row->properties.at("S,1"), 0.5);
+  EXPECT_TRUE(std::isnan(row->properties.at("Q\"X")));
+  EXPECT_EQ(row->properties.at("V"), 1e-300);
+
+  const struct {
+    const char* text;
+    const char* error;
+  } damaged[] = {
+      {"", "no blend row"},
+      {"name,entry,file,flow,volume_share,mass_share,mole_share,sg,api,mw\n", "no blend row"},
+      {"a,b\nBLEND,1\n", "not a blend summary's rows"},
+      {"name,entry,file,flow,volume_share,mass_share,mole_share,sg,api,mw,S\n"
+       "BLEND,,,1,1,1,1,0.9,x,300,1\n",
+       "not a number"},
+  };
+  for (const auto& d : damaged) {
+    testsupport::write_file(dir_ + "/blend_summary.csv", d.text);
+    EXPECT_FALSE(read_blend_row(dir_, error)) << d.text;
+    EXPECT_NE(error.find(d.error), std::string::npos) << error;
+  }
+  fs::remove(dir_ + "/blend_summary.csv");
+  EXPECT_FALSE(read_blend_row(dir_, error));
+  EXPECT_NE(error.find("the run wrote none"), std::string::npos) << error;
+}
+
 // Three pseudocomponents; the first has no volume in the one crude (so the
 // run leaves its old values in the host) and an MW of 0.
 rtx::api::CaseData first_component_without_volume() {

@@ -113,6 +113,7 @@ struct Edit {
   std::string file, from, to;
 };
 const char* const kRemove = "\x01remove";
+const char* const kLinkToNothing = "\x01link to nothing";
 
 struct Row {
   const char* name;
@@ -163,7 +164,18 @@ const std::vector<Row>& rows() {
       {"crude file that is a folder",
        {{"brent.tbl", "", kRemove}, {"brent.tbl/x", "", "folder"}},
        "CASE/assaycfg.ini:4:16: error: assay file 'BRENT.TBL' of crude 'Brent' (blend entry 2) "
-       "does not exist, is not a file or cannot be read: the blend fails [C008]"},
+       "does not exist, is not a file or cannot be read: the blend fails [C008]",
+       "'brent.tbl' is a folder, not a file"},
+      {"crude file twice, in two cases",
+       {{"brent.tbl", "", kRemove}, {"Brent.tbl", "", kBrent}, {"brent.TBL", "", kBrent}},
+       "CASE/assaycfg.ini:4:16: error: assay file 'BRENT.TBL' of crude 'Brent' (blend entry 2) "
+       "does not exist, is not a file or cannot be read: the blend fails [C008]",
+       "'Brent.tbl' and 'brent.TBL' differ only in case, so neither is taken: keep one"},
+      {"crude file that is a link to nothing",
+       {{"brent.tbl", "", kRemove}, {"brent.tbl", "", kLinkToNothing}},
+       "CASE/assaycfg.ini:4:16: error: assay file 'BRENT.TBL' of crude 'Brent' (blend entry 2) "
+       "does not exist, is not a file or cannot be read: the blend fails [C008]",
+       "'brent.tbl' is a symbolic link to nothing"},
       {"crude listed twice",
        {{"assaycfg.ini", "", std::string(kAssayCfg) + "CRUDE NAME 3 = BRENT\n"}},
        "CASE/assaycfg.ini:5:16: warning: crude 'BRENT' is listed twice (entries 2 and 3): a "
@@ -422,6 +434,10 @@ class Findings : public ::testing::Test {
       const std::string path = dir + "/" + e.file;
       if (e.to == kRemove) {
         fs::remove(path);
+        continue;
+      }
+      if (e.to == kLinkToNothing) {
+        fs::create_symlink(dir + "/nothing-here", path);
         continue;
       }
       fs::create_directories(fs::path(path).parent_path());

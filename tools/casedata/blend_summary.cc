@@ -8,9 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <vector>
 
 #include "api/host_bridge.h"
 #include "file_writer.h"
@@ -345,7 +350,8 @@ rtx::api::Result<CaseData> case_of_run(const RunRecord& run) {
 
 }  // namespace
 
-bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error) {
+bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error,
+                         SummaryFiles files) {
   const std::string& folder = run.folder;
   const CaseModel& after = run.after;
   const rtx::api::Result<CaseData> r = case_of_run(run);
@@ -357,10 +363,19 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
   const CaseData& data = *r;
   const Summary s = rtx::api::summarize(data, rtx::api::configured_flows(data));
   const std::string name = std::filesystem::path(folder).filename().string();
-  for (const auto& [file, text] :
-       {std::pair<std::string, std::string>{"blend_summary.json",
-                                            blend_summary_json(name, data, s, after)},
-        {"blend_summary.csv", blend_summary_csv(data, s)}}) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  if (files == SummaryFiles::both)
+    texts.emplace_back("blend_summary.json", blend_summary_json(name, data, s, after));
+  texts.emplace_back("blend_summary.csv", blend_summary_csv(data, s));
+  if (files == SummaryFiles::rows) {
+    // No per-component file beside these rows, not even an earlier run's.
+    const std::string old = folder + "/blend_summary.json";
+    if (::unlink(old.c_str()) != 0 && errno != ENOENT) {
+      error = old + ": cannot be removed: " + std::strerror(errno);
+      return false;
+    }
+  }
+  for (const auto& [file, text] : texts) {
     detail::FileWriter w;
     const std::string path = folder + "/" + file;
     int e = w.open(path);
@@ -389,12 +404,13 @@ int remove_blend_summary(const std::string& folder, std::FILE* err) {
   return status;
 }
 
-int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err) {
+int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err,
+                            SummaryFiles files) {
   // A summary pairs this run's blend with this run's host, or is not there.
   if (run.outcome != RunOutcome::completed || !run.host_saved)
     return remove_blend_summary(run.folder, err);
   std::string table, error;
-  if (!write_blend_summary(run, table, error)) {
+  if (!write_blend_summary(run, table, error, files)) {
     std::fprintf(err, "assay-host: %s\n", error.substr(0, error.find('\n')).c_str());
     // Not this run's: what an earlier run left goes too.
     remove_blend_summary(run.folder, err);
@@ -416,10 +432,110 @@ void add_summary_step(CLI::App& run, RunRequest& request) {
         request.record_inputs = false;
       },
       "write no blend_summary.json/.csv and print no table");
-  request.after_run = [skip](const RunRecord& record, std::FILE* out, std::FILE* err) {
+  auto rows = std::make_shared<bool>(false);
+  run.add_flag("--summary-rows", *rows,
+               "write blend_summary.csv only (each crude's and the blend's whole-crude row), "
+               "no blend_summary.json with its per-component columns");
+  request.after_run = [skip, rows](const RunRecord& record, std::FILE* out, std::FILE* err) {
     return *skip ? remove_blend_summary(record.folder, err)
-                 : blend_summary_after_run(record, out, err);
+                 : blend_summary_after_run(record, out, err,
+                                           *rows ? SummaryFiles::rows : SummaryFiles::both);
   };
+}
+
+namespace {
+
+// The fields of one CSV line as blend_summary_csv writes them (a field
+// with a comma, a quotation mark or a line end quoted, its marks doubled).
+std::vector<std::string> csv_fields(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c != '"') {
+        fields.back() += c;
+      } else if (i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+// The lines of a CSV text, a quoted line end kept in its line.
+std::vector<std::string> csv_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == '\n' && !quoted) {
+      lines.push_back(std::move(line));
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// A number as csv_number writes it; NaN for an empty field.
+bool csv_value(const std::string& field, double& v) {
+  if (field.empty()) {
+    v = NAN;
+    return true;
+  }
+  const char* end = field.data() + field.size();
+  const auto [ptr, ec] = std::from_chars(field.data(), end, v);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::optional<WholeCrudeRow> read_blend_row(const std::string& folder, std::string& error) {
+  const std::string path = folder + "/blend_summary.csv";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": the run wrote none";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::vector<std::string> lines = csv_lines(text.str());
+  constexpr std::size_t kFirstProperty = 10;  // name .. mw
+  if (lines.size() < 2) {
+    error = path + ": no blend row";
+    return std::nullopt;
+  }
+  const std::vector<std::string> head = csv_fields(lines.front());
+  const std::vector<std::string> blend = csv_fields(lines.back());
+  if (head.size() < kFirstProperty || blend.size() != head.size() || head[7] != "sg" ||
+      head[9] != "mw") {
+    error = path + ": not a blend summary's rows";
+    return std::nullopt;
+  }
+  WholeCrudeRow row;
+  row.name = blend[0];
+  bool ok =
+      csv_value(blend[7], row.sg) && csv_value(blend[8], row.api) && csv_value(blend[9], row.mw);
+  for (std::size_t i = kFirstProperty; ok && i < head.size(); ++i)
+    ok = csv_value(blend[i], row.properties[head[i]]);
+  if (!ok) {
+    error = path + ": the blend row holds a field that is not a number";
+    return std::nullopt;
+  }
+  return row;
 }
 
 }  // namespace hostsim::casedata

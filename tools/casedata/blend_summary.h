@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "api/rtxassay.h"
@@ -31,7 +33,13 @@ std::string blend_summary_table(const CaseData& data, const Summary& summary);
 // table. False with a one-line `error` when the record does not hold one
 // state of the case (a file changed while the run read it), the case
 // cannot be read, or a file cannot be written.
-bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error);
+// The files a summary writes: both, or the whole-crude rows alone
+// (blend_summary.csv; for a tool that needs no per-component values, such
+// as a sweep's runs: any blend_summary.json an earlier run left goes).
+enum class SummaryFiles { both, rows };
+
+bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error,
+                         SummaryFiles files = SummaryFiles::both);
 
 // The runner's step after a run (RunRequest::after_run): after a completed
 // run whose host.after.json was written, writes both files (from what the
@@ -40,7 +48,18 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
 // run left, so that no summary stays beside outputs of another run. 0, or
 // the status of a file that could not be written or removed (after one line
 // on `err`).
-int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err);
+int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err,
+                            SummaryFiles files = SummaryFiles::both);
+
+// The blend's whole-crude row of a run's blend_summary.csv: the numbers
+// exactly as the summary had them (NaN where it had none). Nothing, with
+// `error` naming the file, when it is missing or not a summary's rows.
+struct WholeCrudeRow {
+  std::string name;
+  double sg = 0.0, api = 0.0, mw = 0.0;
+  std::map<std::string, double> properties;  // by name
+};
+std::optional<WholeCrudeRow> read_blend_row(const std::string& folder, std::string& error);
 
 // Removes blend_summary.json and blend_summary.csv from `folder`; 0, or the
 // status of one that is there and cannot be removed (named on `err`).

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "blend_summary.h"
 #include "keyword_line.h"
 #include "text_util.h"
 #include "tool_support.h"
@@ -203,6 +204,18 @@ bool CaseCopy::make(const fs::path& case_dir, const std::string& blendcfg, std::
   }
   if (!write_whole_file(dir / "blendcfg.ini", blendcfg, error)) return false;
   return true;
+}
+
+std::optional<RunSummary> read_run_rows(const fs::path& folder, std::string& error) {
+  const std::optional<casedata::WholeCrudeRow> row =
+      casedata::read_blend_row(folder.string(), error);
+  if (!row) return std::nullopt;
+  RunSummary s;
+  s.sg = row->sg;
+  s.api = row->api;
+  s.mw = row->mw;
+  s.properties = row->properties;
+  return s;
 }
 
 std::optional<RunSummary> read_run_summary(const fs::path& folder, std::string& error) {

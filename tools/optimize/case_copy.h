@@ -67,6 +67,9 @@ struct RunSummary {
   std::map<std::string, std::vector<double>> per_component;  // "sg", "mw", property names
   std::string json;                                          // the file's text
 };
+// The blend's whole-crude figures of a run's blend_summary.csv (a run with
+// --summary-rows): sg, api, mw and the properties; no components.
+std::optional<RunSummary> read_run_rows(const std::filesystem::path& folder, std::string& error);
 // Reads FOLDER/blend_summary.json; a value given as null reads as NaN.
 std::optional<RunSummary> read_run_summary(const std::filesystem::path& folder, std::string& error);
 

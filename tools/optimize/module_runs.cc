@@ -33,13 +33,15 @@ extern "C" void note_stop_signal(int signal) {
 
 struct sigaction previous_actions[3];
 
-pid_t start_run(const ModuleRunner& r, const CaseCopy& copy) {
+pid_t start_run(const ModuleRunner& r, const CaseCopy& copy,
+                const std::vector<std::string>& options) {
   const std::string log = copy.log().string();
   const std::string folder = copy.dir().string();
   // The case was checked before the runs; each run calls the module only.
   // The tool has checked the case already; a run's table is not wanted.
   std::vector<std::string> args = {r.runner,  "run",      folder,  "--no-check",
                                    "--quiet", "--module", r.module};
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -105,7 +107,8 @@ unsigned job_limit(unsigned jobs) {
 }
 
 bool run_steps(const ModuleRunner& runner, std::size_t count, unsigned jobs,
-               const PrepareStep& prepare, const FinishStep& finish) {
+               const PrepareStep& prepare, const FinishStep& finish,
+               const std::vector<std::string>& run_options) {
   jobs = job_limit(jobs);
   std::map<pid_t, Running> running;
   std::size_t next = 0;
@@ -130,7 +133,7 @@ bool run_steps(const ModuleRunner& runner, std::size_t count, unsigned jobs,
         finish(step, {-1, error}, nullptr);
         continue;
       }
-      const pid_t pid = start_run(runner, *copy);
+      const pid_t pid = start_run(runner, *copy, run_options);
       if (pid > 0) {
         running[pid] = {step, std::move(copy)};
       } else {

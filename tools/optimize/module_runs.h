@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "case_copy.h"
 #include "optimize_command.h"
@@ -49,7 +50,10 @@ unsigned job_limit(unsigned jobs);
 using PrepareStep = std::function<std::unique_ptr<CaseCopy>(std::size_t step, std::string& error)>;
 using FinishStep =
     std::function<void(std::size_t step, const ModuleRunResult& result, const CaseCopy* copy)>;
+// `run_options` are added to each run's arguments (a sweep's
+// --summary-rows: its steps need the blend's whole-crude row only).
 bool run_steps(const ModuleRunner& runner, std::size_t count, unsigned jobs,
-               const PrepareStep& prepare, const FinishStep& finish);
+               const PrepareStep& prepare, const FinishStep& finish,
+               const std::vector<std::string>& run_options = {});
 
 }  // namespace hostsim::optimize
