@@ -43,10 +43,9 @@ void add_check_command(CLI::App& app, int& exit_status) {
 
 void add_run_check(CLI::App& run, RunRequest& request) {
   auto skip = std::make_shared<bool>(false);
-  // The default, kept for scripts that give it: a flag that sets nothing
-  // (no variable that would have to outlive this call).
-  run.add_flag_function(
-      "--check", [](std::int64_t) {}, "check the case first (the default)");
+  // The default, kept for scripts that give it; bound to nothing, so that
+  // no flag variable outlives this function.
+  run.add_flag("--check")->description("check the case first (the default)");
   run.add_flag("--no-check", *skip, "call the module without checking the case first");
   const bool* quiet = &request.quiet;
   request.before_calls = [skip, quiet](const std::string& folder, std::FILE* out, std::FILE* err) {
