@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/comp_id.h"
+#include "common/cpu.h"
 #include "common/limits.h"
 #include "host/host.h"
 
@@ -76,6 +77,15 @@ class AssayLine {
   }
   // Columns from `first` to 80.
   std::string_view from(std::size_t first) const { return view().substr(first - 1); }
+  // Columns from `first` to the end of what the line gave (at most 80):
+  // the same text as from() without the blanks that pad it.
+  std::string_view given_from(std::size_t first) const {
+    const std::size_t given = line_->written < 0 ? 0
+                              : static_cast<std::size_t>(line_->written) < kWidth
+                                  ? static_cast<std::size_t>(line_->written)
+                                  : kWidth;
+    return given < first ? std::string_view() : view().substr(first - 1, given - (first - 1));
+  }
   // True when `text` stands at column `first`.
   bool holds(std::size_t first, std::string_view text) const {
     return cols(first, first + text.size() - 1) == text;
@@ -89,7 +99,7 @@ class AssayLine {
   // at once (stored in pieces into a blanked identifier, such a load waits
   // for every piece to be written).
   CompId comp_id(std::size_t first) const {
-    if constexpr (std::endian::native != std::endian::little)
+    if constexpr (std::endian::native != std::endian::little || !cpu::kFastPaths)
       return CompId::from_field(cols(first, first + 7));
     constexpr std::uint64_t kBlankHalf = 0x2020202000000000ULL;
     std::uint32_t h0 = 0, h1 = 0;

@@ -16,6 +16,7 @@
 #include <span>
 
 #include "common/comp_id.h"
+#include "common/cpu.h"
 #include "common/limits.h"
 
 namespace rtx {
@@ -29,6 +30,7 @@ class CompIndex {
   // Position 1..count of the first entry equal to name, 0 when none. The
   // entry after the last one found is tried inline, before the table.
   Int find(const CompId& name) const {
+    if constexpr (!cpu::kFastPaths) return find_in_order(name);
     if (next_ < list_.size() && first_[next_] && list_[next_] == name)
       return static_cast<Int>(++next_);
     return find_in_table(name);
@@ -48,6 +50,12 @@ class CompIndex {
   bool fill_table();
 
   Int hashed_find(const CompId& name) const;
+  // The general form: the list searched from its start.
+  Int find_in_order(const CompId& name) const {
+    for (std::size_t i = 0; i < list_.size(); ++i)
+      if (list_[i] == name) return static_cast<Int>(i + 1);
+    return 0;
+  }
   // find when the entry after the last one found is not the answer.
   Int find_in_table(const CompId& name) const;
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/cpu.h"
 #include "common/free_form.h"
 #include "host/host.h"
 
@@ -12,7 +13,7 @@ namespace rtx {
 // of line, so that the GET that calls it stays small.
 namespace {
 
-[[gnu::noinline]] void write_not_stored_block(store::Prop prop) {
+RTX_NOINLINE void write_not_stored_block(store::Prop prop) {
   static const std::string rule = FreeLine().text(" " + std::string(77, '=')).str();
   host::write_line(host::kStdout, rule);
   host::write_line(

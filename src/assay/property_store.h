@@ -2,16 +2,24 @@
 // and blending basis of each) and the value block (one real per crude slot,
 // component and property slot, held in the host's data store).
 //
+// The value block's layout: 51 crude slots (slot 51 the blend), each of 100
+// property rows, each row 650 reals, component 1 first; a real is one
+// 8-byte word of the host's store holding its bits. Row (s, p)'s first word
+// is (p - 1) * 650 + (s - 1) * 65,000 from the block's first. A row is read
+// as reals through Values; only this store turns words into reals.
+//
 // RTX_CUSTPINF and RTX_CUSTPVAL are the store's adapters for callers that
 // speak in action words; the module itself calls this interface.
 #pragma once
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "common/basis.h"
+#include "common/cpu.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
 
@@ -42,6 +50,41 @@ inline constexpr Slot kBlendSlot{rtx::kBlendSlot};
 // block, this many to a cache line: work that takes several components of
 // a row at a time takes them in groups of this size.
 inline constexpr Int kRowNeighbours = 64 / static_cast<Int>(sizeof(Int));
+
+// A run of reals held as 8-byte words (a row of the block, or values
+// gathered from rows): value j is read as a real, a pair from j on as two
+// lanes. A default Values holds none.
+class Values {
+ public:
+  Values() = default;
+  Values(const Real* first, Int count) : Values(first, count, 0) {}
+
+  explicit operator bool() const { return bytes_ != nullptr; }
+  Int size() const { return count_; }
+  Real operator[](Int j) const {
+    Real v;
+    std::memcpy(&v, bytes_ + kWord * j, sizeof v);
+    return v;
+  }
+  cpu::RealPair pair(Int j) const {
+    cpu::RealPair v;
+    std::memcpy(&v, bytes_ + kWord * j, sizeof v);
+    return v;
+  }
+  // Asks the processor for value j's word ahead of a read. A hint only.
+  void prefetch(Int j) const { cpu::prefetch(bytes_ + kWord * j); }
+
+ private:
+  friend class Row;
+  static constexpr Int kWord = 8;
+  static_assert(sizeof(Real) == kWord && sizeof(Int) == kWord);
+  template <typename Word>
+  Values(const Word* first, Int count, int)
+      : bytes_(reinterpret_cast<const unsigned char*>(first)), count_(count) {}
+
+  const unsigned char* bytes_ = nullptr;
+  Int count_ = 0;
+};
 
 // How a property is averaged over the entries of a blend: basis code VOL,
 // WGT, MOL or ONE (per entry flow); any other code blends to 0.
@@ -164,20 +207,12 @@ class Row {
     store_.pinned_base_[row_first_ + c.n - 1] = std::bit_cast<Int>(value);
     store_.stored_[prop_index_] = true;
   }
-  // The row's words, component 1 first (kMaxComps of them, each a real as
-  // std::bit_cast gives it back): what get reads, for loops that take a
-  // whole row. Null where get gives none for every component.
-  const Int* words() const {
-    if (!reaches() || !store_.stored_[prop_index_]) return nullptr;
-    return store_.pinned_base_ + row_first_;
-  }
-  // Asks the processor for component c's word ahead of a get. A hint only.
-  void prefetch(Comp c) const {
-    if (!reaches() || !c.valid()) return;
-    // GCC 12 drops a prefetch behind a condition of several tests (it has
-    // no effect the language sees); the empty asm keeps it.
-    asm volatile("");
-    __builtin_prefetch(store_.pinned_base_ + row_first_ + c.n - 1);
+  // The row's values, component c at [c - 1] (kMaxComps of them): what get
+  // reads, for loops that take a whole row. None where get gives none for
+  // every component.
+  Values values() const {
+    if (!reaches() || !store_.stored_[prop_index_]) return {};
+    return Values(store_.pinned_base_ + row_first_, kMaxComps, 0);
   }
 
  private:

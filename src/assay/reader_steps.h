@@ -8,6 +8,7 @@
 #include "assay/assay_readers.h"
 #include "assay/comp_index.h"
 #include "assay/property_store.h"
+#include "common/cpu.h"
 #include "common/free_form_reader.h"
 
 namespace rtx {
@@ -38,7 +39,7 @@ class ReadListener {
   // 0 when unknown): read as v, or not a number.
   void value(const AssayLine& line, std::size_t column, Int comp, Int prop, bool read,
              Real v) const {
-    const std::string_view field = trim_right(line.from(column));
+    const std::string_view field = trim_right(line.given_from(column));
     if (read) {
       observer_->assay_value(at(line, column), comp, prop, v, field);
     } else {
@@ -84,9 +85,8 @@ inline bool value_from(const AssayLine& line, std::size_t column, Real& value) {
 // Inline on purpose: it runs for every data line, and as a template the
 // compiler otherwise keeps it a call.
 template <bool kListening>
-[[gnu::always_inline]] inline Int component_at(const AssayLine& line, std::size_t first,
-                                               const CompIndex& index, Int& nerr,
-                                               const ReadListener<kListening>& heard) {
+RTX_ALWAYS_INLINE Int component_at(const AssayLine& line, std::size_t first, const CompIndex& index,
+                                   Int& nerr, const ReadListener<kListening>& heard) {
   const Int comp = component_number(index, line.comp_id(first), nerr);
   if (heard.active() && comp == 0)
     (*heard).assay_component_unknown(heard.at(line, first), line.cols(first, first + 7));

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
+#include "common/cpu.h"
 #include "common/field_digits.h"
 
 namespace rtx::fmt::detail {
@@ -25,7 +27,7 @@ namespace rtx::fmt::detail {
 // word at once (x / 100 as x * 10486 >> 20 for x < 10^4, x / 10 as
 // x * 103 >> 10 for x < 100; the masks drop what a lane's neighbour
 // shifted into it).
-[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint32_t n) {
+RTX_ALWAYS_INLINE std::uint64_t eight_digits(std::uint32_t n) {
   const std::uint64_t halves = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
   const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
   const std::uint64_t pairs = ((halves - hundreds * 100) << 16) | hundreds;
@@ -82,7 +84,7 @@ inline constexpr std::uint64_t kPow10Int[] = {1ULL,
 
 // The count of decimal digits of n (1 for 0): from the count of its bits
 // (1233 / 4096 is just above log10(2)), then one comparison.
-[[gnu::always_inline]] inline int digit_count(std::uint64_t n) {
+RTX_ALWAYS_INLINE int digit_count(std::uint64_t n) {
   // n | 1 has as many digits as n (no power of ten above 1 is odd) and
   // gives 0 its one digit.
   const std::uint64_t x = n | 1;
@@ -98,8 +100,8 @@ constexpr bool general_fast_shape(int w, int d) {
 // The d digits of n (n < 10^d, d <= 8) in the low d bytes, the rest 0.
 // With d known when compiled, pair by pair from the last (fewer steps for
 // the usual four to seven digits); else all eight at once.
-[[gnu::always_inline]] inline std::uint64_t digit_word(std::uint64_t n, int d) {
-  if (__builtin_constant_p(d)) {
+RTX_ALWAYS_INLINE std::uint64_t digit_word(std::uint64_t n, int d) {
+  if (RTX_KNOWN_CONSTANT(d)) {
     auto rest = static_cast<std::uint32_t>(n);
     std::uint64_t word = 0;
     int left = d;
@@ -119,8 +121,8 @@ constexpr bool general_fast_shape(int w, int d) {
 // point and d - e decimals in w - 4 columns, then four blanks. The integer
 // digits always begin at column w - d - 5, so the text from there on is one
 // word: the digits with the point put in after the first e.
-[[gnu::always_inline]] inline void put_general_fixed(char* dst, int w, int d, bool negative,
-                                                     std::uint64_t n, int e) {
+RTX_ALWAYS_INLINE void put_general_fixed(char* dst, int w, int d, bool negative, std::uint64_t n,
+                                         int e) {
   std::memcpy(dst, &kBlankWord, 8);
   std::memcpy(dst + w - 8, &kBlankWord, 8);
   const std::uint64_t digits = digit_word(n, d);
@@ -136,8 +138,8 @@ constexpr bool general_fast_shape(int w, int d) {
 
 // The exponent form of Gw.d: "0.", the d digits, E and a signed two-digit
 // exponent, right-justified. Only where all of it fits with the zero.
-[[gnu::always_inline]] inline bool put_general_exponent(char* dst, int w, int d, bool negative,
-                                                        std::uint64_t n, int e) {
+RTX_ALWAYS_INLINE bool put_general_exponent(char* dst, int w, int d, bool negative, std::uint64_t n,
+                                            int e) {
   if (e < -99 || e > 99 || (negative ? 1 : 0) + d + 6 > w || d < 4) return false;
   std::memcpy(dst, &kBlankWord, 8);
   std::memcpy(dst + w - 8, &kBlankWord, 8);
@@ -157,7 +159,8 @@ constexpr bool general_fast_shape(int w, int d) {
 // Writes Gw.d of v into its w columns and returns true, or returns false
 // having written nothing when v is not one of the usual values. The result
 // is always what the general path writes.
-[[gnu::always_inline]] inline bool write_general_fast(char* dst, double v, int w, int d) {
+RTX_ALWAYS_INLINE bool write_general_fast(char* dst, double v, int w, int d) {
+  if constexpr (!cpu::kFastPaths) return false;
   if constexpr (std::endian::native != std::endian::little) return false;
   if (!general_fast_shape(w, d)) return false;
   const auto bits = std::bit_cast<std::uint64_t>(v);
@@ -248,7 +251,7 @@ struct G12_5 {
     // write_general_fast: the difference is exact from 5 10^4 to 2 10^5.
     limit[kLimits - 1] = limits.exp_d[kDigits] - 0.5;
     for (int b = 0; b < 2048; ++b) {
-      t.limit[b] = __builtin_inf();
+      t.limit[b] = std::numeric_limits<double>::infinity();
       t.first_class[b] = 0;
       if (b == 0 || b == 2047) continue;
       const double low = std::bit_cast<double>(static_cast<std::uint64_t>(b) << 52);  // 2^(b-1023)
@@ -284,7 +287,8 @@ inline constexpr G12_5::Tables kG12_5 = G12_5::make();
 // Writes G12.5 of v into its 12 columns and returns true, or returns false
 // having written nothing when v is not one of the values G12_5 serves. The
 // result is always what the general path writes.
-[[gnu::always_inline]] inline bool write_g12_5_fast(char* dst, double v) {
+RTX_ALWAYS_INLINE bool write_g12_5_fast(char* dst, double v) {
+  if constexpr (!cpu::kFastPaths) return false;
   if constexpr (std::endian::native != std::endian::little) return false;
   const G12_5::Tables& t = kG12_5;
   const auto bits = std::bit_cast<std::uint64_t>(v);
@@ -312,7 +316,8 @@ inline constexpr G12_5::Tables kG12_5 = G12_5::make();
 // Writes Iw of v into its w columns and returns true, or returns false
 // having written nothing unless |v| < 10^8, 8 <= w <= 16 and v fits: the
 // eight digits of one word, their leading zeros made blanks, end the field.
-[[gnu::always_inline]] inline bool write_integer_fast(char* dst, std::int64_t v, int w) {
+RTX_ALWAYS_INLINE bool write_integer_fast(char* dst, std::int64_t v, int w) {
+  if constexpr (!cpu::kFastPaths) return false;
   if constexpr (std::endian::native != std::endian::little) return false;
   const bool negative = v < 0;
   const std::uint64_t magnitude =
@@ -336,7 +341,8 @@ inline constexpr G12_5::Tables kG12_5 = G12_5::make();
 // 0 <= d <= 7 and 8 <= w <= 16. The result is what the general path
 // writes: the scaled magnitude rounded exactly, the integer part "0"
 // dropped only when that alone makes the value fit.
-[[gnu::always_inline]] inline bool write_fixed_fast(char* dst, double v, int w, int d) {
+RTX_ALWAYS_INLINE bool write_fixed_fast(char* dst, double v, int w, int d) {
+  if constexpr (!cpu::kFastPaths) return false;
   if constexpr (std::endian::native != std::endian::little) return false;
   if (d < 0 || d > 7 || w < 8 || w > 16) return false;
   const auto bits = std::bit_cast<std::uint64_t>(v);

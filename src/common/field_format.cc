@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/cpu.h"
 #include "common/field_digits.h"
 #include "common/field_fast.h"
 
@@ -42,7 +43,7 @@ namespace {
 constexpr int kMaxDecimals = 300;
 
 // n blanks at dst; the short runs of a field's padding without a call.
-[[gnu::always_inline]] inline void blanks(char* dst, std::size_t n) {
+RTX_ALWAYS_INLINE void blanks(char* dst, std::size_t n) {
   static constexpr char kBlanks[] = "        ";
   if (n >= 8 && n <= 16) {
     std::memcpy(dst, kBlanks, 8);
@@ -142,8 +143,7 @@ Unsigned put_low_digits(char*& p, Unsigned n, int count) {
 // The digits of place_scaled, right to left from the field's end: k
 // decimals, the point, int_len integer digits, the sign; then the padding.
 template <class Unsigned>
-[[gnu::always_inline]] inline void put_scaled(char* dst, int w, bool negative, Unsigned n, int k,
-                                              int int_len) {
+RTX_ALWAYS_INLINE void put_scaled(char* dst, int w, bool negative, Unsigned n, int k, int int_len) {
   // The usual widths are blanked whole by two stores, the digits written
   // over them.
   const bool blanked = w >= 8 && w <= 16;
@@ -159,8 +159,7 @@ template <class Unsigned>
 // Fixed form of n / 10^k (n the value scaled and rounded, k decimals) in w
 // columns, as place_fixed lays it out, written from the right straight into
 // the field. Returns false (nothing written) when it does not fit.
-[[gnu::always_inline]] inline bool place_scaled(char* dst, int w, bool negative, std::uint64_t n,
-                                                int k) {
+RTX_ALWAYS_INLINE bool place_scaled(char* dst, int w, bool negative, std::uint64_t n, int k) {
   const int digits = digit_count(n);
   const bool zero_lead = digits <= k;  // the integer part is "0"
   int int_len = zero_lead ? 1 : digits - k;
@@ -182,7 +181,7 @@ template <class Unsigned>
 // written) when it does not fit.
 bool fixed_field_from_digits(char* dst, int w, int d, bool negative, double m);
 
-[[gnu::always_inline]] inline bool fixed_field(char* dst, int w, int d, bool negative, double m) {
+RTX_ALWAYS_INLINE bool fixed_field(char* dst, int w, int d, bool negative, double m) {
   if (std::uint64_t n = 0; detail::scaled_integer(m, d, n))
     return place_scaled(dst, w, negative, n, d);
   return fixed_field_from_digits(dst, w, d, negative, m);
@@ -190,7 +189,7 @@ bool fixed_field_from_digits(char* dst, int w, int d, bool negative, double m);
 
 // fixed_field for the values one scaling cannot round with certainty, and
 // for more decimals than a double scales exactly: from the exact digits.
-[[gnu::noinline]] bool fixed_field_from_digits(char* dst, int w, int d, bool negative, double m) {
+RTX_NOINLINE bool fixed_field_from_digits(char* dst, int w, int d, bool negative, double m) {
   if (d > kMaxDecimals) return false;
   char buf[detail::fixed_capacity(kMaxDecimals)];
   std::size_t len = detail::fixed_digits(m, d, buf, sizeof buf);
@@ -211,7 +210,7 @@ struct GeneralForm {
   int int_digits;  // fixed form: digits before the point (0 for 0.xxx)
 };
 
-[[gnu::always_inline]] inline GeneralForm general_form(double m, int d) {
+RTX_ALWAYS_INLINE GeneralForm general_form(double m, int d) {
   using detail::GeneralLimits;
   using detail::power_of_ten;
   const GeneralLimits& limits = detail::kGeneralLimits;
@@ -270,8 +269,8 @@ void exponent_field(char* dst, int w, int d, bool negative, const char* digits, 
 
 // Fixed form of Gw.d: d - e decimals in w - 4 columns, then 4 blanks;
 // asterisks over all w columns when it does not fit.
-[[gnu::always_inline]] inline void general_fixed_field(char* dst, int w, int d, bool negative,
-                                                       double m, int e) {
+RTX_ALWAYS_INLINE void general_fixed_field(char* dst, int w, int d, bool negative, double m,
+                                           int e) {
   int fw = w - 4;
   if (fw < 1 || !fixed_field(dst, fw, d - e, negative, m)) {
     stars(dst, w);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cpu.h"
 #include "common/field_fast.h"
 #include "common/layout_parser.h"
 
@@ -111,7 +112,7 @@ void write_A(char* dst, std::string_view s, int w);
 // write_A for a width known when compiled: a text of at least w
 // characters is copied inline.
 template <int W>
-[[gnu::always_inline]] inline void write_A(char* dst, std::string_view s) {
+RTX_ALWAYS_INLINE void write_A(char* dst, std::string_view s) {
   static_assert(W >= 1);
   if (s.size() >= static_cast<std::size_t>(W)) {
     std::memcpy(dst, s.data(), W);
@@ -122,7 +123,7 @@ template <int W>
 
 // write_I for a width known when compiled: the usual values inline.
 template <int W>
-[[gnu::always_inline]] inline void write_I(char* dst, std::int64_t v) {
+RTX_ALWAYS_INLINE void write_I(char* dst, std::int64_t v) {
   static_assert(W >= 1);
   if (!detail::write_integer_fast(dst, v, W)) write_I(dst, v, W);
 }
@@ -132,7 +133,7 @@ void write_F_general(char* dst, double v, int w, int d);
 
 // write_F for a width and decimals known when compiled.
 template <int W, int D>
-[[gnu::always_inline]] inline void write_F(char* dst, double v) {
+RTX_ALWAYS_INLINE void write_F(char* dst, double v) {
   static_assert(W >= 1 && D >= 0);
   if (!detail::write_fixed_fast(dst, v, W, D)) write_F_general(dst, v, W, D);
 }
@@ -146,7 +147,7 @@ void write_G_general(char* dst, double v, int w, int d);
 // tables' G12.5, the curve lines' G15.4): the usual values are written
 // inline, with every test of the shape folded away.
 template <int W, int D>
-[[gnu::always_inline]] inline void write_G(char* dst, double v) {
+RTX_ALWAYS_INLINE void write_G(char* dst, double v) {
   static_assert(W >= 1 && D >= 1);
   if constexpr (W == 12 && D == 5) {
     // The blend tables' field: the usual values by the tables of G12_5,

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/cpu.h"
+
 namespace rtx {
 namespace {
 
@@ -99,6 +101,7 @@ constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 // False for any other item, which then takes the general path (that also
 // judges the item's form).
 bool exact_number(std::string_view part, std::size_t i, double& value) {
+  if constexpr (!cpu::kFastPaths) return false;
   const std::size_t n = part.size();
   auto at_end = [&](std::size_t j) { return j == n || ends_item(part[j]); };
   auto digit_at = [&](std::size_t j, unsigned& d) {
@@ -175,7 +178,7 @@ namespace {
 
 // read_number for an item that exact_number does not take (it also judges
 // the item's form), out of line so that the common path stays short.
-[[gnu::noinline]] NumberRead general_number(std::string_view part, std::size_t i) {
+RTX_NOINLINE NumberRead general_number(std::string_view part, std::size_t i) {
   if (part[i] == '\'' || part[i] == '"') return {0.0, ItemError::not_a_number};
   std::string_view item = plain_item(part, i);
   if (item.empty()) return {};

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/cpu.h"
+
 namespace rtx {
 
 enum class ItemError {
@@ -63,7 +65,7 @@ NumberRead read_number_at(std::string_view part, std::size_t i);
 // them. Two at a time, so that the chain through m takes one step (times
 // 100 plus the pair) for two digits. The byte after the first non-digit
 // is read too: it must be readable.
-[[gnu::always_inline]] inline const char* take_digits(const char* p, std::uint64_t& m) {
+RTX_ALWAYS_INLINE const char* take_digits(const char* p, std::uint64_t& m) {
   for (;;) {
     const unsigned d0 = static_cast<unsigned char>(p[0]) - unsigned{'0'};
     const unsigned d1 = static_cast<unsigned char>(p[1]) - unsigned{'0'};
@@ -91,6 +93,7 @@ NumberRead read_number_at(std::string_view part, std::size_t i);
 // exact doubles: one correctly rounded division, which is what the general
 // paths give the same item. Any other item takes those paths.
 inline NumberRead read_number_padded(std::string_view part) {
+  if constexpr (!cpu::kFastPaths) return read_number(part);
   const char* const start = part.data();
   const char* const end = start + part.size();
   const char* p = start;

@@ -1,7 +1,6 @@
 #include "driver/blend.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "assay/custpval.h"
 #include "assay/property_store.h"
 #include "common/blend_index.h"
+#include "common/cpu.h"
 #include "common/gravity.h"
 #include "driver/driver_reports.h"
 
@@ -61,11 +61,11 @@ ComponentWeights gather_weights(const RunStorage& rs, store::Comp comp, Fetch fe
   return w;
 }
 
-// A GET's answer (with the block of one that fails), taken from the words
+// A GET's answer (with the block of one that fails), taken from the values
 // of the row when the row gives values.
-std::optional<Real> value_or_get(const RunStorage& rs, const Int* words, store::Slot s,
+std::optional<Real> value_or_get(const RunStorage& rs, store::Values row, store::Slot s,
                                  store::Comp c, store::Prop p) {
-  if (words != nullptr && c.valid()) return std::bit_cast<Real>(words[c.n - 1]);
+  if (row && c.valid()) return row[c.n - 1];
   return get_or_report(rs.store.values, s, c, p);
 }
 
@@ -99,17 +99,17 @@ class Positions {
   Int count() const { return n_; }
   Int id(Int j) const { return id_[j]; }
 
-  // The words of the positions' values in a row (null when the row gives
-  // none): the row itself when the positions are components 1..n in turn,
-  // else the values gathered into buf.
-  const Int* values(const store::Row& row, Int* buf) const {
-    const Int* words = row.words();
-    if (words == nullptr || in_order_) return words;
+  // The positions' values in a row (none when the row gives none): the
+  // row itself when the positions are components 1..n in turn, else the
+  // values gathered into buf.
+  store::Values values(const store::Row& row, Real* buf) const {
+    const store::Values all = row.values();
+    if (!all || (in_order_ && cpu::kFastPaths)) return all;
     for (Int j = 0; j < n_; ++j) {
       const store::Comp c(id_[j]);
-      buf[j] = c.valid() ? words[c.n - 1] : std::bit_cast<Int>(kMissingValue);
+      buf[j] = c.valid() ? all[c.n - 1] : kMissingValue;
     }
-    return buf;
+    return store::Values(buf, n_);
   }
 
  private:
@@ -118,8 +118,8 @@ class Positions {
   bool in_order_;
 };
 
-Real value_at(const Int* words, Int j) {
-  return words == nullptr ? kMissingValue : std::bit_cast<Real>(words[j]);
+Real value_at(store::Values values, Int j) {
+  return values ? values[j] : kMissingValue;
 }
 
 // The weights of every component in every active entry (a gather_weights
@@ -158,13 +158,13 @@ BlendWeights blend_weights(const RunStorage& rs, const store::Pin& pin, const Po
   w.sum_vol.assign(un, 0.0);
   w.sum_mass.assign(un, 0.0);
   w.sum_mol.assign(un, 0.0);
-  std::vector<Int> buf(3 * un);
+  std::vector<Real> buf(3 * un);
   for (std::size_t a = 0; a < entries; ++a) {
     const store::Slot slot(w.entries[a]);
     const Real F = w.flow[a];
-    const Int* vw = pos.values(pin.row(slot, vpct), buf.data());
-    const Int* sw = pos.values(pin.row(slot, spgr), buf.data() + un);
-    const Int* mw = pos.values(pin.row(slot, molw), buf.data() + 2 * un);
+    const store::Values vw = pos.values(pin.row(slot, vpct), buf.data());
+    const store::Values sw = pos.values(pin.row(slot, spgr), buf.data() + un);
+    const store::Values mw = pos.values(pin.row(slot, molw), buf.data() + 2 * un);
     Real* v = w.v.data() + a * un;
     Real* s = w.s.data() + a * un;
     Real* m = w.m.data() + a * un;
@@ -189,12 +189,12 @@ BlendWeights blend_weights(const RunStorage& rs, const store::Pin& pin, const Po
 // What blend_term needs of one active entry a, for all components.
 struct EntryWeights {
   Real F;
-  const Real* __restrict v;
-  const Real* __restrict s;
-  const Real* __restrict m;
-  const Real* __restrict sum_vol;
-  const Real* __restrict sum_mass;
-  const Real* __restrict sum_mol;
+  const Real* RTX_RESTRICT v;
+  const Real* RTX_RESTRICT s;
+  const Real* RTX_RESTRICT m;
+  const Real* RTX_RESTRICT sum_vol;
+  const Real* RTX_RESTRICT sum_mass;
+  const Real* RTX_RESTRICT sum_mol;
   Real sum_flow;
 };
 
@@ -207,8 +207,7 @@ EntryWeights entry_weights(const BlendWeights& w, std::size_t a) {
 // arithmetic is the scalar arithmetic, only two at a time. (GCC does not
 // vectorise the scalar loop by itself: it keeps the share's division
 // behind the test of the value.)
-using Pair = Real __attribute__((vector_size(2 * sizeof(Real))));
-using PairMask = Int __attribute__((vector_size(2 * sizeof(Int))));
+using Pair = cpu::RealPair;
 
 template <typename T>
 T load(const Real* p) {
@@ -226,7 +225,7 @@ T splat(Real x) {
   if constexpr (std::is_same_v<T, Real>) {
     return x;
   } else {
-    return T{x, x};
+    return cpu::both(x);
   }
 }
 
@@ -248,32 +247,31 @@ T share(T x, const EntryWeights& e, Int j) {
   }
 }
 
-// Adds each component's share of the entry's values x (null: none
+// Adds each component's share of the entry's values x (none: none
 // present) to its linear sum; a missing value adds 0.0. Asks the processor
-// for the row read next (null: none) a cache line at a time as it goes.
+// for the row read next (none: none) a cache line at a time as it goes.
+// The general form takes one component at a time.
 template <Basis B>
-void add_linear_shares(Real* __restrict sum, const Int* x, const EntryWeights& e, Int n,
-                       const Int* next) {
-  if (x == nullptr) {
+void add_linear_shares(Real* RTX_RESTRICT sum, store::Values x, const EntryWeights& e, Int n,
+                       store::Values next) {
+  if (!x) {
     for (Int j = 0; j < n; ++j) sum[j] += 0.0;
     return;
   }
   Int j = 0;
   const Pair limit = splat<Pair>(kMissingLimit);
-  for (; j + 2 <= n; j += 2) {
-    if (next != nullptr && j % store::kRowNeighbours == 0) __builtin_prefetch(next + j);
-    Pair xj;
-    std::memcpy(&xj, x + j, sizeof xj);
+  for (; cpu::kFastPaths && j + 2 <= n; j += 2) {
+    if (next && j % store::kRowNeighbours == 0) next.prefetch(j);
+    const Pair xj = x.pair(j);
     const Pair t = share<B>(xj, e, j);
     // Lanes of t where the value is present, +0.0 where it is not.
-    const PairMask present = xj > limit;
-    const Pair taken = std::bit_cast<Pair>(std::bit_cast<PairMask>(t) & present);
+    const Pair taken = cpu::keep(t, xj > limit);
     Pair total = load<Pair>(sum + j);
     total += taken;
     std::memcpy(sum + j, &total, sizeof total);
   }
   for (; j < n; ++j) {
-    const Real xj = std::bit_cast<Real>(x[j]);
+    const Real xj = x[j];
     const Real t = share<B>(xj, e, j);
     sum[j] += xj > kMissingLimit ? t : 0.0;
   }
@@ -288,15 +286,15 @@ struct IndexSums {
   Int outside = 0;
 };
 
-// Adds the index shares of the entry's values x (null: none present) of
+// Adds the index shares of the entry's values x (none: none present) of
 // the components that have volume.
 template <Basis B>
-void add_index_shares(IndexSums& acc, BlendIndex index, const Int* x, const EntryWeights& e,
+void add_index_shares(IndexSums& acc, BlendIndex index, store::Values x, const EntryWeights& e,
                       const BlendWeights& w) {
-  if (x == nullptr) return;
+  if (!x) return;
   for (Int j = 0; j < w.n; ++j) {
     if (!w.blended[j]) continue;
-    const Real xj = std::bit_cast<Real>(x[j]);
+    const Real xj = x[j];
     if (!(xj > kMissingLimit)) continue;
     const std::optional<Real> i = index_of(index, xj);
     if (!i) {
@@ -346,18 +344,18 @@ void store_blended(RunStorage& rs, const store::Pin& pin, const Positions& pos,
   }
 }
 
-// The words of the row the blend reads after entry a's row of prop: the
-// next active entry's, else the first one's of the next property; null
+// The values of the row the blend reads after entry a's row of prop: the
+// next active entry's, else the first one's of the next property; none
 // when there is none.
-const Int* row_after(const RunStorage& rs, const store::Pin& pin, const BlendWeights& w,
-                     store::Prop prop, std::size_t a) {
-  if (a + 1 < w.entries.size()) return pin.row(store::Slot(w.entries[a + 1]), prop).words();
-  if (prop.n >= rs.NPROP) return nullptr;
-  return pin.row(store::Slot(w.entries[0]), store::Prop(prop.n + 1)).words();
+store::Values row_after(const RunStorage& rs, const store::Pin& pin, const BlendWeights& w,
+                        store::Prop prop, std::size_t a) {
+  if (a + 1 < w.entries.size()) return pin.row(store::Slot(w.entries[a + 1]), prop).values();
+  if (prop.n >= rs.NPROP) return {};
+  return pin.row(store::Slot(w.entries[0]), store::Prop(prop.n + 1)).values();
 }
 
 void blend_property(RunStorage& rs, const store::Pin& pin, const Positions& pos,
-                    const BlendWeights& w, store::Prop prop, Int* buf) {
+                    const BlendWeights& w, store::Prop prop, Real* buf) {
   const Basis basis = rs.store.registry.basis(prop);
   const BlendIndex index = rs.RULES.index_of_property(prop.n);
   const auto un = static_cast<std::size_t>(w.n);
@@ -365,7 +363,7 @@ void blend_property(RunStorage& rs, const store::Pin& pin, const Positions& pos,
     std::vector<Real> sum(un, 0.0);
     with_basis(basis, [&](auto b) {
       for (std::size_t a = 0; a < w.entries.size(); ++a) {
-        const Int* x = pos.values(pin.row(store::Slot(w.entries[a]), prop), buf);
+        const store::Values x = pos.values(pin.row(store::Slot(w.entries[a]), prop), buf);
         add_linear_shares<decltype(b)::value>(sum.data(), x, entry_weights(w, a), w.n,
                                               row_after(rs, pin, w, prop, a));
       }
@@ -376,7 +374,7 @@ void blend_property(RunStorage& rs, const store::Pin& pin, const Positions& pos,
   IndexSums acc{.sum = std::vector<Real>(un, 0.0), .any = std::vector<char>(un, 0)};
   with_basis(basis, [&](auto b) {
     for (std::size_t a = 0; a < w.entries.size(); ++a) {
-      const Int* x = pos.values(pin.row(store::Slot(w.entries[a]), prop), buf);
+      const store::Values x = pos.values(pin.row(store::Slot(w.entries[a]), prop), buf);
       add_index_shares<decltype(b)::value>(acc, index, x, entry_weights(w, a), w);
     }
   });
@@ -414,14 +412,14 @@ EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k)
   const store::Prop vpct = standard_property(rs, "VPCT");
   const store::Prop spgr = standard_property(rs, "SPGR");
   const store::Slot slot(k);
-  const Int* vpct_words = pin.row(slot, vpct).words();
-  const Int* spgr_words = pin.row(slot, spgr).words();
+  const store::Values vpct_row = pin.row(slot, vpct).values();
+  const store::Values spgr_row = pin.row(slot, spgr).values();
   EntrySummary e;
   Real sum_vs = 0.0;
   for (Int c = 1; c <= rs.NCOMP; ++c) {
     const store::Comp comp(rs.COMP_ID[c - 1]);
-    const std::optional<Real> v = value_or_get(rs, vpct_words, slot, comp, vpct);
-    const std::optional<Real> s = value_or_get(rs, spgr_words, slot, comp, spgr);
+    const std::optional<Real> v = value_or_get(rs, vpct_row, slot, comp, vpct);
+    const std::optional<Real> s = value_or_get(rs, spgr_row, slot, comp, spgr);
     if (!v || !s) e.complete = false;
     e.sum_v += or_missing(v);
     sum_vs += or_missing(v) * or_missing(s);
@@ -494,7 +492,7 @@ Real blend_one(const RunStorage& rs, store::Comp comp, store::Prop prop, Int& ou
 void blend_all_components(RunStorage& rs, const store::Pin& pin) {
   const Positions pos(rs);
   const BlendWeights w = blend_weights(rs, pin, pos);
-  std::vector<Int> buf(static_cast<std::size_t>(pos.count()));
+  std::vector<Real> buf(static_cast<std::size_t>(pos.count()));
   for (Int p = 1; p <= rs.NPROP; ++p) blend_property(rs, pin, pos, w, store::Prop(p), buf.data());
 }
 

@@ -1,13 +1,13 @@
 #include "driver/blend_tables.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "assay/custpval.h"
+#include "common/cpu.h"
 #include "common/field_format.h"
 #include "common/free_form.h"
 #include "driver/rule_text.h"
@@ -102,49 +102,47 @@ bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRow
   return complete;
 }
 
-// Per crude slot, the words of the property's row (bits of the values,
-// component 1's first); all given when every row has its values.
-using SlotWords = std::array<const Int*, kTableSlots>;
+// Per crude slot, the values of the property's row (component 1's
+// first); all given when every row has its values.
+using SlotValues = std::array<store::Values, kTableSlots>;
 
-bool words_of(const SlotRows& rows, SlotWords& words) {
+bool values_of(const SlotRows& rows, SlotValues& values) {
   for (std::size_t s = 0; s < kTableSlots; ++s) {
-    words[s] = rows[s].words();
-    if (words[s] == nullptr) return false;
+    values[s] = rows[s].values();
+    if (!values[s]) return false;
   }
   return true;
 }
 
-// A line of N values from the words of consecutive slots, at index i of
-// each row, in G12.5 after the line's indent; returns the line's end.
-// Unrolled, so that each field's column and row are constants.
+// A line of N values of consecutive slots, at index i of each row, in
+// G12.5 after the line's indent; returns the line's end. Unrolled, so that
+// each field's column and row are constants.
 template <std::size_t N>
-[[gnu::always_inline]] inline char* put_value_line(char* p, const Int* const* words,
-                                                   std::size_t i) {
+RTX_ALWAYS_INLINE char* put_value_line(char* p, const store::Values* values, Int i) {
   static constexpr char kIndentText[kIndent] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   std::memcpy(p, kIndentText, kIndent);
   p += kIndent;
   [&]<std::size_t... K>(std::index_sequence<K...>) {
-    (fmt::write_G<kValueWidth, kValueDigits>(p + K * kValueWidth, std::bit_cast<Real>(words[K][i])),
-     ...);
+    (fmt::write_G<kValueWidth, kValueDigits>(p + K * kValueWidth, values[K][i]), ...);
   }
   (std::make_index_sequence<N>{});
   return p + N * kValueWidth;
 }
 
 // The record of one component (in range) whose values all lie in the rows:
-// the same lines as write_component_record, read straight from the words,
+// the same lines as write_component_record, read straight from the rows,
 // each handed to the unit as it is made.
-void write_component_record_fast(const RunStorage& rs, Int c, const SlotWords& words,
+void write_component_record_fast(const RunStorage& rs, Int c, const SlotValues& values,
                                  RecordText& text) {
   const CompId& id = rs.COMPNAME[c - 1];
-  const auto i = static_cast<std::size_t>(rs.COMP_ID[c - 1] - 1);
+  const Int i = rs.COMP_ID[c - 1] - 1;
   char* const first = text.data();
   first[0] = ' ';
   fmt::write_A<4>(first + 1, id.half(0));
   fmt::write_A<4>(first + 5, id.half(1));
   host::write_line(rs.NH, std::string_view(first, 9));
   char* const line = first + 10;
-  const Int* const* row = words.data();
+  const store::Values* row = values.data();
   for (Int n = 0; n < kTableSlots / kValuesPerLine; ++n, row += kValuesPerLine) {
     const char* end = put_value_line<kValuesPerLine>(line, row, i);
     host::write_line(rs.NH, std::string_view(line, static_cast<std::size_t>(end - line)));
@@ -159,10 +157,10 @@ void write_component_record_fast(const RunStorage& rs, Int c, const SlotWords& w
 // next group are fetched while the records of this one are written.
 constexpr Int kPrefetchGroup = store::kRowNeighbours;
 
-void prefetch_records(const RunStorage& rs, Int c, const SlotRows& rows) {
-  if (c > rs.NCOMP) return;
-  const store::Comp comp(rs.COMP_ID[c - 1]);
-  for (const store::Row& row : rows) row.prefetch(comp);
+void prefetch_records(const RunStorage& rs, Int c, const SlotValues& values) {
+  if (c > rs.NCOMP || !store::Comp(rs.COMP_ID[c - 1]).valid()) return;
+  const Int i = rs.COMP_ID[c - 1] - 1;
+  for (const store::Values& v : values) v.prefetch(i);
 }
 
 }  // namespace
@@ -175,12 +173,12 @@ bool write_blend_tables(const RunStorage& rs, const store::Pin& pin) {
     write_table_heading(rs.NH, rs.PROPNAME[p - 1]);
     const Int prop = rs.PROP_ID[p - 1];
     const SlotRows rows = rows_of(pin, prop);
-    SlotWords words;
-    const bool given = words_of(rows, words);
+    SlotValues values;
+    const bool given = cpu::kFastPaths && values_of(rows, values);
     for (Int c = 1; c <= rs.NCOMP; ++c) {
-      if ((c - 1) % kPrefetchGroup == 0) prefetch_records(rs, c + kPrefetchGroup, rows);
+      if (given && (c - 1) % kPrefetchGroup == 0) prefetch_records(rs, c + kPrefetchGroup, values);
       if (given && store::Comp(rs.COMP_ID[c - 1]).valid()) {
-        write_component_record_fast(rs, c, words, text);
+        write_component_record_fast(rs, c, values, text);
       } else if (!write_component_record(rs, c, prop, rows, text)) {
         complete = false;
       }

@@ -6,6 +6,7 @@
 
 #include "api/module_outcome.h"
 #include "assay/property_store.h"
+#include "common/cpu.h"
 #include "driver/assayrti.h"
 #include "driver/failure_boxes.h"
 #include "driver/fp_guard.h"
@@ -48,7 +49,7 @@ RunEnd end_unexpected_failure(RunStorage& rs, const char* what) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) std::int64_t rtx_assay() {
+extern "C" RTX_EXPORT std::int64_t rtx_assay() {
   const rtx::driver::FpGuard fp_guard;
   RunStorage& rs = rtx::driver::entry_storage();
   RunEnd end;
@@ -64,6 +65,6 @@ extern "C" __attribute__((visibility("default"))) std::int64_t rtx_assay() {
   return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) std::int64_t rtx_assay_outcome() {
+extern "C" RTX_EXPORT std::int64_t rtx_assay_outcome() {
   return static_cast<std::int64_t>(rtx::driver::entry_storage().last_outcome);
 }

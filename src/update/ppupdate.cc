@@ -234,6 +234,11 @@ void update_curves(const Outputs& out, Int blend_slot, Int ncle, Int npcs, Int n
 
 }  // namespace
 
+std::string update::curve_line(std::string_view name, const CompId& id, Int word, Real old_value,
+                               Real new_value) {
+  return std::string(PropertyLine(name, id, word, old_value, new_value).text());
+}
+
 void update::update_host_from_blend(const BlendUpdate& u) {
   const Int ncomp = static_cast<Int>(u.components.size());
   const Int nprop = static_cast<Int>(u.properties.size());

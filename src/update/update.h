@@ -6,6 +6,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "assay/property_store.h"
 #include "common/comp_id.h"
@@ -52,6 +54,13 @@ struct ScriptRequest {
   const FixedText<80>& stream;
   const FixedText<8>& composition_basis;
 };
+
+// The report's line of one curve value: the property's name, the
+// component, the plex word of the value, the value before and after, as
+// the layout "1X A8 2X 2A4 2X I10 2G15.4" writes them (with its line end).
+// Composed in place: a FULL run writes one for every curve value.
+std::string curve_line(std::string_view name, const CompId& id, Int word, Real old_value,
+                       Real new_value);
 
 // Writes "newcrude.ebs" (replaced whole) unless a component's molecular
 // weight or the sums over the components are unusable. Returns the number

@@ -593,7 +593,7 @@ TEST(FieldFast, InlineGeneralFieldEqualsTheGeneralPath) {
   // The inline path takes the usual values of both forms itself.
   char field[12];
   for (double x : {35.123, -0.26137, 99999.49, 0.1, 123456.0, -1.5e-7})
-    EXPECT_TRUE(rtx::fmt::detail::write_general_fast(field, x, 12, 5)) << x;
+    EXPECT_EQ(rtx::fmt::detail::write_general_fast(field, x, 12, 5), rtx::cpu::kFastPaths) << x;
   expect_fast_equals_general<12, 5>();
   expect_fast_equals_general<15, 4>();
   expect_fast_equals_general<15, 5>();
@@ -612,7 +612,7 @@ TEST(FieldFast, InlineGeneralFieldEqualsTheGeneralPath) {
 TEST(FieldFast, TableFieldG12_5EqualsTheGeneralPath) {
   char field[12];
   for (double x : {35.123, -0.26137, 99999.49, 0.1, -0.0999995, 12.5, 0.125, 50.0, 7.0, -3.25})
-    EXPECT_TRUE(rtx::fmt::detail::write_g12_5_fast(field, x)) << x;
+    EXPECT_EQ(rtx::fmt::detail::write_g12_5_fast(field, x), rtx::cpu::kFastPaths) << x;
   for (double x : {1.03125, 0.0, 123456.0, 0.05, 99999.5, 1e-7, kInf, kNaN, 5e-324})
     EXPECT_FALSE(rtx::fmt::detail::write_g12_5_fast(field, x)) << x;
   std::vector<double> v = general_probe_values(5);
@@ -665,7 +665,7 @@ void expect_fixed_fast_equals_general() {
 TEST(FieldFast, InlineFixedFieldEqualsTheGeneralPath) {
   char field[12];
   for (double x : {35.123, -0.26137, 1234.1234, 0.0, -0.0})
-    EXPECT_TRUE(rtx::fmt::detail::write_fixed_fast(field, x, 12, 4)) << x;
+    EXPECT_EQ(rtx::fmt::detail::write_fixed_fast(field, x, 12, 4), rtx::cpu::kFastPaths) << x;
   expect_fixed_fast_equals_general<12, 4>();
   expect_fixed_fast_equals_general<12, 3>();
   expect_fixed_fast_equals_general<12, 5>();

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,30 @@ std::string tabs_as_blanks(std::string_view s) {
   std::string out(s);
   std::replace(out.begin(), out.end(), '\t', ' ');
   return out;
+}
+
+// The text up to its first blank or tab.
+std::string_view first_word(std::string_view s) {
+  std::size_t end = 0;
+  while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
+  return s.substr(0, end);
+}
+
+// Whether a text holds a comma, eight bytes at a time: it runs for every
+// value the readers store.
+bool holds_comma(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  constexpr std::uint64_t kCommas = kOnes * static_cast<unsigned char>(',');
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    const std::uint64_t x = w ^ kCommas;  // a zero byte where a comma was
+    if (((x - kOnes) & ~x & kHighs) != 0) return true;
+  }
+  for (; i < s.size(); ++i)
+    if (s[i] == ',') return true;
+  return false;
 }
 
 // The first word of a text, words ending at blanks and tabs. It runs for
@@ -616,35 +641,40 @@ class Listener : public rtx::ReadObserver {
                          : "write a number, e.g. 0.500");
   }
 
+  // Runs for every value the readers store: no text is copied unless the
+  // value gives a finding.
   void assay_value(const ReadPlace& at, Int comp, Int prop, double value,
                    std::string_view field) override {
     if (repeat_) return;
-    flush();
+    if (pending_) flush();
     quiet_ = false;
     AssayFile& f = file_of(at);
     f.any_line = true;
-    Place p = place(at);
-    p.column += static_cast<int>(leading_blanks(field));
-    const std::string t = first_token(field);
     if (comp == 0 || prop == 0) return;
-    if (comma_decimal(t)) {
-      add(p, Severity::error, "A005",
-          "value '" + t + "' is read as " + number_text(value) + ": a comma ends a number",
-          "write the number with a decimal point: " + dotted(t));
+    const std::size_t lead = leading_blanks(field);
+    const bool comma = holds_comma(field);
+    const std::string_view t = comma ? first_word(field.substr(lead)) : std::string_view();
+    const int line = static_cast<int>(at.line);
+    const int column = static_cast<int>(at.column) + static_cast<int>(lead);
+    if (comma && comma_decimal(std::string(t))) {
+      add({place(at).file, line, column}, Severity::error, "A005",
+          "value '" + std::string(t) + "' is read as " + number_text(value) +
+              ": a comma ends a number",
+          "write the number with a decimal point: " + dotted(std::string(t)));
     }
     if (sectioned_ && value >= kMissingMark) return;  // missing data, not stored
     ValueAt* kept = f.value(prop, comp);
     if (kept == nullptr) return;
     if (kept->line != 0) {
-      add(p, Severity::warning, "A006",
+      add({place(at).file, line, column}, Severity::warning, "A006",
           "component " + comp_ids_[static_cast<std::size_t>(comp - 1)] + " is given twice for " +
               prop_names_[static_cast<std::size_t>(prop - 1)] +
-              (kept->line == p.line ? " (also in column " + std::to_string(kept->column) + ")"
-                                    : " (also on line " + std::to_string(kept->line) + ")") +
+              (kept->line == line ? " (also in column " + std::to_string(kept->column) + ")"
+                                  : " (also on line " + std::to_string(kept->line) + ")") +
               ": the run keeps this value, " + number_text(value),
           "remove one of the two lines");
     }
-    *kept = ValueAt{p.line, p.column};
+    *kept = ValueAt{line, column};
   }
 
  private:
@@ -667,6 +697,11 @@ class Listener : public rtx::ReadObserver {
   }
 
   AssayFile& file_of(const ReadPlace& at) {
+    // The reader names its file by one view while it reads it.
+    if (current_ != nullptr && at.file.data() == current_view_.data() &&
+        at.file.size() == current_view_.size())
+      return *current_;
+    current_view_ = at.file;
     if (current_ == nullptr || current_name_ != at.file) {
       current_name_ = std::string(at.file);
       current_ = &assays[current_name_];
@@ -680,8 +715,9 @@ class Listener : public rtx::ReadObserver {
   }
 
   static std::size_t leading_blanks(std::string_view s) {
-    const std::size_t n = s.find_first_not_of(' ');
-    return n == std::string_view::npos ? 0 : n;
+    std::size_t n = 0;
+    while (n < s.size() && s[n] == ' ') ++n;
+    return n == s.size() ? 0 : n;
   }
 
   static std::string trim_right_copy(std::string_view s) {
@@ -765,6 +801,7 @@ class Listener : public rtx::ReadObserver {
   const std::string* last_path_ = nullptr;
   AssayFile* current_ = nullptr;  // the file of the last call
   std::string current_name_;
+  std::string_view current_view_;  // as that call named it
   bool sectioned_ = false;
   bool repeat_ = false;  // the file is read for a second entry
   std::set<std::string> read_files_;
@@ -1336,8 +1373,36 @@ class Rules {
     }
   }
 
+  struct Share {
+    double volume_share = 0.0, mass_share = 0.0;
+  };
+  // Each crude's share of the blend's volume and mass at the configured
+  // flows, as the whole-crude summary forms them (a missing volume percent
+  // is 0, a missing SG the host's); the rest of the summary is not needed.
+  std::vector<Share> shares() const {
+    std::vector<Share> out(data_.crudes.size());
+    double volume = 0.0, mass = 0.0;
+    for (std::size_t k = 0; k < data_.crudes.size(); ++k) {
+      const CrudeData& c = data_.crudes[k];
+      for (std::size_t i = 0; i < data_.comp_ids.size(); ++i) {
+        const double v = c.flow * (std::isnan(c.vpct[i]) ? 0.0 : c.vpct[i]) / 100.0;
+        out[k].volume_share += v;
+        out[k].mass_share += v * (std::isnan(c.spgr[i]) ? data_.host_sg[i] : c.spgr[i]);
+      }
+      volume += out[k].volume_share;
+      mass += out[k].mass_share;
+    }
+    for (Share& s : out) {
+      s.volume_share /= volume;
+      s.mass_share /= mass;
+    }
+    return out;
+  }
+
   void across_crudes() {
-    const rtx::api::Summary s = rtx::api::summarize(data_, rtx::api::configured_flows(data_));
+    struct {
+      std::vector<Share> crudes;
+    } s{shares()};
     for (std::size_t p = 0; p < data_.props.size(); ++p) {
       std::vector<std::size_t> lacking;
       std::size_t giving = 0;
