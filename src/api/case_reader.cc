@@ -81,6 +81,7 @@ Int property_slot(const RunStorage& rs, std::string_view name) {
 
 // The values of one property of a crude slot, NaN where the store holds
 // none (a property never stored, or the missing-value mark).
+// The row is read under a pin, so no value asks the host where its store is.
 std::vector<double> stored_row(RunStorage& rs, Int slot, Int prop) {
   std::vector<double> row(static_cast<std::size_t>(rs.NCOMP), NAN);
   if (prop == 0) return row;
