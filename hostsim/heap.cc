@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include "host/host_api.h"
 #include "messages.h"
+#include "output_faults.h"
 #include "plex.h"
 
 namespace hostsim::detail {
@@ -71,6 +73,8 @@ std::int64_t Heap::alloc(StoreWords& store, std::int64_t n) {
     }
     if (position == 0) position = end;
     try {
+      // A planted fault (heap:grow:ENOMEM) stands for memory that runs out.
+      if (planted_error("heap", FileStep::grow) != 0) throw std::bad_alloc();
       // The new words are the taker's to set (see store_words.h).
       store.resize(static_cast<std::size_t>(position + n));
     } catch (const std::exception&) {  // bad_alloc or length_error

@@ -116,9 +116,10 @@ std::string failure_text(const OutputFailure& f);
 // separated by commas, where NAME is a file's last path part (ASCII case
 // ignored), STEP open, write, close, rename or read (an input file's reads
 // after its first 64 kB), and ERROR an error number or one of ENOSPC, EIO,
-// EACCES, EROFS, EDQUOT. Every such step on such a file fails with that
-// error. False, with the reason, on a list that cannot be read (then
-// nothing is planted).
+// EACCES, EROFS, EDQUOT, ENOMEM. Every such step on such a file fails with
+// that error. "heap:grow:ENOMEM" makes every HOST_ALLOC request that needs
+// the store to grow fail as when memory runs out. False, with the reason, on a list that cannot be
+// read (then nothing is planted).
 bool plant_faults(std::string_view list, std::string& error);
 
 // Messages the host itself raised (a refused HOST_FREE, a bad handle),

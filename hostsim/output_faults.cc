@@ -36,6 +36,8 @@ const char* step_name(FileStep step) {
       return "close";
     case FileStep::rename:
       return "rename";
+    case FileStep::grow:
+      return "grow";
     case FileStep::read:
       break;
   }
@@ -77,14 +79,13 @@ std::string failure_text(const OutputFailure& f) {
 }
 
 bool plant_faults(std::string_view list, std::string& error) {
-  static const std::pair<const char*, int> kErrors[] = {
-      {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EACCES", EACCES}, {"EROFS", EROFS}, {"EDQUOT", EDQUOT}};
+  static const std::pair<const char*, int> kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},
+                                                        {"EACCES", EACCES}, {"EROFS", EROFS},
+                                                        {"EDQUOT", EDQUOT}, {"ENOMEM", ENOMEM}};
   static const std::pair<const char*, detail::FileStep> kSteps[] = {
-      {"open", detail::FileStep::open},
-      {"write", detail::FileStep::write},
-      {"close", detail::FileStep::close},
-      {"rename", detail::FileStep::rename},
-      {"read", detail::FileStep::read}};
+      {"open", detail::FileStep::open},   {"write", detail::FileStep::write},
+      {"close", detail::FileStep::close}, {"rename", detail::FileStep::rename},
+      {"read", detail::FileStep::read},   {"grow", detail::FileStep::grow}};
   std::vector<detail::PlantedFault> faults;
   while (!list.empty()) {
     const std::size_t comma = list.find(',');

@@ -13,7 +13,9 @@
 
 namespace hostsim::detail {
 
-enum class FileStep { open, write, close, rename, read };
+// `grow`: the heap's store growing for a HOST_ALLOC request (the name is
+// "heap"); it fails as when memory runs out.
+enum class FileStep { open, write, close, rename, read, grow };
 
 const char* step_name(FileStep step);
 

@@ -81,12 +81,14 @@ Int property_slot(const RunStorage& rs, std::string_view name) {
 
 // The values of one property of a crude slot, NaN where the store holds
 // none (a property never stored, or the missing-value mark).
-std::vector<double> stored_row(const RunStorage& rs, Int slot, Int prop) {
+// The row is read under a pin, so no value asks the host where its store is.
+std::vector<double> stored_row(RunStorage& rs, Int slot, Int prop) {
   std::vector<double> row(static_cast<std::size_t>(rs.NCOMP), NAN);
   if (prop == 0) return row;
+  const rtx::store::Pin pin(rs.store.values);
+  const rtx::store::Row values = pin.row(rtx::store::Slot(slot), rtx::store::Prop(prop));
   for (Int i = 1; i <= rs.NCOMP; ++i) {
-    const std::optional<Real> v = rs.store.values.get(
-        rtx::store::Slot(slot), rtx::store::Comp(rs.COMP_ID[i - 1]), rtx::store::Prop(prop));
+    const std::optional<Real> v = values.get(rtx::store::Comp(rs.COMP_ID[i - 1]));
     if (v && *v != rtx::kMissingValue) row[i - 1] = *v;
   }
   return row;

@@ -144,6 +144,16 @@ TEST(Import, IntoACaseWritesTheAssayAndPrintsTheCrudeListLines) {
       << r.out;
   EXPECT_NE(read_file(c + "/zakum.tbl").find("**** PROPERTY (POUR)\n"), std::string::npos);
   EXPECT_TRUE(testsupport::file_exists(c + "/zakum.tbl.closure.json"));
+  // Again: the default file is not replaced; --out names it to replace it.
+  const auto again = run_host({"import", record("EX00052"), "--case", c, "--name", "Zakum"});
+  EXPECT_EQ(again.rc, 2);
+  EXPECT_EQ(again.err, "assay-host import: " + c +
+                           "/zakum.tbl: exists; import does not replace an assay unless "
+                           "--out names it\n");
+  EXPECT_EQ(run_host({"import", record("EX00052"), "--case", c, "--name", "Zakum", "--out",
+                      c + "/zakum.tbl"})
+                .rc,
+            0);
 }
 
 TEST(Import, RefusesACaseWithoutBoilingPointsAndWritesNothing) {

@@ -183,6 +183,11 @@ TEST(ImportRecord, MalformedRecordsAreRefusedWithFileAndJsonPath) {
        "needs the sample's density, and it gives none"},
       {"no sample", "/sub_samples", json::array(),
        "r.json: sub_samples: empty: the record holds no sample"},
+      {"a density that is no oil's", "/sub_samples/0/physical_properties/densities/0/density/value",
+       0.001,
+       "r.json: sub_samples[0].physical_properties.densities[0].density.value: 0.001 g/cm^3 is not "
+       "the density of "
+       "an oil (300 to 2000 kg/m3)"},
   };
   for (const Case& c : cases) {
     json r = base_record();

@@ -103,4 +103,30 @@ TEST(OutOfMemory, EveryCommandWorksOrEndsWithStatusSix) {
   }
 }
 
+// The host's heap refusing the store for want of memory (a planted fault,
+// so also under sanitizers): the check that a run makes first ends it with
+// status 6; without the check the module itself only sees a store that
+// holds nothing and ends in its blend failure box, and the run is status 6
+// all the same, named, with no summary.
+TEST(OutOfMemory, HeapThatCannotGrowIsStatusSixNamedOnce) {
+  const testsupport::TempDir root("out-of-memory-heap");
+  ASSERT_FALSE(root.path().empty());
+  const std::string dir = root.path() + "/case";
+  fs::copy(std::string(RTX_SOURCE_DIR) + "/examples/three-crudes", dir);
+  const std::string fault = "ASSAY_HOST_FAULTS=heap:grow:ENOMEM";
+  const testsupport::HostRun checked = testsupport::run_host({"run", dir}, {fault});
+  EXPECT_EQ(checked.rc, 6);
+  EXPECT_EQ(checked.err, "assay-host: out of memory\n");
+  const testsupport::HostRun r = testsupport::run_host({"run", "--no-check", dir}, {fault});
+  EXPECT_EQ(r.rc, 6);
+  EXPECT_EQ(r.err,
+            "assay-host: out of memory: the host's heap could not give the module 3315000 words\n"
+            "assay-host: unexpected failure of the module: see " +
+                dir + "/unit6.log\n");
+  EXPECT_EQ(r.out.rfind("outcome: unexpected failure\n", 0), 0u) << r.out;
+  EXPECT_NE(read_file(dir + "/listing.log").find("RTX_ASSAYRTI: Error blending assays."),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir + "/blend_summary.json"));
+}
+
 }  // namespace

@@ -43,8 +43,9 @@ void add_check_command(CLI::App& app, int& exit_status) {
 
 void add_run_check(CLI::App& run, RunRequest& request) {
   auto skip = std::make_shared<bool>(false);
-  auto given = std::make_shared<bool>(false);  // the default, kept for scripts that give it
-  run.add_flag("--check", *given, "check the case first (the default)");
+  // The default, kept for scripts that give it; bound to nothing, so that
+  // no flag variable outlives this function.
+  run.add_flag("--check")->description("check the case first (the default)");
   run.add_flag("--no-check", *skip, "call the module without checking the case first");
   const bool* quiet = &request.quiet;
   request.before_calls = [skip, quiet](const std::string& folder, std::FILE* out, std::FILE* err) {

@@ -256,12 +256,29 @@ Closure closure_of(const Assay& a, const Slate& slate, const std::vector<TargetP
   return c;
 }
 
+namespace {
+
+// `s` cut or padded to `width` characters (UTF-8 sequences count as one).
+std::string column(const std::string& s, std::size_t width) {
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool continuation = (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+    if (!continuation && chars == width) break;
+    chars += continuation ? 0 : 1;
+    out += s[i];
+  }
+  return out + std::string(width - chars, ' ');
+}
+
+}  // namespace
+
 std::string closure_table(const Closure& c) {
   std::string out;
   char line[256];
-  std::snprintf(line, sizeof line, "  %-30s %-26s %14s %14s %11s  %s\n", "sample", "quantity",
-                "record", "imported", "tolerance", "");
-  out += line;
+  std::snprintf(line, sizeof line, "%14s %14s %11s  %s\n", "record", "imported", "tolerance",
+                "verdict");
+  out += "  " + column("sample", 30) + " " + column("quantity", 26) + " " + line;
   for (const ClosureRow& r : c.rows) {
     std::string tol = "-";
     if (!std::isnan(r.tolerance)) {
@@ -273,12 +290,11 @@ std::string closure_table(const Closure& c) {
       }
       tol = t;
     }
-    std::snprintf(line, sizeof line, "  %-30.30s %-26.26s %14.6g %14.6g %11s  %s\n",
-                  r.sample.c_str(), r.quantity.c_str(), r.record, r.imported, tol.c_str(),
+    std::snprintf(line, sizeof line, "%14.6g %14.6g %11s  %s\n", r.record, r.imported, tol.c_str(),
                   std::isnan(r.tolerance) ? "shown"
                   : r.pass                ? "ok"
                                           : "FAILS");
-    out += line;
+    out += "  " + column(r.sample, 30) + " " + column(r.quantity, 26) + " " + line;
   }
   return out;
 }

@@ -34,6 +34,9 @@ std::optional<double> fraction(double value, std::string_view unit);
 // Water at 60 °F, kg/m3 (API MPMS 11.1): the reference of specific gravity 60/60 °F.
 inline constexpr double kWaterAt60F = 999.016;
 inline constexpr double kKelvinAt60F = 288.7055556;  // 60 °F
+// The densities the readers take as an oil's, kg/m3 (butanes to the
+// heaviest residues, with room on both sides).
+inline constexpr double kLightestOil = 300.0, kDensestOil = 2000.0;
 
 using rtx::api_of_sg;  // 141.5/SG − 131.5, the project's one
 using rtx::sg_of_api;

@@ -271,6 +271,10 @@ int run_import(const ImportRequest& req, std::FILE* out, std::FILE* err) {
     const fs::path closure_path = req.closure_out.empty()
                                       ? fs::path(assay_path.string() + ".closure.json")
                                       : fs::path(req.closure_out);
+    if (req.out.empty() && fs::exists(assay_path)) {
+      throw ImportError(assay_path.string() +
+                        ": exists; import does not replace an assay unless --out names it");
+    }
     print_imported(im, assay, out);
     write_whole(closure_path, closure_json(assay, im.name, im.closure, im.result));
     std::fprintf(out, "written: %s\n", closure_path.string().c_str());

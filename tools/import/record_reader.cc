@@ -108,6 +108,9 @@ class RecordReader {
                  const char* kind) const {
     const std::optional<double> v = convert(m.value, m.unit);
     if (!v) fail(m.at + ".unit", "'" + m.unit + "' is not a unit of " + kind);
+    if (!std::isfinite(*v))
+      fail(m.at + ".value",
+           number_text(m.value) + " " + m.unit + " is beyond the range of a double");
     return *v;
   }
 
@@ -184,8 +187,10 @@ class RecordReader {
       const std::optional<Measured> d = measurement_at(e, "density", eat);
       if (!d) continue;
       const double rho = in_unit(*d, kg_per_m3, "density");
-      if (!(rho > 0.0))
-        fail(d->at + ".value", number_text(d->value) + " " + d->unit + " is not a density");
+      if (!(rho >= kLightestOil && rho <= kDensestOil)) {
+        fail(d->at + ".value", number_text(d->value) + " " + d->unit +
+                                   " is not the density of an oil (300 to 2000 kg/m3)");
+      }
       const double t = ref_temp(e, eat);
       const double gap = std::abs(t - kKelvinAt60F);
       if (gap < best_gap) {

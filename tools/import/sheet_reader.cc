@@ -209,7 +209,16 @@ class SheetReader {
     if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) {
       fail(line, column, "'" + s + "' is not a number");
     }
+    // Any conversion of the column's unit stays finite (at most a factor 1e6).
+    if (std::abs(v) > 1e300) fail(line, column, "'" + s + "' is beyond the range of the import");
     return v;
+  }
+
+  double temperature(double v, const ColumnSpec& c, std::size_t line,
+                     const std::string& cell) const {
+    const double k = *kelvin(v, c.unit);
+    if (!(k > 0.0)) fail(line, c.header, "'" + cell + "' is not above absolute zero");
+    return k;
   }
 
   Assay read(const std::string& text) {
@@ -247,11 +256,11 @@ class SheetReader {
         SampleValues& s = cut.values;
         switch (c.kind) {
           case Column::from:
-            cut.from_k = *kelvin(v, c.unit);
+            cut.from_k = temperature(v, c, row.line, cell);
             from_given = true;
             break;
           case Column::to:
-            cut.to_k = *kelvin(v, c.unit);
+            cut.to_k = temperature(v, c, row.line, cell);
             to_given = true;
             break;
           case Column::yield:
@@ -264,7 +273,10 @@ class SheetReader {
             const double rho = c.kind == Column::sg    ? v * kWaterAt60F
                                : c.kind == Column::api ? sg_of_api(v) * kWaterAt60F
                                                        : *kg_per_m3(v, c.unit);
-            if (!(rho > 0.0)) fail(row.line, c.header, "'" + cell + "' is not a density");
+            if (!(rho >= kLightestOil && rho <= kDensestOil)) {
+              fail(row.line, c.header,
+                   "'" + cell + "' is not the density of an oil (300 to 2000 kg/m3)");
+            }
             // A density column is taken at 15 °C, as assay sheets state it.
             s.sg = c.kind == Column::density ? sg_of_density(rho, 288.15) : rho / kWaterAt60F;
             break;
@@ -284,10 +296,10 @@ class SheetReader {
             break;
           }
           case Column::pour:
-            s.pour_k = *kelvin(v, c.unit);
+            s.pour_k = temperature(v, c, row.line, cell);
             break;
           case Column::flash:
-            s.flash_k = *kelvin(v, c.unit);
+            s.flash_k = temperature(v, c, row.line, cell);
             break;
           case Column::name:
             break;

@@ -11,6 +11,7 @@
 
 #include "api/rtxassay.h"
 #include "case_copy.h"
+#include "module_check.h"
 #include "module_runs.h"
 #include "nearest.h"
 #include "optimize_command.h"
@@ -182,6 +183,21 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     std::string error = result.output;
     std::optional<RunSummary> run;
     if (copy != nullptr && result.status == 0) run = read_run_rows(copy->dir(), error);
+    if (run) {
+      // The row is given only once the module's own blend in the run's
+      // host.after.json agrees with the library's blend of the step's flows.
+      const ModuleCheck module = check_module_values(data, rtx::api::summarize(data, flows_of(i)),
+                                                     copy->dir() / "host.after.json");
+      if (!module.read || module.disagreeing > 0) {
+        error = !module.read
+                    ? module.error
+                    : "the module's blend differs from the library's: " + module.disagree.front() +
+                          (module.disagreeing > 1
+                               ? " (and " + std::to_string(module.disagreeing - 1) + " more)"
+                               : std::string());
+        run.reset();
+      }
+    }
     progress.clear();
     if (!run) {
       report_failure(err, "step " + std::to_string(i + 1) + " (share " + csv_number(share_of(i)) +
