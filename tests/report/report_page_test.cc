@@ -319,6 +319,15 @@ TEST_F(ReportCase, WritesOnePageThatHoldsTheLibraryAndTheData) {
               hostsim::report::kReportToolFailed)
         << lib;
   }
+  // A device is no library: refused at once, not read without end.
+  request.chart_js = "/dev/zero";
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(hostsim::report::write_report(request, sink, err), hostsim::report::kReportToolFailed);
+  std::rewind(err);
+  char line[200] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
+  EXPECT_STREQ(line, "assay-host report: /dev/zero: not a regular file\n");
+  std::fclose(err);
   std::fclose(sink);
   fs::remove(dir_ + "/host.after.json");
   request.chart_js = lib_dir + "/chart.js";

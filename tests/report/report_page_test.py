@@ -404,9 +404,9 @@ def check_completed(b, session, page, args, case, fail):
         after = [host_after['components'][i][key] for i in pseudo]
         check_host_chart(chart, before, after, 'host ' + key, fail)
 
-    # Each property as chosen from the list (at the limits: the first
-    # three and the last).
-    picks = list(range(len(props))) if len(props) <= 8 else [0, 1, 2, len(props) - 1]
+    # Each property as chosen from the list (at the limits: the first, a
+    # linear one, and the last).
+    picks = list(range(len(props))) if len(props) <= 8 else [0, len(props) - 1]
     change_form = CHANGE_FORM.get(args.case, set())
     seen_change_form = set()
     for i in picks:

@@ -34,17 +34,17 @@ bool holds_script_end(std::string_view text) {
   return lower.find("</script") != std::string::npos || lower.find("<!--") != std::string::npos;
 }
 
+// Chart.js takes some 200 KB; a file of more than 16 MiB is none.
+constexpr std::uintmax_t kMaxChartLibraryBytes = std::uintmax_t{16} << 20;
+
 bool read_chart_library(const fs::path& path, std::string& text, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error =
-        path.string() +
-        ": the charting library Chart.js is not there (install the Debian package libjs-chart.js)";
+  std::string why;
+  if (!read_bounded_file(path, kMaxChartLibraryBytes, text, why)) {
+    error = path.string() + ": " + why;
+    if (why.rfind("cannot be read", 0) == 0)
+      error += " (the charting library Chart.js: install the Debian package libjs-chart.js)";
     return false;
   }
-  std::stringstream s;
-  s << in.rdbuf();
-  text = s.str();
   if (text.empty() || holds_script_end(text)) {
     error = path.string() + ": not a Chart.js file that can be inlined into a page";
     return false;

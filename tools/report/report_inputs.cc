@@ -220,6 +220,16 @@ void read_messages(const fs::path& path, ReportInputs& in) {
 
 }  // namespace
 
+bool read_bounded_file(const fs::path& path, std::uintmax_t max_bytes, std::string& text,
+                       std::string& why) {
+  std::uintmax_t size = 0;
+  const int fd = open_bounded(path, max_bytes, size, why);
+  if (fd < 0) return false;
+  const bool read = read_to_end(fd, static_cast<std::size_t>(max_bytes), text, why);
+  ::close(fd);
+  return read;
+}
+
 bool parse_summary_text(std::string_view text, nlohmann::json& summary, std::string& why) {
   // The parser tells every value as it is read; past a bound the parse
   // ends at once, before the document grows.

@@ -48,6 +48,12 @@ struct ReportInputs {
 bool load_report_inputs(const std::filesystem::path& case_dir, ReportInputs& inputs,
                         std::string& error);
 
+// The whole of a regular file of at most `max_bytes` (a pipe or a device
+// is refused at once, not waited on); false with `why` ("not a regular
+// file", "larger than N MiB (B bytes)", "cannot be read: ...").
+bool read_bounded_file(const std::filesystem::path& path, std::uintmax_t max_bytes,
+                       std::string& text, std::string& why);
+
 // blend_summary.json's text as the page reads it: nested at most 16 deep,
 // at most 100,000 lists and objects, 200,000 texts and keys and 8 M values
 // (a summary at the limits holds some 5,500, 20,000 and 3.4 M), the parse
