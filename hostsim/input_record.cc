@@ -1,6 +1,7 @@
 #include "input_record.h"
 
-#include <functional>
+#include <bit>
+#include <cstring>
 
 namespace hostsim {
 namespace {
@@ -68,10 +69,31 @@ void record_exists(InputRecord& record, const std::string& name, bool exists) {
   }
 }
 
+// Four lanes of eight bytes at a time, each lane's step (h ^ word) * K a
+// bijection of h: a change in any one word always changes the digest.
 std::uint64_t add_to_digest(std::uint64_t digest, std::string_view bytes) {
-  const std::uint64_t h = std::hash<std::string_view>{}(bytes);
-  return (digest ^ (h + 0x9E3779B97F4A7C15ULL + (digest << 6) + (digest >> 2))) *
-         0xFF51AFD7ED558CCDULL;
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t lane[4] = {digest, digest ^ 1, digest ^ 2, digest ^ 3};
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  for (; n >= 32; p += 32, n -= 32) {
+    for (int j = 0; j < 4; ++j) {
+      std::uint64_t w;
+      std::memcpy(&w, p + 8 * j, 8);
+      lane[j] = (lane[j] ^ w) * kOdd;
+    }
+  }
+  for (int j = 0; n > 0; j = (j + 1) % 4) {
+    std::uint64_t w = 0;
+    const std::size_t k = n < 8 ? n : 8;
+    std::memcpy(&w, p, k);
+    lane[j] = (lane[j] ^ w ^ (k << 56)) * kOdd;
+    p += k;
+    n -= k;
+  }
+  std::uint64_t h = lane[0];
+  for (int j = 1; j < 4; ++j) h = (std::rotl(h, 23) ^ lane[j]) * kOdd;
+  return h ^ (h >> 29);
 }
 
 }  // namespace detail

@@ -86,10 +86,11 @@ std::vector<double> stored_row(RunStorage& rs, Int slot, Int prop) {
   std::vector<double> row(static_cast<std::size_t>(rs.NCOMP), NAN);
   if (prop == 0) return row;
   const rtx::store::Pin pin(rs.store.values);
-  const rtx::store::Row values = pin.row(rtx::store::Slot(slot), rtx::store::Prop(prop));
+  const rtx::store::Values v = pin.row(rtx::store::Slot(slot), rtx::store::Prop(prop)).values();
+  if (!v) return row;
   for (Int i = 1; i <= rs.NCOMP; ++i) {
-    const std::optional<Real> v = values.get(rtx::store::Comp(rs.COMP_ID[i - 1]));
-    if (v && *v != rtx::kMissingValue) row[i - 1] = *v;
+    const Real x = v[rs.COMP_ID[i - 1] - 1];
+    if (x != rtx::kMissingValue) row[i - 1] = x;
   }
   return row;
 }

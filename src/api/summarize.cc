@@ -60,13 +60,13 @@ double index_or_nan(rtx::BlendIndex index, double value) {
   return rtx::index_of(index, value).value_or(NAN);
 }
 
-// Sum over the components of weight times index value; `given` tells
-// whether any component had a value with an index.
-double weighted_index_sum(const std::vector<double>& weights, const std::vector<double>& values,
-                          rtx::BlendIndex index, bool& given) {
+// Sum over the components of weight times index value (NaN: none);
+// `given` tells whether any component had a value with an index.
+double weighted_sum(const std::vector<double>& weights, const std::vector<double>& xs,
+                    bool& given) {
   double sum = 0.0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const double x = index_or_nan(index, values[i]);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const double x = xs[i];
     if (std::isnan(x)) continue;
     given = true;
     sum += weights[i] * x;
@@ -178,6 +178,7 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
   // give the property a value: for the blend without one crude.
   std::vector<std::vector<double>> crude_sum(data.crudes.size(), std::vector<double>(np, NAN));
   std::vector<std::size_t> givers(np, 0);
+  std::vector<double> xs(n);  // one property's index values of one crude
   for (std::size_t k = 0; k < data.crudes.size(); ++k) {
     const CrudeData& crude = data.crudes[k];
     const Weights& w = weights[k];
@@ -190,8 +191,10 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
     for (std::size_t p = 0; p < np; ++p) {
       const PropertyInfo& info = data.props[p];
       const std::vector<double>& cw = weights_on(w, info.basis);
+      // Each value's index once, for the crude's sum and the components'.
+      for (std::size_t i = 0; i < n; ++i) xs[i] = index_or_nan(index[p], crude.props[p][i]);
       bool given = false;
-      const double sum = weighted_index_sum(cw, crude.props[p], index[p], given);
+      const double sum = weighted_sum(cw, xs, given);
       c.props.push_back(given ? rtx::value_of_index(index[p], sum / total_on(w, info.basis)) : NAN);
       prop_sum[p] += sum;
       prop_given[p] = prop_given[p] || given;
@@ -200,7 +203,7 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
         ++givers[p];
       }
       for (std::size_t i = 0; i < n; ++i) {
-        const double x = index_or_nan(index[p], crude.props[p][i]);
+        const double x = xs[i];
         if (std::isnan(x)) continue;
         comp_sum[p][i] += cw[i] * x;
         comp_given[p][i] = true;

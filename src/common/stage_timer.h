@@ -47,6 +47,9 @@ struct Totals {
   }
 };
 
+// Mutable state of the process, and meant to be: the stage totals of the
+// whole process, printed when it ends. Only a build with RTX_STAGE_TIMERS
+// (bench/run's breakdown) has it; its timers are not for two threads.
 inline Totals totals;
 
 }  // namespace stage_detail

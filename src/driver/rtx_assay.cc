@@ -16,7 +16,9 @@
 namespace rtx::driver {
 
 // The one piece of state of the module that outlives a call (see
-// module_entry.h): held by the entry, reached by no one below it.
+// module_entry.h): held by the entry, reached by no one below it. The
+// module's only other mutable state of the process is the stage totals of
+// a build with RTX_STAGE_TIMERS (common/stage_timer.h).
 RunStorage& entry_storage() {
   static RunStorage storage;
   return storage;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/gravity.h"
+#include "api/blend.h"
 
 namespace hostsim::assayimport {
 
