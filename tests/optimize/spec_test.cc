@@ -137,6 +137,31 @@ TEST(SpecRead, LongLinesAndFloodsOfBadLinesAreBounded) {
   EXPECT_EQ(r.diagnostics[1].code, "spec-line-too-long");
 }
 
+TEST(SpecRead, ByteOrderMarkReadsAlikeFromTextAndFile) {
+  // The first mark is no text; a second one is, and is named the same way
+  // whether the SPEC comes as text or as a file (the fuzz target found the
+  // text form stripping one mark and the file form two).
+  const testsupport::TempDir tmp("spec-bom");
+  const std::string path = tmp.path() + "/s.spec";
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const std::string& text :
+       {bom + "TOTAL FLOW = 1\n", bom + bom + "TOTAL FLOW = 1\n", bom + bom}) {
+    testsupport::write_file(path, text);
+    const SpecRead from_text = parse_spec(text, path);
+    const SpecRead from_file = read_spec(path);
+    ASSERT_EQ(from_text.diagnostics.size(), from_file.diagnostics.size()) << text.size();
+    for (std::size_t i = 0; i < from_text.diagnostics.size(); ++i) {
+      EXPECT_EQ(diagnostic_text(from_text.diagnostics[i]),
+                diagnostic_text(from_file.diagnostics[i]));
+    }
+    EXPECT_EQ(from_text.spec.has_value(), from_file.spec.has_value());
+  }
+  const SpecRead one = parse_spec(bom + "TOTAL FLOW = 1\n", "s.spec");
+  ASSERT_TRUE(one.spec.has_value());
+  EXPECT_EQ(one.spec->total_flow, 1.0);
+  EXPECT_FALSE(parse_spec(bom + bom + "TOTAL FLOW = 1\n", "s.spec").diagnostics.empty());
+}
+
 TEST(SpecRead, MostOfOneCrude) {
   const SpecRead r = parse_spec("OBJECTIVE = MOST 'Arab Light'\n", "s.spec");
   ASSERT_TRUE(r.spec);

@@ -396,7 +396,6 @@ std::size_t comment_start(std::string_view text) {
 bool SpecParser::line(int number, std::string_view raw, std::size_t whole) {
   line_ = number;
   std::string text(raw);
-  if (number == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a UTF-8 BOM
   for (char& c : text) c = c == '\t' ? ' ' : c;
   if (is_keyword_comment(text)) return true;
   // A trailing comment, as in the configuration files; it may be of any length.
@@ -515,6 +514,9 @@ void too_many(SpecParser& parser, int number) {
 
 SpecRead parse_spec(std::string_view text, const std::string& file) {
   SpecParser parser(file);
+  // A UTF-8 byte order mark at the start is no text, as the file's line
+  // reader takes it: only the first, so that text and file read alike.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
