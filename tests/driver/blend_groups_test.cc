@@ -296,6 +296,38 @@ TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
   RTX_CUSTPVAL(run_storage().store.values, "FIN", 1, 1, 1, v, info);
 }
 
+// An entry's summary takes every component's volume percent and specific
+// gravity; one it cannot get makes the summary incomplete (and the run then
+// stops at the blend), the value counting as -9999.0 in the sums.
+TEST_F(BlendGroups, EntrySummaryWithAValueMissingIsIncomplete) {
+  RunStorage& rs = run_storage();
+  Int info = 0;
+  Real v = 0.0;
+  RTX_CUSTPVAL(rs.store.values, "INI", 1, 1, 1, v, info);
+  for (Int c = 1; c <= kComps; ++c) {
+    v = 2.0;
+    RTX_CUSTPVAL(rs.store.values, "PUT", 1, c, 3, v, info);  // VPCT
+  }
+  {
+    const store::Pin pin(rs.store.values);
+    const EntrySummary e = summarise_entry(rs, pin, 1);  // no SPGR stored
+    EXPECT_FALSE(e.complete);
+    EXPECT_EQ(e.sum_v, 2.0 * kComps);
+    EXPECT_EQ(e.sg, -9999.0);
+  }
+  for (Int c = 1; c <= kComps; ++c) {
+    v = 0.8;
+    RTX_CUSTPVAL(rs.store.values, "PUT", 1, c, 2, v, info);  // SPGR
+  }
+  {
+    const store::Pin pin(rs.store.values);
+    const EntrySummary e = summarise_entry(rs, pin, 1);
+    EXPECT_TRUE(e.complete);
+    EXPECT_DOUBLE_EQ(e.sg, 0.8);
+  }
+  RTX_CUSTPVAL(rs.store.values, "FIN", 1, 1, 1, v, info);
+}
+
 TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
   RunStorage& rs = run_storage();
   Int info = 0;
