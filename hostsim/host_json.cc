@@ -194,27 +194,21 @@ class SchemaReader {
   // the hierarchy holds names in blank-padded words, so such a name could
   // never be found, or would be the same as another.
   bool hier_name(const json& v, const std::string& key, std::string& out) {
-    if (!v.is_string()) return fail(key, "must be a string");
-    const std::string& s = v.get_ref<const std::string&>();
-    if (s.empty()) return fail(key, "empty");
-    if (s.size() > kMaxNameLength) return fail(key, "more than 80 characters");
-    for (char c : s) {
-      if (c < 32 || c > 126) {
-        return fail(key, "holds a character that is not printable ASCII (codes 32 to 126)");
-      }
-    }
-    if (s.front() == ' ' || s.back() == ' ') return fail(key, "begins or ends with a blank");
-    out = s;
-    return true;
+    return printable_text(v, key, kMaxNameLength, out);
   }
 
   // A property's unit: 1 to 24 characters of codes 32 to 126, no blank at
   // either end ("wt %", "cSt", "degC").
   bool unit(const json& v, const std::string& key, std::string& out) {
+    return printable_text(v, key, kMaxUnitLength, out);
+  }
+
+  // 1 to max characters of codes 32 to 126, no blank at either end.
+  bool printable_text(const json& v, const std::string& key, std::size_t max, std::string& out) {
     if (!v.is_string()) return fail(key, "must be a string");
     const std::string& s = v.get_ref<const std::string&>();
     if (s.empty()) return fail(key, "empty");
-    if (s.size() > kMaxUnitLength) return fail(key, "more than 24 characters");
+    if (s.size() > max) return fail(key, "more than " + std::to_string(max) + " characters");
     for (char c : s) {
       if (c < 32 || c > 126) {
         return fail(key, "holds a character that is not printable ASCII (codes 32 to 126)");

@@ -234,6 +234,14 @@ Result<CaseData> read_case_with(const HostData& host, const hostsim::CaseModel& 
   return r;
 }
 
+// What a host.json that could not be loaded is: out of memory, there but
+// refused, or not there.
+Status load_failure(const fs::path& host_json, const std::string& error) {
+  std::error_code ec;
+  if (error.ends_with(hostsim::kHostJsonOutOfMemory)) return Status::out_of_memory;
+  return fs::exists(host_json, ec) ? Status::invalid : Status::not_found;
+}
+
 }  // namespace
 
 HostData host_data_of(const hostsim::CaseModel& m) {
@@ -273,11 +281,7 @@ Result<HostData> read_host(const fs::path& host_json) {
   hostsim::CaseModel model;
   std::string error;
   if (!hostsim::load_host_json(host_json.string(), model, error)) {
-    std::error_code ec;
-    const Status status = error.ends_with(hostsim::kHostJsonOutOfMemory) ? Status::out_of_memory
-                          : fs::exists(host_json, ec)                    ? Status::invalid
-                                                                         : Status::not_found;
-    return Result<HostData>::failure(status, error);
+    return Result<HostData>::failure(load_failure(host_json, error), error);
   }
   return Result<HostData>::success(host_data_of(model));
 }
@@ -292,11 +296,7 @@ Result<CaseData> read_case(const fs::path& case_dir, const EntryChoice& choice,
   hostsim::CaseModel model;
   std::string error;
   if (!hostsim::load_host_json(host_json.string(), model, error)) {
-    std::error_code ec;
-    const Status status = error.ends_with(hostsim::kHostJsonOutOfMemory) ? Status::out_of_memory
-                          : fs::exists(host_json, ec)                    ? Status::invalid
-                                                                         : Status::not_found;
-    return Result<CaseData>::failure(status, error);
+    return Result<CaseData>::failure(load_failure(host_json, error), error);
   }
   return read_case_with(host_data_of(model), model, case_dir, host_json.string(), choice, observer);
 }
