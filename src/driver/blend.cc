@@ -26,7 +26,7 @@ store::Prop standard_property(const RunStorage& rs, std::string_view name) {
 }
 
 bool is_active(const RunStorage& rs, Int k) {
-  return rs.CRFLOW[k - 1] > 0.0;
+  return rs.crude_flow[k - 1] > 0.0;
 }
 
 // The value a GET leaves in a variable that held the missing-value mark.
@@ -45,7 +45,7 @@ ComponentWeights gather_weights(const RunStorage& rs, store::Comp comp, Fetch fe
   for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
     const store::Slot slot(k);
-    const Real F = rs.CRFLOW[k - 1];
+    const Real F = rs.crude_flow[k - 1];
     w.flow[k - 1] = F;
     w.v[k - 1] = fetch(slot, comp, vpct);
     w.s[k - 1] = fetch(slot, comp, spgr);
@@ -90,10 +90,11 @@ void count_outside(RunStorage& rs, store::Prop prop, Int outside) {
 // value too and then not taken, so that the loops have no branch.
 
 // The run's components by position j (run component j + 1, store component
-// COMP_ID[j]), and how to read their values from a row of the store.
+// component_ids[j]), and how to read their values from a row of the store.
 class Positions {
  public:
-  explicit Positions(const RunStorage& rs) : n_(rs.NCOMP), id_(rs.COMP_ID.data()), in_order_(true) {
+  explicit Positions(const RunStorage& rs)
+      : n_(rs.component_count), id_(rs.component_ids.data()), in_order_(true) {
     for (Int j = 0; j < n_; ++j) in_order_ = in_order_ && id_[j] == j + 1;
   }
   Int count() const { return n_; }
@@ -149,7 +150,7 @@ BlendWeights blend_weights(const RunStorage& rs, const store::Pin& pin, const Po
   for (Int k = 1; k <= kMaxBlend; ++k) {
     if (!is_active(rs, k)) continue;
     w.entries.push_back(k);
-    w.flow.push_back(rs.CRFLOW[k - 1]);
+    w.flow.push_back(rs.crude_flow[k - 1]);
   }
   const std::size_t entries = w.entries.size();
   w.v.resize(entries * un);
@@ -327,7 +328,7 @@ void with_basis(Basis basis, F&& f) {
 }
 
 // Stores the blended values of property prop (one per position, for the
-// components that have volume); SPGR and MOLW also become SGNEW and MWNEW.
+// components that have volume); SPGR and MOLW also become blend_sg and blend_mw.
 template <typename ValueOf>
 void store_blended(RunStorage& rs, const store::Pin& pin, const Positions& pos,
                    const BlendWeights& w, store::Prop prop, ValueOf value_of) {
@@ -339,8 +340,8 @@ void store_blended(RunStorage& rs, const store::Pin& pin, const Positions& pos,
     if (!w.blended[j]) continue;
     const Real value = value_of(j);
     out.put(store::Comp(pos.id(j)), value);
-    if (sg) rs.SGNEW[j] = value;
-    if (mw) rs.MWNEW[j] = value;
+    if (sg) rs.blend_sg[j] = value;
+    if (mw) rs.blend_mw[j] = value;
   }
 }
 
@@ -350,14 +351,14 @@ void store_blended(RunStorage& rs, const store::Pin& pin, const Positions& pos,
 store::Values row_after(const RunStorage& rs, const store::Pin& pin, const BlendWeights& w,
                         store::Prop prop, std::size_t a) {
   if (a + 1 < w.entries.size()) return pin.row(store::Slot(w.entries[a + 1]), prop).values();
-  if (prop.n >= rs.NPROP) return {};
+  if (prop.n >= rs.property_count) return {};
   return pin.row(store::Slot(w.entries[0]), store::Prop(prop.n + 1)).values();
 }
 
 void blend_property(RunStorage& rs, const store::Pin& pin, const Positions& pos,
                     const BlendWeights& w, store::Prop prop, Real* buf) {
   const Basis basis = rs.store.registry.basis(prop);
-  const BlendIndex index = rs.RULES.index_of_property(prop.n);
+  const BlendIndex index = rs.blend_rules.index_of_property(prop.n);
   const auto un = static_cast<std::size_t>(w.n);
   if (index == BlendIndex::linear) {
     std::vector<Real> sum(un, 0.0);
@@ -416,16 +417,16 @@ EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k)
   const store::Values spgr_row = pin.row(slot, spgr).values();
   EntrySummary e;
   Real sum_vs = 0.0;
-  for (Int c = 1; c <= rs.NCOMP; ++c) {
-    const store::Comp comp(rs.COMP_ID[c - 1]);
+  for (Int c = 1; c <= rs.component_count; ++c) {
+    const store::Comp comp(rs.component_ids[c - 1]);
     const std::optional<Real> v = value_or_get(rs, vpct_row, slot, comp, vpct);
     const std::optional<Real> s = value_or_get(rs, spgr_row, slot, comp, spgr);
     if (!v || !s) e.complete = false;
     e.sum_v += or_missing(v);
     sum_vs += or_missing(v) * or_missing(s);
-    if (rs.DEBUG_ON)
-      write_component_line(rs.NH, rs.COMPNAME[c - 1], or_missing(v), or_missing(s), e.sum_v,
-                           sum_vs);
+    if (rs.debug)
+      write_component_line(rs.history_unit, rs.component_names[c - 1], or_missing(v), or_missing(s),
+                           e.sum_v, sum_vs);
   }
   e.sg = e.sum_v > 0.001 ? sum_vs / e.sum_v : sum_vs;
   e.api = api_of_sg(e.sg);
@@ -434,7 +435,7 @@ EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k)
 
 bool blend_is_order_free(const RunStorage& rs, Int INFO) {
   if (INFO < 0 || rs.reader_failed) return false;
-  for (Int p = 1; p <= rs.NPROP; ++p) {
+  for (Int p = 1; p <= rs.property_count; ++p) {
     if (!rs.store.values.stored(store::Prop(p))) return false;
   }
   return true;
@@ -447,11 +448,11 @@ bool replay_blend_gets(const RunStorage& rs, Int INFO) {
     if (!v) failed = true;
     return or_missing(v);
   };
-  for (Int c = 1; c <= rs.NCOMP; ++c) {
-    const store::Comp comp(rs.COMP_ID[c - 1]);
+  for (Int c = 1; c <= rs.component_count; ++c) {
+    const store::Comp comp(rs.component_ids[c - 1]);
     const ComponentWeights w = gather_weights(rs, comp, reporting_fetch);
     if (w.sum_vol > 0.0) {
-      for (Int p = 1; p <= rs.NPROP; ++p) {
+      for (Int p = 1; p <= rs.property_count; ++p) {
         for (Int k = 1; k <= kMaxBlend; ++k) {
           if (is_active(rs, k)) reporting_fetch(store::Slot(k), comp, store::Prop(p));
         }
@@ -466,7 +467,7 @@ Real blend_one(const RunStorage& rs, store::Comp comp, store::Prop prop, Int& ou
   const auto fetch = silent_fetch(rs);
   const ComponentWeights w = gather_weights(rs, comp, fetch);
   const Basis basis = rs.store.registry.basis(prop);
-  const BlendIndex index = rs.RULES.index_of_property(prop.n);
+  const BlendIndex index = rs.blend_rules.index_of_property(prop.n);
   Real sum = 0.0;
   bool any_indexed = false;
   for (Int k = 1; k <= kMaxBlend; ++k) {
@@ -493,7 +494,8 @@ void blend_all_components(RunStorage& rs, const store::Pin& pin) {
   const Positions pos(rs);
   const BlendWeights w = blend_weights(rs, pin, pos);
   std::vector<Real> buf(static_cast<std::size_t>(pos.count()));
-  for (Int p = 1; p <= rs.NPROP; ++p) blend_property(rs, pin, pos, w, store::Prop(p), buf.data());
+  for (Int p = 1; p <= rs.property_count; ++p)
+    blend_property(rs, pin, pos, w, store::Prop(p), buf.data());
 }
 
 }  // namespace rtx::driver

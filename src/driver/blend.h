@@ -27,7 +27,7 @@ struct EntrySummary {
 };
 
 // The summary of blend entry k, read under a pin of rs's store; with
-// DEBUG_ON, one component line per component to unit NH.
+// a debug report, one component line per component to unit NH.
 EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k);
 
 // What the blend knows of one component in one entry, and the component's
@@ -49,7 +49,7 @@ struct ComponentWeights {
 Real blend_term(store::Basis basis, Real x, const ComponentWeights& w, Int k);
 
 // True when no GET of the blend can fail: INFO is not negative, no reader
-// failed, and every property 1..NPROP has been stored.
+// failed, and every property 1..property_count has been stored.
 bool blend_is_order_free(const RunStorage& rs, Int INFO);
 
 // For a run where a GET of the blend may fail: makes the GETs of the blend
@@ -68,7 +68,7 @@ bool replay_blend_gets(const RunStorage& rs, Int INFO);
 // blend_all_components stores the same values, bit for bit.
 Real blend_one(const RunStorage& rs, store::Comp comp, store::Prop prop, Int& outside);
 
-// Blends every component into the blend slot; SGNEW and MWNEW of a
+// Blends every component into the blend slot; blend_sg and blend_mw of a
 // component take its blended SPGR and MOLW. A component without volume in
 // any active entry is left alone. A value the store cannot give counts as
 // missing. Writes nothing.

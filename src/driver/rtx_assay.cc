@@ -38,7 +38,7 @@ using rtx::driver::RunStorage;
 RunEnd end_unexpected_failure(RunStorage& rs, const char* what) {
   constexpr rtx::Int failed = -1;
   try {
-    rtx::driver::write_unexpected_failure_box(rs.NH, what, failed);
+    rtx::driver::write_unexpected_failure_box(rs.history_unit, what, failed);
   } catch (...) {
     // Nothing more can be said; the store is still released below.
   }

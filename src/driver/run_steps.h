@@ -19,10 +19,10 @@ void read_property_list(RunStorage& rs);
 void register_properties(RunStorage& rs);
 // Names the two configuration files; true when either exists.
 bool a_config_file_exists(RunStorage& rs);
-// Both configuration files through the configuration reader (LUN_CFG must
+// Both configuration files through the configuration reader (config_unit must
 // be reserved); the status it leaves, from the status of the run so far.
 Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer);
-// DEBUG and FULL from the report format.
+// The debug and full-report switches from the report format.
 void set_report_switches(RunStorage& rs);
 // The assay of blend entry k into crude slot k, by the configured form; the
 // run's status after it: 0, or -1 when the reader failed.
