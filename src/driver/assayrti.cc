@@ -256,18 +256,18 @@ bool blend_all(RunStorage& rs, RunStatus status) {
   return true;
 }
 
-// A value the store cannot give leaves the fraction as it was, after the
-// failed GET's block; false when some value was not given.
+// A value the store cannot give (a host that had no memory for the store,
+// and no active entry for the blend to miss it) is written as the failed
+// GET's block and counts as no volume, never as the previous run's
+// fraction; false when some value was not given.
 bool collect_volume_fractions(RunStorage& rs) {
   bool complete = true;
   const store::Prop vpct = standard_property(rs, "VPCT");
   for (Int i = 1; i <= rs.component_count; ++i) {
-    if (const std::optional<Real> v = get_or_report(rs.store.values, store::kBlendSlot,
-                                                    store::Comp(rs.component_ids[i - 1]), vpct)) {
-      rs.volume_fractions[i - 1] = *v;
-    } else {
-      complete = false;
-    }
+    const std::optional<Real> v = get_or_report(rs.store.values, store::kBlendSlot,
+                                                store::Comp(rs.component_ids[i - 1]), vpct);
+    if (!v) complete = false;
+    rs.volume_fractions[i - 1] = v.value_or(0.0);
   }
   return complete;
 }
