@@ -48,18 +48,18 @@ struct ComponentWeights {
 // right. A value at or below kMissingLimit (or a NaN) has no share.
 Real blend_term(store::Basis basis, Real x, const ComponentWeights& w, Int k);
 
-// True when no GET of the blend can fail: INFO is not negative, no reader
+// True when no GET of the blend can fail: the run has not failed, no reader
 // failed, and every property 1..property_count has been stored.
-bool blend_is_order_free(const RunStorage& rs, Int INFO);
+bool blend_is_order_free(const RunStorage& rs, RunStatus status);
 
 // For a run where a GET of the blend may fail: makes the GETs of the blend
 // in their order, one component after another (for each active entry its
 // VPCT, SPGR and MOLW, then, when the component has volume, each property
 // over the entries), for the messages of the GETs that fail. Stops after
-// the first component at whose end INFO (as it came, or made -1 by a
-// failed GET) is negative or some reader failed, and returns false; true
-// when no component stopped it. Stores nothing.
-bool replay_blend_gets(const RunStorage& rs, Int INFO);
+// the first component at whose end the run has failed (as it came, or by a
+// failed GET) or some reader failed, and returns false; true when no
+// component stopped it. Stores nothing.
+bool replay_blend_gets(const RunStorage& rs, RunStatus status);
 
 // The blend of property prop of component comp in its general form: the
 // weights gathered, then blend_term of each active entry's value (or of

@@ -61,11 +61,9 @@ struct RunStorage {
   bool debug = false;        // DEBUG_ON: a DEBUG report
   bool full_report = false;  // FULL: a FULL or DEBUG report
 
-  // Units, status words and file names.
+  // Units and file names.
   Int config_unit = 0;        // LUN_CFG: the unit the configuration files open on
   Int history_unit = 0;       // NH: the history listing's unit
-  Int error_status = 0;       // IERROR
-  Int call_status = 0;        // ISTAT
   FixedText<60> config_file;  // CFGFILE
   FixedText<60> blend_file;   // BLENDFILE
 
