@@ -151,11 +151,6 @@ namespace {
 
 // ---- the property store ----
 
-// One of the standard properties, which every registry holds.
-store::Prop standard_property(const RunStorage& rs, std::string_view name) {
-  return rs.store.registry.find(name).value_or(store::Prop(0));
-}
-
 // Puts value_of(i) for every component i into property prop of every
 // crude slot, the blend slot included.
 template <typename ValueOf>
@@ -170,16 +165,16 @@ void seed_property(const RunStorage& rs, const store::Pin& pin, store::Prop prop
 void seed_store(RunStorage& rs) {
   const store::Pin pin(rs.store.values);
   const std::span<const Int> ids = std::span<const Int>(rs.COMP_ID).first(rs.NCOMP);
-  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop vpct = store::standard_property(rs.store.registry, "VPCT");
   seed_property(rs, pin, vpct, [](Int) { return 0.0; });
 
-  const store::Prop spgr = standard_property(rs, "SPGR");
+  const store::Prop spgr = store::standard_property(rs.store.registry, "SPGR");
   RTX_GETSG(rs.NCOMP, ids, rs.SGPLEX, rs.ISTAT);
   RTX_GETSG(rs.NCOMP, ids, rs.SGNEW, rs.ISTAT);
   if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.SGPLEX);
   seed_property(rs, pin, spgr, [&rs](Int i) { return rs.SGPLEX[i - 1]; });
 
-  const store::Prop molw = standard_property(rs, "MOLW");
+  const store::Prop molw = store::standard_property(rs.store.registry, "MOLW");
   RTX_GETMW(rs.NCOMP, ids, rs.MWPLEX, rs.ISTAT);
   RTX_GETMW(rs.NCOMP, ids, rs.MWNEW, rs.ISTAT);
   if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.MWPLEX);
@@ -257,7 +252,7 @@ bool blend_all(RunStorage& rs, Int info) {
 // failed GET's block; false when some value was not given.
 bool collect_volume_fractions(RunStorage& rs) {
   bool complete = true;
-  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop vpct = store::standard_property(rs.store.registry, "VPCT");
   for (Int i = 1; i <= rs.NCOMP; ++i) {
     if (const std::optional<Real> v = get_or_report(rs.store.values, store::kBlendSlot,
                                                     store::Comp(rs.COMP_ID[i - 1]), vpct)) {
