@@ -258,10 +258,10 @@ void fill_blend_store() {
   driver::RunStorage& rs = bench_storage();
   if (done) return;
   load_host(650);
-  rs.NCOMP = 650;
-  rs.NPROP = 100;
-  for (Int c = 1; c <= 650; ++c) rs.COMP_ID[c - 1] = c;
-  for (Int k = 1; k <= kMaxBlend; ++k) rs.CRFLOW[k - 1] = 5.0 + k;
+  rs.component_count = 650;
+  rs.property_count = 100;
+  for (Int c = 1; c <= 650; ++c) rs.component_ids[c - 1] = c;
+  for (Int k = 1; k <= kMaxBlend; ++k) rs.crude_flow[k - 1] = 5.0 + k;
   Int ierr = 0, info = 0;
   for (Int p = 4; p <= 100; ++p) {
     RTX_CUSTPINF(bench_storage().store.registry, p, "setprop",

@@ -83,13 +83,13 @@ Int property_slot(const RunStorage& rs, std::string_view name) {
 // none (a property never stored, or the missing-value mark).
 // The row is read under a pin, so no value asks the host where its store is.
 std::vector<double> stored_row(RunStorage& rs, Int slot, Int prop) {
-  std::vector<double> row(static_cast<std::size_t>(rs.NCOMP), NAN);
+  std::vector<double> row(static_cast<std::size_t>(rs.component_count), NAN);
   if (prop == 0) return row;
   const rtx::store::Pin pin(rs.store.values);
   const rtx::store::Values v = pin.row(rtx::store::Slot(slot), rtx::store::Prop(prop)).values();
   if (!v) return row;
-  for (Int i = 1; i <= rs.NCOMP; ++i) {
-    const Real x = v[rs.COMP_ID[i - 1] - 1];
+  for (Int i = 1; i <= rs.component_count; ++i) {
+    const Real x = v[rs.component_ids[i - 1] - 1];
     if (x != rtx::kMissingValue) row[i - 1] = x;
   }
   return row;
@@ -99,20 +99,20 @@ std::vector<double> stored_row(RunStorage& rs, Int slot, Int prop) {
 // property (property j of the run is props[j - 4]).
 void take_rules(const RunStorage& rs, CaseData& data) {
   for (std::size_t p = 0; p < data.props.size(); ++p) {
-    const rtx::PropertyRule& rule = rs.RULES.of[p + 3];
+    const rtx::PropertyRule& rule = rs.blend_rules.of[p + 3];
     if (rule.basis) data.props[p].basis = *rule.basis;
     data.props[p].index = index_text(rule.index_or_linear());
   }
 }
 
 void take_settings(const RunStorage& rs, CaseData& data) {
-  data.total_flow = rs.BLEND_FLOW;
-  data.flow_units = trimmed(rs.FLOW_UNITS.view());
-  data.assay_format = trimmed(rs.ASSAYFMT.view());
-  data.blend_block = trimmed(rs.BLEND_BLOCK.view());
-  data.blend_stream = trimmed(rs.BLEND_STREAM.view());
-  data.comp_basis = trimmed(rs.COMP_BASIS.view());
-  data.report_format = trimmed(rs.PRNT.view());
+  data.total_flow = rs.blend_flow;
+  data.flow_units = trimmed(rs.flow_units.view());
+  data.assay_format = trimmed(rs.assay_format.view());
+  data.blend_block = trimmed(rs.blend_block.view());
+  data.blend_stream = trimmed(rs.blend_stream.view());
+  data.comp_basis = trimmed(rs.composition_basis.view());
+  data.report_format = trimmed(rs.report_format.view());
 }
 
 void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice,
@@ -126,18 +126,19 @@ void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice,
   for (Int k = 1; k <= rtx::kMaxBlend; ++k) {
     // An entry of flow 0 that was asked for: read, without telling the
     // observer (a run never reads it).
-    const bool idle =
-        rs.CRFLOW[k - 1] == 0.0 && std::find(choice.idle_entries.begin(), choice.idle_entries.end(),
-                                             static_cast<int>(k)) != choice.idle_entries.end();
-    if (!(rs.CRFLOW[k - 1] > 0.0) && !idle) continue;
+    const bool idle = rs.crude_flow[k - 1] == 0.0 &&
+                      std::find(choice.idle_entries.begin(), choice.idle_entries.end(),
+                                static_cast<int>(k)) != choice.idle_entries.end();
+    if (!(rs.crude_flow[k - 1] > 0.0) && !idle) continue;
     CrudeData crude;
     crude.entry = static_cast<int>(k);
-    const Int index = rs.CRINDX[k - 1];
+    const Int index = rs.crude_index[k - 1];
     crude.list_entry = index >= 1 && index <= rtx::kMaxCruds ? static_cast<int>(index) : 0;
     crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
     crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
-    crude.flow = rs.CRFLOW[k - 1];
-    crude.read_ok = rtx::driver::read_assay(rs, k, idle ? nullptr : observer) >= 0;
+    crude.flow = rs.crude_flow[k - 1];
+    crude.read_ok =
+        rtx::driver::read_assay(rs, k, idle ? nullptr : observer) == rtx::AssayStatus::read;
     crude.vpct = stored_row(rs, k, vpct);
     crude.spgr = stored_row(rs, k, spgr);
     crude.molw = stored_row(rs, k, molw);
@@ -167,9 +168,9 @@ hostsim::CaseModel case_model_of(const HostData& h) {
 Result<CaseData> read_loaded_case(const HostData& host, const std::string& where,
                                   const EntryChoice& choice, ReadObserver* observer) {
   auto rs = std::make_unique<RunStorage>();
-  rs->NCOMP = rtx::RTX_PLEXPAR("NCC");
-  rs->NH = rtx::RTX_PLEXPAR("NH");
-  rs->NPROP = rtx::RTX_PLEXPAR("NPROP") + 3;
+  rs->component_count = rtx::RTX_PLEXPAR("NCC");
+  rs->history_unit = rtx::RTX_PLEXPAR("NH");
+  rs->property_count = rtx::RTX_PLEXPAR("NPROP") + 3;
   if (!rtx::driver::counts_fit(*rs)) {
     return Result<CaseData>::failure(
         Status::too_large,
@@ -189,24 +190,23 @@ Result<CaseData> read_loaded_case(const HostData& host, const std::string& where
     data.host_sg.push_back(c.sg);
     data.host_mw.push_back(c.mw);
   }
-  for (Int j = 4; j <= rs->NPROP; ++j) {
+  for (Int j = 4; j <= rs->property_count; ++j) {
     PropertyInfo info_j;
     info_j.name = host.properties[static_cast<std::size_t>(j - 4)];
     info_j.basis = basis_of_slot(*rs, j);
     data.props.push_back(info_j);
   }
 
-  rs->LUN_CFG = rtx::host::lun_get();
+  rs->config_unit = rtx::host::lun_get();
   data.config_found = rtx::driver::a_config_file_exists(*rs);
-  Int info = 10;  // as the module is called
+  rtx::ConfigStatus config;
   if (data.config_found) {
-    rs->IERROR = 0;
-    info = rtx::driver::read_configuration(*rs, info, observer);
+    config = rtx::driver::read_configuration(*rs, observer);
     rtx::driver::set_report_switches(*rs);
   }
-  rtx::host::lun_free(rs->LUN_CFG);
+  rtx::host::lun_free(rs->config_unit);
   if (data.config_found) {
-    data.config_ok = rs->IERROR == 0 && info >= 0;
+    data.config_ok = !config.ends_run();
     take_settings(*rs, data);
     take_rules(*rs, data);
     read_entries(*rs, data, choice, observer);

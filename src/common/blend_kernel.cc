@@ -138,9 +138,8 @@ struct EntryView {
 
   static EntryView of(const Weights& w, std::size_t a) {
     const std::size_t at = a * static_cast<std::size_t>(w.n_);
-    return {w.flow_[a],         w.v_.data() + at,      w.s_.data() + at,
-            w.m_.data() + at,   w.sum_vol_.data(),     w.sum_mass_.data(),
-            w.sum_mol_.data(),  w.sum_flow_};
+    return {w.flow_[a],        w.v_.data() + at,   w.s_.data() + at,  w.m_.data() + at,
+            w.sum_vol_.data(), w.sum_mass_.data(), w.sum_mol_.data(), w.sum_flow_};
   }
 };
 

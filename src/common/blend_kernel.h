@@ -99,7 +99,7 @@ class Weights {
  private:
   friend struct EntryView;
   Int n_;
-  std::vector<Real> flow_;      // F of each active entry
+  std::vector<Real> flow_;       // F of each active entry
   std::vector<Real> v_, s_, m_;  // of active entry a at [a * n + j]
   std::vector<Real> sum_vol_, sum_mass_, sum_mol_;
   Real sum_flow_ = 0.0;

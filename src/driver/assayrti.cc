@@ -24,11 +24,10 @@ namespace {
 
 using driver::RunEnd;
 using driver::RunOutcome;
+using driver::RunStatus;
 using driver::RunStorage;
 
 constexpr Int kUnit6 = 6;
-// The status of a run that failed.
-constexpr Int kFailed = -1;
 
 }  // namespace
 
@@ -39,81 +38,84 @@ namespace driver {
 // Refuses a plex that the run storage cannot hold, before anything is
 // read into it: the box is all the run writes.
 bool counts_fit(const RunStorage& rs) {
-  if (rs.NCOMP < 0 || rs.NCOMP > kMaxComps) {
-    driver::write_component_limit_box(rs.NH, rs.NCOMP, kFailed);
+  if (rs.component_count < 0 || rs.component_count > kMaxComps) {
+    driver::write_component_limit_box(rs.history_unit, rs.component_count);
     return false;
   }
-  if (rs.NPROP < 3 || rs.NPROP > kMaxProps) {
-    driver::write_property_limit_box(rs.NH, rs.NPROP, kFailed);
+  if (rs.property_count < 3 || rs.property_count > kMaxProps) {
+    driver::write_property_limit_box(rs.history_unit, rs.property_count);
     return false;
   }
   return true;
 }
 
+// The plex reads below take a status word for the host's sake; the run
+// looks at none of them: a plex that cannot give its lists fails the run
+// later, where a value is missing.
 void read_component_list(RunStorage& rs) {
-  for (Int i = 1; i <= rs.NCOMP; ++i) rs.COMP_ID[i - 1] = i;
-  const auto n = static_cast<std::size_t>(rs.NCOMP);
-  RTX_GETCID(rs.NCOMP, std::span<const Int>(rs.COMP_ID).first(n), rs.COMPNAME, rs.IERROR);
+  for (Int i = 1; i <= rs.component_count; ++i) rs.component_ids[i - 1] = i;
+  const auto n = static_cast<std::size_t>(rs.component_count);
+  Int unused = 0;
+  RTX_GETCID(rs.component_count, std::span<const Int>(rs.component_ids).first(n),
+             rs.component_names, unused);
 }
 
 void read_property_list(RunStorage& rs) {
-  for (Int j = 1; j <= rs.NPROP; ++j) rs.PROP_ID[j - 1] = j;
-  const auto n = static_cast<std::size_t>(rs.NPROP);
-  RTX_PROPLIST(rs.NPROP, std::span<const Int>(rs.PROP_ID).first(n), rs.PROPNAME, rs.IERROR);
+  for (Int j = 1; j <= rs.property_count; ++j) rs.property_ids[j - 1] = j;
+  const auto n = static_cast<std::size_t>(rs.property_count);
+  Int unused = 0;
+  RTX_PROPLIST(rs.property_count, std::span<const Int>(rs.property_ids).first(n), rs.property_names,
+               unused);
 }
 
 void register_properties(RunStorage& rs) {
   store::Registry& r = rs.store.registry;
   r.setup();
-  for (Int j = 4; j <= rs.NPROP; ++j) {
-    r.set_name(store::Prop(j), rs.PROPNAME[j - 1].view());
+  for (Int j = 4; j <= rs.property_count; ++j) {
+    r.set_name(store::Prop(j), rs.property_names[j - 1].view());
     r.set_basis(store::Prop(j), "WGT");
   }
-  rs.ISTAT = 0;
 }
 
 // ---- the configuration ----
 
 bool a_config_file_exists(RunStorage& rs) {
-  rs.CFGFILE = "assaycfg.ini";
-  rs.BLENDFILE = "blendcfg.ini";
-  const bool cfg = host::exists(rs.LUN_CFG, rs.CFGFILE, rs.IERROR);
-  const bool blend = host::exists(rs.LUN_CFG, rs.BLENDFILE, rs.IERROR);
+  rs.config_file = "assaycfg.ini";
+  rs.blend_file = "blendcfg.ini";
+  Int status = 0;  // the inquiry's; an inquiry that fails finds no file
+  const bool cfg = host::exists(rs.config_unit, rs.config_file, status);
+  const bool blend = host::exists(rs.config_unit, rs.blend_file, status);
   return cfg || blend;
 }
 
-// The status the configuration reader leaves, from the status of the run
-// so far (which its boxes show).
-Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
-  AssayIniArgs a{.cfg_file = rs.CFGFILE,
-                 .blend_file = rs.BLENDFILE,
-                 .assay_format = rs.ASSAYFMT,
-                 .blend_block = rs.BLEND_BLOCK,
-                 .blend_stream = rs.BLEND_STREAM,
-                 .comp_basis = rs.COMP_BASIS,
+ConfigStatus read_configuration(RunStorage& rs, ReadObserver* observer) {
+  AssayIniArgs a{.cfg_file = rs.config_file,
+                 .blend_file = rs.blend_file,
+                 .assay_format = rs.assay_format,
+                 .blend_block = rs.blend_block,
+                 .blend_stream = rs.blend_stream,
+                 .comp_basis = rs.composition_basis,
                  .max_cruds = kMaxCruds,
                  .max_blend = kMaxBlend,
-                 .flow_variable = rs.FLOWVAR,
-                 .crude_name = rs.CRNAME,
-                 .prop_count = rs.NPROP,
-                 .prop_names = rs.PROPNAME,
-                 .crude_index = rs.CRINDX,
-                 .crude_flow = rs.CRFLOW,
-                 .crude_file = rs.CRFILE,
-                 .blend_flow = rs.BLEND_FLOW,
-                 .flow_units = rs.FLOW_UNITS,
-                 .run_title = rs.RUN_TITLE,
-                 .report_format = rs.PRNT,
-                 .cfg_unit = rs.LUN_CFG,
+                 .flow_variable = rs.flow_variables,
+                 .crude_name = rs.crude_names,
+                 .prop_count = rs.property_count,
+                 .prop_names = rs.property_names,
+                 .crude_index = rs.crude_index,
+                 .crude_flow = rs.crude_flow,
+                 .crude_file = rs.crude_files,
+                 .blend_flow = rs.blend_flow,
+                 .flow_units = rs.flow_units,
+                 .run_title = rs.run_title,
+                 .report_format = rs.report_format,
+                 .cfg_unit = rs.config_unit,
                  .out_unit = kUnit6,
-                 .history_unit = rs.NH,
-                 .status_before = info,
+                 .history_unit = rs.history_unit,
+                 .status_before = info_word(RunStatus::at_call),
                  .name_lists = rs.name_lists,
-                 .rules = &rs.RULES,
+                 .rules = &rs.blend_rules,
                  .observer = observer};
-  const ConfigStatus status = RTX_ASSAYINI(a);
-  rs.IERROR = status.errors;
-  return status.failed ? kFailed : info;
+  return RTX_ASSAYINI(a);
 }
 
 std::string_view registry_basis(Basis basis) {
@@ -132,17 +134,17 @@ std::string_view registry_basis(Basis basis) {
 // takes every basis; the indices stay in the run storage. A run without
 // rules lists none.
 void apply_blend_rules(RunStorage& rs) {
-  if (!rs.RULES.any()) return;
-  for (Int j = 4; j <= rs.NPROP; ++j) {
-    const PropertyRule& rule = rs.RULES.of[static_cast<std::size_t>(j - 1)];
+  if (!rs.blend_rules.any()) return;
+  for (Int j = 4; j <= rs.property_count; ++j) {
+    const PropertyRule& rule = rs.blend_rules.of[static_cast<std::size_t>(j - 1)];
     if (rule.basis) rs.store.registry.set_basis(store::Prop(j), registry_basis(*rule.basis));
   }
   driver::write_blend_rules(rs);
 }
 
 void set_report_switches(RunStorage& rs) {
-  rs.DEBUG_ON = rs.PRNT.first(4) == "DEBU";
-  rs.FULL = rs.DEBUG_ON || rs.PRNT.first(4) == "FULL";
+  rs.debug = rs.report_format.first(4) == "DEBU";
+  rs.full_report = rs.debug || rs.report_format.first(4) == "FULL";
 }
 
 }  // namespace driver
@@ -158,27 +160,29 @@ void seed_property(const RunStorage& rs, const store::Pin& pin, store::Prop prop
                    ValueOf value_of) {
   for (Int slot = 1; slot <= kBlendSlot; ++slot) {
     const store::Row row = pin.row(store::Slot(slot), prop);
-    for (Int i = 1; i <= rs.NCOMP; ++i) row.put(store::Comp(rs.COMP_ID[i - 1]), value_of(i));
+    for (Int i = 1; i <= rs.component_count; ++i)
+      row.put(store::Comp(rs.component_ids[i - 1]), value_of(i));
   }
 }
 
 void seed_store(RunStorage& rs) {
   const store::Pin pin(rs.store.values);
-  const std::span<const Int> ids = std::span<const Int>(rs.COMP_ID).first(rs.NCOMP);
+  const std::span<const Int> ids = std::span<const Int>(rs.component_ids).first(rs.component_count);
   const store::Prop vpct = store::standard_property(rs.store.registry, "VPCT");
   seed_property(rs, pin, vpct, [](Int) { return 0.0; });
 
   const store::Prop spgr = store::standard_property(rs.store.registry, "SPGR");
-  RTX_GETSG(rs.NCOMP, ids, rs.SGPLEX, rs.ISTAT);
-  RTX_GETSG(rs.NCOMP, ids, rs.SGNEW, rs.ISTAT);
-  if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.SGPLEX);
-  seed_property(rs, pin, spgr, [&rs](Int i) { return rs.SGPLEX[i - 1]; });
+  Int unused = 0;  // the plex reads' status word, as above
+  RTX_GETSG(rs.component_count, ids, rs.plex_sg, unused);
+  RTX_GETSG(rs.component_count, ids, rs.blend_sg, unused);
+  if (rs.debug) driver::write_plex_table(rs, rs.plex_sg);
+  seed_property(rs, pin, spgr, [&rs](Int i) { return rs.plex_sg[i - 1]; });
 
   const store::Prop molw = store::standard_property(rs.store.registry, "MOLW");
-  RTX_GETMW(rs.NCOMP, ids, rs.MWPLEX, rs.ISTAT);
-  RTX_GETMW(rs.NCOMP, ids, rs.MWNEW, rs.ISTAT);
-  if (rs.DEBUG_ON) driver::write_plex_table(rs, rs.MWPLEX);
-  seed_property(rs, pin, molw, [&rs](Int i) { return rs.MWPLEX[i - 1]; });
+  RTX_GETMW(rs.component_count, ids, rs.plex_mw, unused);
+  RTX_GETMW(rs.component_count, ids, rs.blend_mw, unused);
+  if (rs.debug) driver::write_plex_table(rs, rs.plex_mw);
+  seed_property(rs, pin, molw, [&rs](Int i) { return rs.plex_mw[i - 1]; });
 }
 
 // ---- the assays ----
@@ -187,86 +191,85 @@ void seed_store(RunStorage& rs) {
 
 namespace driver {
 
-Int read_assay(RunStorage& rs, Int k, ReadObserver* observer) {
+AssayStatus read_assay(RunStorage& rs, Int k, ReadObserver* observer) {
   std::array<FixedText<20>, 5> names;
-  AssayReadArgs a{
-      .file = driver::crude_file_of(rs, k),
-      .slot = k,
-      .components = std::span<const CompId>(rs.COMPNAME).first(static_cast<std::size_t>(rs.NCOMP)),
-      .report_format = rs.PRNT,
-      .out_unit = kUnit6,
-      .history_unit = rs.NH,
-      .names = names,
-      .store = rs.store,
-      .state = rs.readers,
-      .observer = observer};
-  const AssayStatus status = same_text(rs.ASSAYFMT, "PRJ") ? RTX_ASSAYSEC(a) : RTX_ASSAYTBL(a);
-  if (status == AssayStatus::read) return 0;
+  AssayReadArgs a{.file = driver::crude_file_of(rs, k),
+                  .slot = k,
+                  .components = std::span<const CompId>(rs.component_names)
+                                    .first(static_cast<std::size_t>(rs.component_count)),
+                  .report_format = rs.report_format,
+                  .out_unit = kUnit6,
+                  .history_unit = rs.history_unit,
+                  .names = names,
+                  .store = rs.store,
+                  .state = rs.readers,
+                  .observer = observer};
+  const AssayStatus status = same_text(rs.assay_format, "PRJ") ? RTX_ASSAYSEC(a) : RTX_ASSAYTBL(a);
   // A failure of any reader of the run is kept here so that it ends the
   // run at the blend all the same.
-  rs.reader_failed = true;
-  return kFailed;
+  if (status == AssayStatus::failed) rs.reader_failed = true;
+  return status;
 }
 
 }  // namespace driver
 
 namespace {
 
-// The status after the readers and the summaries: that of the last reader,
-// or -1 when the summary of its entry missed a value; the status of the
-// run so far when no entry is active.
-Int read_and_summarise_entries(RunStorage& rs, Int info) {
+// The status after the readers and the summaries: that of the last active
+// entry (its assay read, or failed when its reader failed or its summary
+// missed a value); the status of the run so far when no entry is active.
+RunStatus read_and_summarise_entries(RunStorage& rs, RunStatus status) {
   driver::write_history_head();
   for (Int k = 1; k <= kMaxBlend; ++k) {
-    if (rs.DEBUG_ON) driver::write_entry_lines(rs, k);
-    if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
-    info = driver::read_assay(rs, k, nullptr);
+    if (rs.debug) driver::write_entry_lines(rs, k);
+    if (!(rs.crude_flow[k - 1] > 0.0)) continue;
+    const AssayStatus read = driver::read_assay(rs, k, nullptr);
     const store::Pin pin(rs.store.values);
     const driver::EntrySummary e = driver::summarise_entry(rs, pin, k);
-    if (!e.complete) info = kFailed;
-    driver::write_history_row(k, rs.CRFLOW[k - 1], e.sum_v, e.sg, e.api,
+    status = read == AssayStatus::read && e.complete ? RunStatus::assay_read : RunStatus::failed;
+    driver::write_history_row(k, rs.crude_flow[k - 1], e.sum_v, e.sg, e.api,
                               driver::crude_name_of(rs, k));
   }
   driver::write_history_foot();
-  return info;
+  return status;
 }
 
 // ---- the blend and the host update ----
 
 // Blends every component; false (after the failure box) when a value the
-// blend needs was never stored, an assay reader failed or the status of the
-// run is negative.
-bool blend_all(RunStorage& rs, Int info) {
+// blend needs was never stored, an assay reader failed or the run has
+// failed so far.
+bool blend_all(RunStorage& rs, RunStatus status) {
   const StageTimer timer(Stage::blend);
   const store::Pin pin(rs.store.values);
   rs.outside_domain.fill(0);
-  if (!driver::blend_is_order_free(rs, info) && !driver::replay_blend_gets(rs, info)) {
-    driver::write_blend_failure_box(rs.NH, kFailed);
+  if (!driver::blend_is_order_free(rs, status) && !driver::replay_blend_gets(rs, status)) {
+    driver::write_blend_failure_box(rs.history_unit);
     return false;
   }
   driver::blend_all_components(rs, pin);
   return true;
 }
 
-// A value the store cannot give leaves the fraction as it was, after the
-// failed GET's block; false when some value was not given.
+// A value the store cannot give (a host that had no memory for the store,
+// and no active entry for the blend to miss it) is written as the failed
+// GET's block and counts as no volume, never as the previous run's
+// fraction; false when some value was not given.
 bool collect_volume_fractions(RunStorage& rs) {
   bool complete = true;
   const store::Prop vpct = store::standard_property(rs.store.registry, "VPCT");
-  for (Int i = 1; i <= rs.NCOMP; ++i) {
-    if (const std::optional<Real> v = get_or_report(rs.store.values, store::kBlendSlot,
-                                                    store::Comp(rs.COMP_ID[i - 1]), vpct)) {
-      rs.VOLFR[i - 1] = *v;
-    } else {
-      complete = false;
-    }
+  for (Int i = 1; i <= rs.component_count; ++i) {
+    const std::optional<Real> v = get_or_report(rs.store.values, store::kBlendSlot,
+                                                store::Comp(rs.component_ids[i - 1]), vpct);
+    if (!v) complete = false;
+    rs.volume_fractions[i - 1] = v.value_or(0.0);
   }
   return complete;
 }
 
 void update_host(RunStorage& rs) {
-  const auto n = static_cast<std::size_t>(rs.NCOMP);
-  const std::span<const CompId> names = std::span<const CompId>(rs.COMPNAME).first(n);
+  const auto n = static_cast<std::size_t>(rs.component_count);
+  const std::span<const CompId> names = std::span<const CompId>(rs.component_names).first(n);
   {
     const StageTimer timer(Stage::update_report);
     // The update takes every blended value from the store: found through
@@ -276,86 +279,88 @@ void update_host(RunStorage& rs) {
         {.store = rs.store,
          .blend_slot = store::kBlendSlot,
          .components = names,
-         .properties =
-             std::span<const FixedText<20>>(rs.PROPNAME).first(static_cast<std::size_t>(rs.NPROP)),
-         .block = rs.BLEND_BLOCK,
-         .stream = rs.BLEND_STREAM,
-         .debug = rs.DEBUG_ON,
-         .full_report = rs.FULL});
+         .properties = std::span<const FixedText<20>>(rs.property_names)
+                           .first(static_cast<std::size_t>(rs.property_count)),
+         .block = rs.blend_block,
+         .stream = rs.blend_stream,
+         .debug = rs.debug,
+         .full_report = rs.full_report});
   }
   const StageTimer timer(Stage::script);
-  rs.ISTAT = update::write_script({.components = names,
-                                   .volume_fractions = std::span<const Real>(rs.VOLFR).first(n),
-                                   .specific_gravities = std::span<const Real>(rs.SGNEW).first(n),
-                                   .molecular_weights = std::span<const Real>(rs.MWNEW).first(n),
-                                   .total_flow = rs.BLEND_FLOW,
-                                   .flow_units = rs.FLOW_UNITS,
-                                   .block = rs.BLEND_BLOCK,
-                                   .stream = rs.BLEND_STREAM,
-                                   .composition_basis = rs.COMP_BASIS});
+  // The script's faults are reported on unit NH as they are found; the run
+  // has completed all the same.
+  update::write_script({.components = names,
+                        .volume_fractions = std::span<const Real>(rs.volume_fractions).first(n),
+                        .specific_gravities = std::span<const Real>(rs.blend_sg).first(n),
+                        .molecular_weights = std::span<const Real>(rs.blend_mw).first(n),
+                        .total_flow = rs.blend_flow,
+                        .flow_units = rs.flow_units,
+                        .block = rs.blend_block,
+                        .stream = rs.blend_stream,
+                        .composition_basis = rs.composition_basis});
 }
 
 // Steps from the configuration on. The configuration unit stays reserved
 // until the configuration has been read, so that no one else is handed the
 // number while the configuration files are open on it.
-// Returns how the run ends, from the status so far.
-RunEnd run_from_configuration(RunStorage& rs, host::UnitNumber& cfg_unit, Int info) {
+// Returns how the run ends.
+RunEnd run_from_configuration(RunStorage& rs, host::UnitNumber& cfg_unit) {
+  ConfigStatus config;
   {
     const StageTimer timer(Stage::configuration);
-    info = driver::read_configuration(rs, info, nullptr);
+    config = driver::read_configuration(rs, nullptr);
   }
   cfg_unit.give_back();
   driver::set_report_switches(rs);
-  if (rs.DEBUG_ON) driver::write_config_diagnostics(rs);
-  if (rs.IERROR > 0 || info < 0) {
-    driver::write_config_failure_box(rs.NH, rs.IERROR, kFailed);
-    return {RunOutcome::configuration_failure, kFailed};
+  if (rs.debug) driver::write_config_diagnostics(rs, config.errors);
+  if (config.ends_run()) {
+    driver::write_config_failure_box(rs.history_unit, config.errors);
+    return {RunOutcome::configuration_failure, RunStatus::failed};
   }
   driver::apply_blend_rules(rs);
+  RunStatus status = RunStatus::at_call;
   rs.store.values.create();
   seed_store(rs);
-  if (rs.DEBUG_ON) driver::write_read_banner();
+  if (rs.debug) driver::write_read_banner();
   {
     const StageTimer timer(Stage::readers);
-    info = read_and_summarise_entries(rs, info);
+    status = read_and_summarise_entries(rs, status);
   }
-  if (!blend_all(rs, info)) {
+  if (!blend_all(rs, status)) {
     rs.store.values.release();
-    return {RunOutcome::blend_failure, kFailed};
+    return {RunOutcome::blend_failure, RunStatus::failed};
   }
   driver::write_outside_domain(rs);
-  if (rs.DEBUG_ON) {
+  if (rs.debug) {
     const store::Pin pin(rs.store.values);
     const StageTimer timer(Stage::blend_tables);
-    if (!driver::write_blend_tables(rs, pin)) info = kFailed;
+    if (!driver::write_blend_tables(rs, pin)) status = RunStatus::failed;
   }
-  if (!collect_volume_fractions(rs)) info = kFailed;
+  if (!collect_volume_fractions(rs)) status = RunStatus::failed;
   update_host(rs);
   rs.store.values.release();
   // The host holds the blend and the script is written: the run completed,
   // whatever status a lookup after the blend left.
-  return {RunOutcome::completed, info};
+  return {RunOutcome::completed, status};
 }
 
 }  // namespace
 
 driver::RunEnd RTX_ASSAYRTI(RunStorage& rs) {
-  constexpr Int kInfoAtCall = 10;
-  rs.IERROR = 0;
   rs.reader_failed = false;
-  rs.NCOMP = RTX_PLEXPAR("NCC");
-  rs.NH = RTX_PLEXPAR("NH");
-  rs.NPROP = RTX_PLEXPAR("NPROP") + 3;
-  if (!driver::counts_fit(rs)) return {RunOutcome::beyond_limits, kFailed};
+  rs.component_count = RTX_PLEXPAR("NCC");
+  rs.history_unit = RTX_PLEXPAR("NH");
+  rs.property_count = RTX_PLEXPAR("NPROP") + 3;
+  if (!driver::counts_fit(rs)) return {RunOutcome::beyond_limits, RunStatus::failed};
   driver::read_component_list(rs);
   driver::read_property_list(rs);
   driver::write_property_listing(rs);
   driver::register_properties(rs);
 
   host::UnitNumber cfg_unit;
-  rs.LUN_CFG = cfg_unit.number();
-  if (!driver::a_config_file_exists(rs)) return {RunOutcome::no_configuration, kInfoAtCall};
-  return run_from_configuration(rs, cfg_unit, kInfoAtCall);
+  rs.config_unit = cfg_unit.number();
+  if (!driver::a_config_file_exists(rs)) return {RunOutcome::no_configuration, RunStatus::at_call};
+  return run_from_configuration(rs, cfg_unit);
 }
 
 }  // namespace rtx

@@ -20,7 +20,7 @@ namespace {
 using store::Basis;
 
 bool is_active(const RunStorage& rs, Int k) {
-  return rs.CRFLOW[k - 1] > 0.0;
+  return rs.crude_flow[k - 1] > 0.0;
 }
 
 // The value a GET leaves in a variable that held the missing-value mark.
@@ -42,7 +42,7 @@ blend::ComponentWeights gather_weights(const RunStorage& rs, store::Comp comp, F
     const Real v = fetch(slot, comp, vpct);
     const Real s = fetch(slot, comp, spgr);
     const Real m = fetch(slot, comp, molw);
-    w.add_entry(rs.CRFLOW[k - 1], v, s, m);
+    w.add_entry(rs.crude_flow[k - 1], v, s, m);
   }
   return w;
 }
@@ -69,10 +69,11 @@ void count_outside(RunStorage& rs, store::Prop prop, Int outside) {
 // ---- all components at once ----
 
 // The run's components by position j (run component j + 1, store component
-// COMP_ID[j]), and how to read their values from a row of the store.
+// component_ids[j]), and how to read their values from a row of the store.
 class Positions {
  public:
-  explicit Positions(const RunStorage& rs) : n_(rs.NCOMP), id_(rs.COMP_ID.data()), in_order_(true) {
+  explicit Positions(const RunStorage& rs)
+      : n_(rs.component_count), id_(rs.component_ids.data()), in_order_(true) {
     for (Int j = 0; j < n_; ++j) in_order_ = in_order_ && id_[j] == j + 1;
   }
   Int count() const { return n_; }
@@ -120,7 +121,7 @@ blend::Weights blend_weights(const RunStorage& rs, const store::Pin& pin, const 
   Real* const m = s + pos.count();
   for (const Int k : entries) {
     const store::Slot slot(k);
-    w.add_entry(rs.CRFLOW[k - 1], pos.values(pin.row(slot, vpct), v),
+    w.add_entry(rs.crude_flow[k - 1], pos.values(pin.row(slot, vpct), v),
                 pos.values(pin.row(slot, spgr), s), pos.values(pin.row(slot, molw), m));
   }
   return w;
@@ -142,13 +143,13 @@ void rows_of(const RunStorage& rs, const store::Pin& pin, const Positions& pos,
   out.rows.clear();
   for (std::size_t a = 0; a < entries.size(); ++a)
     out.rows.push_back(pos.values(pin.row(store::Slot(entries[a]), prop), bufs.data() + a * un));
-  out.after = entries.empty() || prop.n >= rs.NPROP
+  out.after = entries.empty() || prop.n >= rs.property_count
                   ? store::Values()
                   : pin.row(store::Slot(entries[0]), store::Prop(prop.n + 1)).values();
 }
 
 // Stores the blended values of property prop (one per position, for the
-// components that have volume); SPGR and MOLW also become SGNEW and MWNEW.
+// components that have volume); SPGR and MOLW also become blend_sg and blend_mw.
 void store_blended(RunStorage& rs, const store::Pin& pin, const Positions& pos,
                    const blend::Weights& w, store::Prop prop, const std::vector<Real>& value) {
   const store::Row out = pin.row(store::kBlendSlot, prop);
@@ -158,8 +159,8 @@ void store_blended(RunStorage& rs, const store::Pin& pin, const Positions& pos,
   for (Int j = 0; j < pos.count(); ++j) {
     if (!w.blended(j)) continue;
     out.put(store::Comp(pos.id(j)), value[j]);
-    if (sg) rs.SGNEW[j] = value[j];
-    if (mw) rs.MWNEW[j] = value[j];
+    if (sg) rs.blend_sg[j] = value[j];
+    if (mw) rs.blend_mw[j] = value[j];
   }
 }
 
@@ -173,42 +174,42 @@ EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k)
   const store::Values spgr_row = pin.row(slot, spgr).values();
   EntrySummary e;
   Real sum_vs = 0.0;
-  for (Int c = 1; c <= rs.NCOMP; ++c) {
-    const store::Comp comp(rs.COMP_ID[c - 1]);
+  for (Int c = 1; c <= rs.component_count; ++c) {
+    const store::Comp comp(rs.component_ids[c - 1]);
     const std::optional<Real> v = value_or_get(rs, vpct_row, slot, comp, vpct);
     const std::optional<Real> s = value_or_get(rs, spgr_row, slot, comp, spgr);
     if (!v || !s) e.complete = false;
     e.sum_v += or_missing(v);
     sum_vs += or_missing(v) * or_missing(s);
-    if (rs.DEBUG_ON)
-      write_component_line(rs.NH, rs.COMPNAME[c - 1], or_missing(v), or_missing(s), e.sum_v,
-                           sum_vs);
+    if (rs.debug)
+      write_component_line(rs.history_unit, rs.component_names[c - 1], or_missing(v), or_missing(s),
+                           e.sum_v, sum_vs);
   }
   e.sg = e.sum_v > 0.001 ? sum_vs / e.sum_v : sum_vs;
   e.api = api_of_sg(e.sg);
   return e;
 }
 
-bool blend_is_order_free(const RunStorage& rs, Int INFO) {
-  if (INFO < 0 || rs.reader_failed) return false;
-  for (Int p = 1; p <= rs.NPROP; ++p) {
+bool blend_is_order_free(const RunStorage& rs, RunStatus status) {
+  if (status == RunStatus::failed || rs.reader_failed) return false;
+  for (Int p = 1; p <= rs.property_count; ++p) {
     if (!rs.store.values.stored(store::Prop(p))) return false;
   }
   return true;
 }
 
-bool replay_blend_gets(const RunStorage& rs, Int INFO) {
-  bool failed = INFO < 0 || rs.reader_failed;
+bool replay_blend_gets(const RunStorage& rs, RunStatus status) {
+  bool failed = status == RunStatus::failed || rs.reader_failed;
   const auto reporting_fetch = [&failed, &rs](store::Slot s, store::Comp c, store::Prop p) {
     const std::optional<Real> v = get_or_report(rs.store.values, s, c, p);
     if (!v) failed = true;
     return or_missing(v);
   };
-  for (Int c = 1; c <= rs.NCOMP; ++c) {
-    const store::Comp comp(rs.COMP_ID[c - 1]);
+  for (Int c = 1; c <= rs.component_count; ++c) {
+    const store::Comp comp(rs.component_ids[c - 1]);
     const blend::ComponentWeights w = gather_weights(rs, comp, reporting_fetch);
     if (w.blended()) {
-      for (Int p = 1; p <= rs.NPROP; ++p) {
+      for (Int p = 1; p <= rs.property_count; ++p) {
         for (Int k = 1; k <= kMaxBlend; ++k) {
           if (is_active(rs, k)) reporting_fetch(store::Slot(k), comp, store::Prop(p));
         }
@@ -226,8 +227,8 @@ Real blend_one(const RunStorage& rs, store::Comp comp, store::Prop prop, Int& ou
   for (Int k = 1; k <= kMaxBlend; ++k) {
     if (is_active(rs, k)) x.push_back(fetch(store::Slot(k), comp, prop));
   }
-  const blend::ComponentBlend b = blend::blend_component(rs.store.registry.basis(prop),
-                                                         rs.RULES.index_of_property(prop.n), w, x);
+  const blend::ComponentBlend b = blend::blend_component(
+      rs.store.registry.basis(prop), rs.blend_rules.index_of_property(prop.n), w, x);
   outside += b.outside;
   return b.value;
 }
@@ -240,11 +241,11 @@ void blend_all_components(RunStorage& rs, const store::Pin& pin) {
                                        : 0);
   std::vector<Real> value(static_cast<std::size_t>(pos.count()));
   PropertyRows rows;
-  for (Int p = 1; p <= rs.NPROP; ++p) {
+  for (Int p = 1; p <= rs.property_count; ++p) {
     const store::Prop prop(p);
     rows_of(rs, pin, pos, entries, prop, bufs, rows);
     const Int outside =
-        blend::blend_property(w, rs.store.registry.basis(prop), rs.RULES.index_of_property(p),
+        blend::blend_property(w, rs.store.registry.basis(prop), rs.blend_rules.index_of_property(p),
                               rows.rows, rows.after, value.data());
     count_outside(rs, prop, outside);
     store_blended(rs, pin, pos, w, prop, value);

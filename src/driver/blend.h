@@ -28,21 +28,21 @@ struct EntrySummary {
 };
 
 // The summary of blend entry k, read under a pin of rs's store; with
-// DEBUG_ON, one component line per component to unit NH.
+// a debug report, one component line per component to unit NH.
 EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k);
 
-// True when no GET of the blend can fail: INFO is not negative, no reader
-// failed, and every property 1..NPROP has been stored.
-bool blend_is_order_free(const RunStorage& rs, Int INFO);
+// True when no GET of the blend can fail: the run has not failed, no reader
+// failed, and every property 1..property_count has been stored.
+bool blend_is_order_free(const RunStorage& rs, RunStatus status);
 
 // For a run where a GET of the blend may fail: makes the GETs of the blend
 // in their order, one component after another (for each active entry its
 // VPCT, SPGR and MOLW, then, when the component has volume, each property
 // over the entries), for the messages of the GETs that fail. Stops after
-// the first component at whose end INFO (as it came, or made -1 by a
-// failed GET) is negative or some reader failed, and returns false; true
-// when no component stopped it. Stores nothing.
-bool replay_blend_gets(const RunStorage& rs, Int INFO);
+// the first component at whose end the run has failed (as it came, or by a
+// failed GET) or some reader failed, and returns false; true when no
+// component stopped it. Stores nothing.
+bool replay_blend_gets(const RunStorage& rs, RunStatus status);
 
 // The blend of property prop of component comp in the kernel's general
 // form (blend::blend_component over the values GETs give). Adds to outside
@@ -51,7 +51,7 @@ bool replay_blend_gets(const RunStorage& rs, Int INFO);
 Real blend_one(const RunStorage& rs, store::Comp comp, store::Prop prop, Int& outside);
 
 // Blends every component into the blend slot through the kernel's fast
-// form, on the store's rows; SGNEW and MWNEW of a
+// form, on the store's rows; blend_sg and blend_mw of a
 // component take its blended SPGR and MOLW. A component without volume in
 // any active entry is left alone. A value the store cannot give counts as
 // missing. Writes nothing.

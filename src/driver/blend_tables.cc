@@ -59,8 +59,8 @@ using RecordText = std::array<char, kRecordBytes>;
 // reused from record to record.
 bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRows& rows,
                             RecordText& text) {
-  const CompId& id = rs.COMPNAME[c - 1];
-  const Int comp = rs.COMP_ID[c - 1];
+  const CompId& id = rs.component_names[c - 1];
+  const Int comp = rs.component_ids[c - 1];
   char* p = text.data();
   *p++ = ' ';
   fmt::write_A(p, id.half(0), 4);
@@ -97,7 +97,7 @@ bool write_component_record(const RunStorage& rs, Int c, Int prop, const SlotRow
       fmt::write_G<kValueWidth, kValueDigits>(p, *value++);
     *p++ = '\n';
   }
-  host::write_lines(rs.NH,
+  host::write_lines(rs.history_unit,
                     std::string_view(text.data(), static_cast<std::size_t>(p - text.data())));
   return complete;
 }
@@ -134,22 +134,22 @@ RTX_ALWAYS_INLINE char* put_value_line(char* p, const store::Values* values, Int
 // each handed to the unit as it is made.
 void write_component_record_fast(const RunStorage& rs, Int c, const SlotValues& values,
                                  RecordText& text) {
-  const CompId& id = rs.COMPNAME[c - 1];
-  const Int i = rs.COMP_ID[c - 1] - 1;
+  const CompId& id = rs.component_names[c - 1];
+  const Int i = rs.component_ids[c - 1] - 1;
   char* const first = text.data();
   first[0] = ' ';
   fmt::write_A<4>(first + 1, id.half(0));
   fmt::write_A<4>(first + 5, id.half(1));
-  host::write_line(rs.NH, std::string_view(first, 9));
+  host::write_line(rs.history_unit, std::string_view(first, 9));
   char* const line = first + 10;
   const store::Values* row = values.data();
   for (Int n = 0; n < kTableSlots / kValuesPerLine; ++n, row += kValuesPerLine) {
     const char* end = put_value_line<kValuesPerLine>(line, row, i);
-    host::write_line(rs.NH, std::string_view(line, static_cast<std::size_t>(end - line)));
+    host::write_line(rs.history_unit, std::string_view(line, static_cast<std::size_t>(end - line)));
   }
   if constexpr (kTableSlots % kValuesPerLine != 0) {
     const char* end = put_value_line<kTableSlots % kValuesPerLine>(line, row, i);
-    host::write_line(rs.NH, std::string_view(line, static_cast<std::size_t>(end - line)));
+    host::write_line(rs.history_unit, std::string_view(line, static_cast<std::size_t>(end - line)));
   }
 }
 
@@ -158,8 +158,8 @@ void write_component_record_fast(const RunStorage& rs, Int c, const SlotValues& 
 constexpr Int kPrefetchGroup = store::kRowNeighbours;
 
 void prefetch_records(const RunStorage& rs, Int c, const SlotValues& values) {
-  if (c > rs.NCOMP || !store::Comp(rs.COMP_ID[c - 1]).valid()) return;
-  const Int i = rs.COMP_ID[c - 1] - 1;
+  if (c > rs.component_count || !store::Comp(rs.component_ids[c - 1]).valid()) return;
+  const Int i = rs.component_ids[c - 1] - 1;
   for (const store::Values& v : values) v.prefetch(i);
 }
 
@@ -168,23 +168,23 @@ void prefetch_records(const RunStorage& rs, Int c, const SlotValues& values) {
 bool write_blend_tables(const RunStorage& rs, const store::Pin& pin) {
   bool complete = true;
   RecordText text;
-  for (Int p = 1; p <= rs.NPROP; ++p) {
-    host::write_line(rs.NH, table_rule());
-    write_table_heading(rs.NH, rs.PROPNAME[p - 1]);
-    const Int prop = rs.PROP_ID[p - 1];
+  for (Int p = 1; p <= rs.property_count; ++p) {
+    host::write_line(rs.history_unit, table_rule());
+    write_table_heading(rs.history_unit, rs.property_names[p - 1]);
+    const Int prop = rs.property_ids[p - 1];
     const SlotRows rows = rows_of(pin, prop);
     SlotValues values;
     const bool given = cpu::kFastPaths && values_of(rows, values);
-    for (Int c = 1; c <= rs.NCOMP; ++c) {
+    for (Int c = 1; c <= rs.component_count; ++c) {
       if (given && (c - 1) % kPrefetchGroup == 0) prefetch_records(rs, c + kPrefetchGroup, values);
-      if (given && store::Comp(rs.COMP_ID[c - 1]).valid()) {
+      if (given && store::Comp(rs.component_ids[c - 1]).valid()) {
         write_component_record_fast(rs, c, values, text);
       } else if (!write_component_record(rs, c, prop, rows, text)) {
         complete = false;
       }
     }
   }
-  host::write_line(rs.NH, table_rule());
+  host::write_line(rs.history_unit, table_rule());
   return complete;
 }
 

@@ -42,15 +42,15 @@ void write_limits(Int NH, const RunStorage& rs) {
   write_free(NH, FreeLine().text(" ASSAYRTI: MAX_COMPS = ").num(kMaxComps));
   write_free(NH, FreeLine().text(" ASSAYRTI: MAX_PROPS = ").num(kMaxProps));
   write_free(NH, FreeLine().text(" ASSAYRTI: MAX_BLEND = ").num(kMaxBlend));
-  write_free(NH, FreeLine().text(" ASSAYRTI: NCOMP     = ").num(rs.NCOMP));
-  write_free(NH, FreeLine().text(" ASSAYRTI: NPROP     = ").num(rs.NPROP));
+  write_free(NH, FreeLine().text(" ASSAYRTI: NCOMP     = ").num(rs.component_count));
+  write_free(NH, FreeLine().text(" ASSAYRTI: NPROP     = ").num(rs.property_count));
 }
 
 // The first four component identifiers, whatever the number of components.
 void write_first_compnames(Int NH, const RunStorage& rs) {
   static const fmt::Layout layout = fmt::Layout::parse("A I8 A 2A4");
   for (Int i = 1; i <= 4; ++i) {
-    const CompId& id = rs.COMPNAME[i - 1];
+    const CompId& id = rs.component_names[i - 1];
     write_layout(NH, layout, {" ASSAYRTI: COMPNAME(", i, ") = ", id.half(0), id.half(1)});
   }
 }
@@ -59,17 +59,17 @@ void write_first_propnames(Int NH, const RunStorage& rs) {
   static constexpr const char* labels[] = {
       " ASSAYRTI: PROPNAME(1) = ", " ASSAYRTI: PROPNAME(2) = ", " ASSAYRTI: PROPNAME(3) = ",
       " ASSAYRTI: PROPNAME(4) = "};
-  for (int j = 0; j < 4; ++j) write_free(NH, FreeLine().text(labels[j]).text(rs.PROPNAME[j]));
+  for (int j = 0; j < 4; ++j) write_free(NH, FreeLine().text(labels[j]).text(rs.property_names[j]));
 }
 
 void write_blend_list(Int NH, const RunStorage& rs) {
   FreeLine indexes;
   indexes.text(" ASSAYRTI: CRINDX = ");
-  for (const Int index : rs.CRINDX) indexes.num(index);
+  for (const Int index : rs.crude_index) indexes.num(index);
   write_free(NH, indexes);
   FreeLine flows;
   flows.text(" ASSAYRTI: CRFLOW = ");
-  for (const Real flow : rs.CRFLOW) flows.real(flow);
+  for (const Real flow : rs.crude_flow) flows.real(flow);
   write_free(NH, flows);
 }
 
@@ -77,40 +77,40 @@ void write_blend_list(Int NH, const RunStorage& rs) {
 
 void write_property_listing(const RunStorage& rs) {
   static const fmt::Layout layout = fmt::Layout::parse("I6 3X A");
-  write_free(rs.NH, FreeLine().text("Petro Props from Plex:"));
-  write_free(rs.NH, FreeLine().text("    NPROP(QUARN) = ").num(rs.NPROP - 3));
-  write_free(rs.NH, FreeLine().text("    NPROP(BLEND) = ").num(rs.NPROP));
-  for (Int j = 1; j <= rs.NPROP; ++j) {
-    write_layout(rs.NH, layout, {j, listing_tag(rs.PROPNAME[j - 1])});
+  write_free(rs.history_unit, FreeLine().text("Petro Props from Plex:"));
+  write_free(rs.history_unit, FreeLine().text("    NPROP(QUARN) = ").num(rs.property_count - 3));
+  write_free(rs.history_unit, FreeLine().text("    NPROP(BLEND) = ").num(rs.property_count));
+  for (Int j = 1; j <= rs.property_count; ++j) {
+    write_layout(rs.history_unit, layout, {j, listing_tag(rs.property_names[j - 1])});
   }
 }
 
-void write_config_diagnostics(const RunStorage& rs) {
-  const Int NH = rs.NH;
+void write_config_diagnostics(const RunStorage& rs, Int config_errors) {
+  const Int NH = rs.history_unit;
   write_empty(NH);
   write_free(NH, FreeLine().text(" ASSAYRTI: After  call to ASSAYINI"));
   write_limits(NH, rs);
   write_empty(NH);
-  write_free(NH, FreeLine().text(" ASSAYRTI: COMP_ID(1) = ").num(rs.COMP_ID[0]));
-  write_free(NH, FreeLine().text(" ASSAYRTI: PROP_ID(1) = ").num(rs.PROP_ID[0]));
+  write_free(NH, FreeLine().text(" ASSAYRTI: COMP_ID(1) = ").num(rs.component_ids[0]));
+  write_free(NH, FreeLine().text(" ASSAYRTI: PROP_ID(1) = ").num(rs.property_ids[0]));
   write_empty(NH);
   write_first_compnames(NH, rs);
   write_empty(NH);
   write_first_propnames(NH, rs);
   write_empty(NH);
   write_blend_list(NH, rs);
-  write_free(NH, FreeLine().text(" ASSAYRTI: PRNT   = ").text(rs.PRNT));
+  write_free(NH, FreeLine().text(" ASSAYRTI: PRNT   = ").text(rs.report_format));
   write_free(NH, FreeLine().text(" ASSAYRTI: After  call to ASSAYINI"));
   write_empty(NH);
-  write_free(NH, FreeLine().text(" ASSAYRTI: IERROR = ").num(rs.IERROR));
+  write_free(NH, FreeLine().text(" ASSAYRTI: IERROR = ").num(config_errors));
 }
 
 void write_plex_table(const RunStorage& rs, std::span<const Real> values) {
   static const fmt::Layout layout = fmt::Layout::parse("I5 I6 A2 2A4 F12.4");
-  for (Int i = 1; i <= rs.NCOMP; ++i) {
-    const CompId& id = rs.COMPNAME[i - 1];
-    write_layout(rs.NH, layout,
-                 {i, rs.COMP_ID[i - 1], "  ", id.half(0), id.half(1), values[i - 1]});
+  for (Int i = 1; i <= rs.component_count; ++i) {
+    const CompId& id = rs.component_names[i - 1];
+    write_layout(rs.history_unit, layout,
+                 {i, rs.component_ids[i - 1], "  ", id.half(0), id.half(1), values[i - 1]});
   }
 }
 
@@ -127,8 +127,8 @@ void write_entry_lines(const RunStorage& rs, Int k) {
   std::string name = "  ";
   name.append(crude_name_of(rs, k));
   std::string entry;
-  layout.write({" ASSAYRTI: ", k, rs.CRFLOW[k - 1], name}, entry);
-  for (const Int unit : {kUnit6, rs.NH}) {
+  layout.write({" ASSAYRTI: ", k, rs.crude_flow[k - 1], name}, entry);
+  for (const Int unit : {kUnit6, rs.history_unit}) {
     host::write_line(unit, rule);
     host::write_lines(unit, entry);
   }

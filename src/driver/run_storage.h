@@ -23,51 +23,49 @@ namespace rtx::driver {
 
 struct RunStorage {
   // Counts and lists taken from the plex.
-  Int NCOMP = 0;
-  Int NPROP = 0;
-  std::array<Int, kMaxComps> COMP_ID{};
-  std::array<CompId, kMaxComps> COMPNAME;
-  std::array<Int, kMaxProps> PROP_ID{};
-  std::array<FixedText<20>, kMaxProps> PROPNAME;
-  std::array<Real, kMaxComps> SGPLEX{};
-  std::array<Real, kMaxComps> SGNEW{};
-  std::array<Real, kMaxComps> MWPLEX{};
-  std::array<Real, kMaxComps> MWNEW{};
-  std::array<Real, kMaxComps> VOLFR{};
+  Int component_count = 0;  // NCOMP: the plex's component count
+  Int property_count = 0;   // NPROP: the plex's property count plus the three standard ones
+  std::array<Int, kMaxComps> component_ids{};           // COMP_ID: 1..component_count
+  std::array<CompId, kMaxComps> component_names;        // COMPNAME
+  std::array<Int, kMaxProps> property_ids{};            // PROP_ID: 1..property_count
+  std::array<FixedText<20>, kMaxProps> property_names;  // PROPNAME
+  std::array<Real, kMaxComps> plex_sg{};           // SGPLEX: specific gravity as the plex gives it
+  std::array<Real, kMaxComps> blend_sg{};          // SGNEW: specific gravity of the blend
+  std::array<Real, kMaxComps> plex_mw{};           // MWPLEX: molecular weight as the plex gives it
+  std::array<Real, kMaxComps> blend_mw{};          // MWNEW: molecular weight of the blend
+  std::array<Real, kMaxComps> volume_fractions{};  // VOLFR: the blend's VPCT
 
   // Crude list and blend list of the configuration.
-  std::array<FixedText<20>, kMaxCruds> CRNAME;
-  std::array<FixedText<40>, kMaxCruds> CRFILE;
-  std::array<FixedText<40>, kMaxBlend> FLOWVAR;
-  std::array<Int, kMaxBlend> CRINDX{};
-  std::array<Real, kMaxBlend> CRFLOW{};
+  std::array<FixedText<20>, kMaxCruds> crude_names;     // CRNAME
+  std::array<FixedText<40>, kMaxCruds> crude_files;     // CRFILE: the assay file of each crude
+  std::array<FixedText<40>, kMaxBlend> flow_variables;  // FLOWVAR
+  std::array<Int, kMaxBlend> crude_index{};  // CRINDX: per blend entry, its crude (1-based)
+  std::array<Real, kMaxBlend> crude_flow{};  // CRFLOW: per blend entry, its flow
 
   // Settings of the configuration.
-  FixedText<20> ASSAYFMT;
-  FixedText<80> BLEND_BLOCK;
-  FixedText<80> BLEND_STREAM;
-  FixedText<8> COMP_BASIS;
-  Real BLEND_FLOW = 0.0;
-  FixedText<20> FLOW_UNITS;
-  FixedText<80> RUN_TITLE;
-  FixedText<8> PRNT;
-  BlendRules RULES;  // blending rules by property
+  FixedText<20> assay_format;      // ASSAYFMT
+  FixedText<80> blend_block;       // BLEND_BLOCK
+  FixedText<80> blend_stream;      // BLEND_STREAM
+  FixedText<8> composition_basis;  // COMP_BASIS
+  Real blend_flow = 0.0;           // BLEND_FLOW
+  FixedText<20> flow_units;        // FLOW_UNITS
+  FixedText<80> run_title;         // RUN_TITLE
+  FixedText<8> report_format;      // PRNT
+  BlendRules blend_rules;          // RULES: the blending rules by property
 
   // Per property, the values of this run's blend that lay outside the
   // domain of the property's index and counted as missing.
   std::array<Int, kMaxProps> outside_domain{};
 
-  // Report switches derived from PRNT.
-  bool DEBUG_ON = false;
-  bool FULL = false;
+  // Report switches derived from the report format.
+  bool debug = false;        // DEBUG_ON: a DEBUG report
+  bool full_report = false;  // FULL: a FULL or DEBUG report
 
-  // Units, status words and file names.
-  Int LUN_CFG = 0;
-  Int NH = 0;
-  Int IERROR = 0;
-  Int ISTAT = 0;
-  FixedText<60> CFGFILE;
-  FixedText<60> BLENDFILE;
+  // Units and file names.
+  Int config_unit = 0;        // LUN_CFG: the unit the configuration files open on
+  Int history_unit = 0;       // NH: the history listing's unit
+  FixedText<60> config_file;  // CFGFILE
+  FixedText<60> blend_file;   // BLENDFILE
 
   // Bookkeeping of the driver itself.
   bool reader_failed = false;                  // some assay reader of this run reported a failure

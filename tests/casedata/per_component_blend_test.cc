@@ -49,8 +49,7 @@ class PerComponentBlend : public ::testing::Test {
   void SetUp() override {
     root_ = testsupport::make_temp_dir("per-component-blend");
     dir_ = root_ + "/case";
-    fs::copy(fs::path(RTX_SOURCE_DIR) / "examples/three-crudes", dir_,
-             fs::copy_options::recursive);
+    fs::copy(fs::path(RTX_SOURCE_DIR) / "examples/three-crudes", dir_, fs::copy_options::recursive);
   }
   void TearDown() override { fs::remove_all(root_); }
   std::string root_, dir_;
@@ -64,9 +63,9 @@ TEST_F(PerComponentBlend, SummaryEqualsWhatTheRunWroteBitForBit) {
   write_file(dir_ + "/blendcfg.ini", cfg);
   const std::string arab = dir_ + "/arablt.tbl", maya = dir_ + "/maya.tbl",
                     brent = dir_ + "/brent.tbl";
-  set_assay_value(arab, "VPCT", "PC130F", "");   // counts as 0
-  set_assay_value(arab, "SPGR", "PC160F", "");   // the host's SG
-  set_assay_value(maya, "MOLW", "PC190F", "");   // the host's MW
+  set_assay_value(arab, "VPCT", "PC130F", "");  // counts as 0
+  set_assay_value(arab, "SPGR", "PC160F", "");  // the host's SG
+  set_assay_value(maya, "MOLW", "PC190F", "");  // the host's MW
   set_assay_value(maya, "SULFUR", "PC220F", "");
   set_assay_value(brent, "SULFUR", "PC220F", "-9999.0");
   set_assay_value(arab, "NITROGEN", "PC250F", "-995.0");

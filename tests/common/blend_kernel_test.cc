@@ -27,10 +27,10 @@ constexpr Int kComps = 23;  // odd: the last component is taken alone
 constexpr Int kEntries = 7;
 
 struct Table {
-  std::vector<Real> flow;                   // per entry
-  std::vector<std::vector<Real>> v, s, m;   // [entry][component]
-  std::vector<std::vector<Real>> x;         // one property's values
-  std::vector<bool> x_row;                  // the entry has a row of the property
+  std::vector<Real> flow;                  // per entry
+  std::vector<std::vector<Real>> v, s, m;  // [entry][component]
+  std::vector<std::vector<Real>> x;        // one property's values
+  std::vector<bool> x_row;                 // the entry has a row of the property
 };
 
 Table make_table(std::uint64_t seed) {
@@ -76,7 +76,8 @@ TEST(BlendKernel, AllComponentsAtOnceGiveTheGeneralFormsValues) {
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
     const Table t = make_table(seed);
     Weights w(kComps);
-    for (Int a = 0; a < kEntries; ++a) w.add_entry(t.flow[a], row(t.v[a]), row(t.s[a]), row(t.m[a]));
+    for (Int a = 0; a < kEntries; ++a)
+      w.add_entry(t.flow[a], row(t.v[a]), row(t.s[a]), row(t.m[a]));
     std::vector<Values> rows;
     for (Int a = 0; a < kEntries; ++a) rows.push_back(t.x_row[a] ? row(t.x[a]) : Values());
     for (const Basis basis : bases) {

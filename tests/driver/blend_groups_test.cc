@@ -44,15 +44,15 @@ class BlendGroups : public ::testing::Test {
     hostsim::load_case(testsupport::small_case({}, {}));
     hostsim::clear_captured();
     RunStorage& rs = run_storage();
-    rs.NCOMP = kComps;
-    rs.NPROP = kProps;
-    for (Int c = 1; c <= kComps; ++c) rs.COMP_ID[c - 1] = c;
+    rs.component_count = kComps;
+    rs.property_count = kProps;
+    for (Int c = 1; c <= kComps; ++c) rs.component_ids[c - 1] = c;
     // Entry 3 is not active; entries 5 and 7 come after gaps.
-    rs.CRFLOW[0] = 12.5;
-    rs.CRFLOW[1] = 3.0;
-    rs.CRFLOW[2] = 0.0;
-    rs.CRFLOW[4] = 40.25;
-    rs.CRFLOW[6] = 0.75;
+    rs.crude_flow[0] = 12.5;
+    rs.crude_flow[1] = 3.0;
+    rs.crude_flow[2] = 0.0;
+    rs.crude_flow[4] = 40.25;
+    rs.crude_flow[6] = 0.75;
     Int index = 0, ierr = 0;
     RTX_CUSTPINF(run_storage().store.registry, index, "setup", std::string_view(""), ierr);
     const char* bases[] = {"VOL", "ONE", "WGT"};
@@ -94,27 +94,27 @@ class BlendGroups : public ::testing::Test {
     RunStorage& rs = run_storage();
     std::vector<std::uint64_t> alone;
     for (Int c = 1; c <= kComps; ++c) {
-      rs.SGNEW.fill(0.0);
-      rs.MWNEW.fill(0.0);
+      rs.blend_sg.fill(0.0);
+      rs.blend_mw.fill(0.0);
       fill_store(info);
-      rs.NCOMP = 1;
-      rs.COMP_ID[0] = c;
+      rs.component_count = 1;
+      rs.component_ids[0] = c;
       blend_together();
-      rs.NCOMP = kComps;
-      rs.COMP_ID[0] = 1;
+      rs.component_count = kComps;
+      rs.component_ids[0] = 1;
       const std::vector<std::uint64_t> all = results();
       const std::size_t per = static_cast<std::size_t>(kProps + 2);
       const std::size_t at = static_cast<std::size_t>(c - 1) * per;
-      // The component's own values; its SGNEW and MWNEW went to position 1.
+      // The component's own values; its blend_sg and blend_mw went to position 1.
       alone.insert(alone.end(), all.begin() + static_cast<std::ptrdiff_t>(at),
                    all.begin() + static_cast<std::ptrdiff_t>(at + per - 2));
-      alone.push_back(bits_of(rs.SGNEW[0]));
-      alone.push_back(bits_of(rs.MWNEW[0]));
+      alone.push_back(bits_of(rs.blend_sg[0]));
+      alone.push_back(bits_of(rs.blend_mw[0]));
     }
     return alone;
   }
 
-  // Every value of the blend slot, then SGNEW and MWNEW.
+  // Every value of the blend slot, then blend_sg and blend_mw.
   std::vector<std::uint64_t> results() {
     std::vector<std::uint64_t> out;
     Int info = 0;
@@ -124,8 +124,8 @@ class BlendGroups : public ::testing::Test {
         RTX_CUSTPVAL(run_storage().store.values, "GET", kBlendSlot, c, p, x, info);
         out.push_back(bits_of(x));
       }
-      out.push_back(bits_of(run_storage().SGNEW[c - 1]));
-      out.push_back(bits_of(run_storage().MWNEW[c - 1]));
+      out.push_back(bits_of(run_storage().blend_sg[c - 1]));
+      out.push_back(bits_of(run_storage().blend_mw[c - 1]));
     }
     return out;
   }
@@ -135,7 +135,8 @@ TEST_F(BlendGroups, SameValuesAsEachComponentAlone) {
   RunStorage& rs = run_storage();
   Int info = 0;
   fill_store(info);
-  ASSERT_TRUE(blend_is_order_free(rs, info));
+  ASSERT_EQ(info, 0);
+  ASSERT_TRUE(blend_is_order_free(rs, RunStatus::assay_read));
   blend_together();
   const std::vector<std::uint64_t> together = results();
   EXPECT_EQ(blend_each_alone(info), together);
@@ -147,9 +148,9 @@ TEST_F(BlendGroups, SameValuesAsEachComponentAlone) {
 // indices' domains (Refutas takes values above 0.2 cSt only), and no NaN.
 TEST_F(BlendGroups, IndexedBlendSameValuesAsEachComponentAlone) {
   RunStorage& rs = run_storage();
-  rs.RULES.of[3].index = BlendIndex::refutas;
-  rs.RULES.of[4].index = BlendIndex::flash;
-  rs.RULES.of[5].index = BlendIndex::rvp;
+  rs.blend_rules.of[3].index = BlendIndex::refutas;
+  rs.blend_rules.of[4].index = BlendIndex::flash;
+  rs.blend_rules.of[5].index = BlendIndex::rvp;
   Int info = 0;
   fill_store(info);
   blend_together();
@@ -190,16 +191,16 @@ TEST_F(BlendGroups, PerBasisLoopsGiveTheGeneralFormsValues) {
     RTX_CUSTPINF(run_storage().store.registry, p, "setprop",
                  std::string_view("PROP" + std::to_string(p)), ierr);
     RTX_CUSTPINF(run_storage().store.registry, p, "setbasis", std::string_view(codes[i / 2]), ierr);
-    if (i % 2 == 1) rs.RULES.of[static_cast<std::size_t>(p - 1)].index = indices[i / 2 % 4];
+    if (i % 2 == 1) rs.blend_rules.of[static_cast<std::size_t>(p - 1)].index = indices[i / 2 % 4];
   }
   Int never = nprop;
   RTX_CUSTPINF(run_storage().store.registry, never, "setprop", std::string_view("NEVER"), ierr);
-  rs.NPROP = nprop;
+  rs.property_count = nprop;
   std::mt19937_64 rng(2024);
   std::vector<Int> ids(static_cast<std::size_t>(kComps));
   for (Int c = 1; c <= kComps; ++c) ids[static_cast<std::size_t>(c - 1)] = c;
   std::shuffle(ids.begin(), ids.end(), rng);
-  std::copy(ids.begin(), ids.end(), rs.COMP_ID.begin());
+  std::copy(ids.begin(), ids.end(), rs.component_ids.begin());
 
   const Real inf = std::numeric_limits<Real>::infinity();
   const Real tricky[] = {kMissingValue, kMissingLimit, std::nextafter(kMissingLimit, 0.0),
@@ -229,12 +230,12 @@ TEST_F(BlendGroups, PerBasisLoopsGiveTheGeneralFormsValues) {
   std::vector<bool> has_volume;
   std::array<Int, kMaxProps> outside{};
   for (Int j = 0; j < kComps; ++j) {
-    const store::Comp comp(rs.COMP_ID[static_cast<std::size_t>(j)]);
+    const store::Comp comp(rs.component_ids[static_cast<std::size_t>(j)]);
     Real sum_vol = 0.0;
     for (Int k = 1; k <= kMaxBlend; ++k) {
-      if (!(rs.CRFLOW[k - 1] > 0.0)) continue;
+      if (!(rs.crude_flow[k - 1] > 0.0)) continue;
       RTX_CUSTPVAL(run_storage().store.values, "GET", k, comp.n, 3, v, info);
-      sum_vol += v * rs.CRFLOW[k - 1];
+      sum_vol += v * rs.crude_flow[k - 1];
     }
     has_volume.push_back(sum_vol > 0.0);
     for (Int p = 1; p <= nprop; ++p) {
@@ -248,17 +249,17 @@ TEST_F(BlendGroups, PerBasisLoopsGiveTheGeneralFormsValues) {
 
   std::size_t at = 0;
   for (Int j = 0; j < kComps; ++j) {
-    const Int c = rs.COMP_ID[static_cast<std::size_t>(j)];
+    const Int c = rs.component_ids[static_cast<std::size_t>(j)];
     for (Int p = 1; p <= nprop; ++p, ++at) {
       if (!has_volume[static_cast<std::size_t>(j)]) continue;
       Real x = 0.0;
       RTX_CUSTPVAL(run_storage().store.values, "GET", kBlendSlot, c, p, x, info);
       EXPECT_EQ(bits_of(x), expected[at]) << "component " << c << " property " << p;
       if (p == 1) {
-        EXPECT_EQ(bits_of(rs.MWNEW[static_cast<std::size_t>(j)]), expected[at]);
+        EXPECT_EQ(bits_of(rs.blend_mw[static_cast<std::size_t>(j)]), expected[at]);
       }
       if (p == 2) {
-        EXPECT_EQ(bits_of(rs.SGNEW[static_cast<std::size_t>(j)]), expected[at]);
+        EXPECT_EQ(bits_of(rs.blend_sg[static_cast<std::size_t>(j)]), expected[at]);
       }
     }
   }
@@ -278,7 +279,7 @@ TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
   for (Int p = 1; p < kProps; ++p)
     RTX_CUSTPVAL(run_storage().store.values, "PUT", 1, 1, p, v, info);
   for (const Int k : {2, 5, 7}) RTX_CUSTPVAL(run_storage().store.values, "PUT", k, 1, 3, v, info);
-  EXPECT_FALSE(replay_blend_gets(rs, 0));
+  EXPECT_FALSE(replay_blend_gets(rs, RunStatus::assay_read));
   const std::string block = "  " + std::string(77, '=') +
                             "\n  RTX_CUSTPVAL:  Attempting to retrieve a custom assay property\n"
                             "                 which has not been initialized.\n"
@@ -290,8 +291,8 @@ TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
 
   hostsim::clear_captured();
   RTX_CUSTPVAL(run_storage().store.values, "PUT", 2, 5, kProps, v, info);
-  EXPECT_TRUE(replay_blend_gets(rs, 0));
-  EXPECT_FALSE(replay_blend_gets(rs, -1));  // stops after component 1 all the same
+  EXPECT_TRUE(replay_blend_gets(rs, RunStatus::assay_read));
+  EXPECT_FALSE(replay_blend_gets(rs, RunStatus::failed));  // stops after component 1 all the same
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
   RTX_CUSTPVAL(run_storage().store.values, "FIN", 1, 1, 1, v, info);
 }
@@ -332,10 +333,10 @@ TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
   RunStorage& rs = run_storage();
   Int info = 0;
   fill_store(info);
-  EXPECT_TRUE(blend_is_order_free(rs, 0));
-  EXPECT_FALSE(blend_is_order_free(rs, -1));
+  EXPECT_TRUE(blend_is_order_free(rs, RunStatus::assay_read));
+  EXPECT_FALSE(blend_is_order_free(rs, RunStatus::failed));
   rs.reader_failed = true;
-  EXPECT_FALSE(blend_is_order_free(rs, 0));
+  EXPECT_FALSE(blend_is_order_free(rs, RunStatus::assay_read));
   rs.reader_failed = false;
 
   // A property no PUT has stored.
@@ -343,13 +344,13 @@ TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
   RTX_CUSTPVAL(run_storage().store.values, "INI", 1, 1, 1, v, info);
   for (Int p = 1; p < kProps; ++p)
     RTX_CUSTPVAL(run_storage().store.values, "PUT", 1, 1, p, v, info);
-  EXPECT_FALSE(blend_is_order_free(rs, 0));
+  EXPECT_FALSE(blend_is_order_free(rs, RunStatus::assay_read));
   RTX_CUSTPVAL(run_storage().store.values, "PUT", 2, 5, kProps, v, info);
-  EXPECT_TRUE(blend_is_order_free(rs, 0));
+  EXPECT_TRUE(blend_is_order_free(rs, RunStatus::assay_read));
 
   // No block held.
   RTX_CUSTPVAL(run_storage().store.values, "FIN", 1, 1, 1, v, info);
-  EXPECT_FALSE(blend_is_order_free(rs, 0));
+  EXPECT_FALSE(blend_is_order_free(rs, RunStatus::assay_read));
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
 }
 

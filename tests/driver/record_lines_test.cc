@@ -79,16 +79,16 @@ class RecordLines : public ::testing::Test {
 TEST_F(RecordLines, BlendTableRecordsAreTheLayoutsBytes) {
   static const fmt::Layout layout = fmt::Layout::parse("1X 2A4 / (9X 6G12.5)");
   auto rs = std::make_unique<RunStorage>();
-  rs->NCOMP = static_cast<Int>(kIds.size());
-  rs->NPROP = 4;
-  rs->NH = 7;
-  for (Int c = 1; c <= rs->NCOMP; ++c) {
-    rs->COMP_ID[c - 1] = c;
-    rs->COMPNAME[c - 1] = CompId::from_field(kIds[c - 1]);
+  rs->component_count = static_cast<Int>(kIds.size());
+  rs->property_count = 4;
+  rs->history_unit = 7;
+  for (Int c = 1; c <= rs->component_count; ++c) {
+    rs->component_ids[c - 1] = c;
+    rs->component_names[c - 1] = CompId::from_field(kIds[c - 1]);
   }
-  for (Int p = 1; p <= rs->NPROP; ++p) {
-    rs->PROP_ID[p - 1] = p;
-    rs->PROPNAME[p - 1] = "P" + std::to_string(p);
+  for (Int p = 1; p <= rs->property_count; ++p) {
+    rs->property_ids[p - 1] = p;
+    rs->property_names[p - 1] = "P" + std::to_string(p);
   }
   ASSERT_TRUE(rs->store.values.create());
   Values values(2112);
@@ -97,7 +97,7 @@ TEST_F(RecordLines, BlendTableRecordsAreTheLayoutsBytes) {
   std::vector<std::vector<Real>> put(3, std::vector<Real>(kSlots * kIds.size()));
   for (Int p = 1; p <= 3; ++p)
     for (Int s = 1; s <= kSlots; ++s)
-      for (Int c = 1; c <= rs->NCOMP; ++c) {
+      for (Int c = 1; c <= rs->component_count; ++c) {
         const Real v = values.next();
         put[p - 1][(c - 1) * kSlots + (s - 1)] = v;
         rs->store.values.put(store::Slot(s), store::Comp(c), store::Prop(p), v);
@@ -108,9 +108,9 @@ TEST_F(RecordLines, BlendTableRecordsAreTheLayoutsBytes) {
   }
   rs->store.values.release();
   std::size_t from = 0;
-  for (Int p = 1; p <= rs->NPROP; ++p) {
-    for (Int c = 1; c <= rs->NCOMP; ++c) {
-      const CompId& id = rs->COMPNAME[c - 1];
+  for (Int p = 1; p <= rs->property_count; ++p) {
+    for (Int c = 1; c <= rs->component_count; ++c) {
+      const CompId& id = rs->component_names[c - 1];
       std::vector<fmt::Item> items = {id.half(0), id.half(1)};
       for (Int s = 1; s <= kSlots; ++s)
         items.emplace_back(p <= 3 ? put[p - 1][(c - 1) * kSlots + (s - 1)] : kMissingValue);

@@ -69,6 +69,35 @@ TEST_F(RunSequence, OneConfigurationFileWithoutActiveEntriesRunsToTheEnd) {
   EXPECT_EQ(after.components[1].mw, 100.0);
 }
 
+// Without active entries nothing of the blend needs the value block, so a
+// host that cannot give one lets the run reach the volume fractions, whose
+// GETs then fail: the run ends with INFO -1, and the fractions count as no
+// volume rather than keeping the previous run's, so the script writer
+// refuses the blend instead of writing the earlier composition.
+TEST_F(RunSequence, HostWithoutMemoryForTheStoreLeavesNoVolumeFractions) {
+  file("assaycfg.ini", crude_list({{"ARAB", "arab.tbl"}}));
+  file("arab.tbl", pc1_assay("10.0", "0.8", "200.0", "5.0"));
+  file("blendcfg.ini", blend_list({{"ARAB", "1"}}));
+  ASSERT_EQ(run(water_and_pc1()), 0);
+  ASSERT_TRUE(has_file("newcrude.ebs"));
+  std::filesystem::remove("newcrude.ebs");
+
+  file("blendcfg.ini", blend_list({{"ARAB", "0"}}));
+  std::string error;
+  ASSERT_TRUE(hostsim::plant_faults("heap:grow:ENOMEM", error)) << error;
+  const rtx::Int info = run(water_and_pc1());
+  hostsim::plant_faults("", error);
+  EXPECT_EQ(info, -1);
+  const std::string rule = repeated("  ", 77, '=');
+  const std::string vpct_not_stored = lines(
+      {rule, "  RTX_CUSTPVAL:  Attempting to retrieve a custom assay property",
+       "                 which has not been initialized.", "                 PROPIDX =  3", rule});
+  EXPECT_EQ(stdout_().substr(0, 2 * vpct_not_stored.size()), vpct_not_stored + vpct_not_stored);
+  EXPECT_NE(listing().find("ONE OF THE SUMS IS ZERO"), std::string::npos) << listing();
+  EXPECT_FALSE(has_file("newcrude.ebs"));
+  EXPECT_GT(hostsim::alloc_refused_for_memory(), 0);
+}
+
 TEST_F(RunSequence, ConfigurationErrorEndsTheRunWithItsBox) {
   file("assaycfg.ini", "BOGUS KEYWORD LINE = 1\n");
   EXPECT_EQ(run(water_and_pc1()), -1);

@@ -1,0 +1,57 @@
+// The listener's bookkeeping: the place of what a reader reports, the
+// record of each assay file's kept values, and findings held until the
+// lines lost with them are counted.
+#include "check_listener.h"
+
+namespace hostsim::check::detail {
+
+Listener::Listener(const CaseFiles& files, const CaseModel& host, std::vector<Finding>& findings)
+    : files_(files), findings_(findings) {
+  for (const Component& c : host.components) comp_ids_.push_back(c.id);
+  prop_names_ = {"MOLW", "SPGR", "VPCT"};
+  for (const std::string& p : host.properties) prop_names_.push_back(upper(p));
+}
+
+// Both run for every value the readers read: the file's path is looked
+// up once per file name.
+Place Listener::place(const ReadPlace& at) {
+  if (last_path_ == nullptr || last_name_ != at.file) {
+    auto it = paths_.find(at.file);
+    if (it == paths_.end()) it = paths_.emplace(std::string(at.file), files_.path(at.file)).first;
+    last_name_ = it->first;
+    last_path_ = &it->second;
+  }
+  return {*last_path_, static_cast<int>(at.line), static_cast<int>(at.column)};
+}
+
+Listener::AssayFile& Listener::file_of(const ReadPlace& at) {
+  // The reader names its file by one view while it reads it.
+  if (current_ != nullptr && at.file.data() == current_view_.data() &&
+      at.file.size() == current_view_.size())
+    return *current_;
+  current_view_ = at.file;
+  if (current_ == nullptr || current_name_ != at.file) {
+    current_name_ = std::string(at.file);
+    current_ = &assays[current_name_];
+    if (current_->path.empty()) {
+      current_->path = place(at).file;
+      current_->ncomp = comp_ids_.size();
+      current_->values.assign((prop_names_.size() + 1) * (comp_ids_.size() + 1), ValueAt{});
+    }
+  }
+  return *current_;
+}
+
+void Listener::flush() {
+  if (!pending_) return;
+  Finding f = pending_->finding;
+  if (pending_->lost > 0)
+    f.message += "; " +
+                 plural(pending_->lost, "following data line is", "following data lines are") +
+                 " lost with it";
+  findings_.push_back(std::move(f));
+  pending_.reset();
+  quiet_ = false;
+}
+
+}  // namespace hostsim::check::detail
