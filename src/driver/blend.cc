@@ -191,7 +191,7 @@ EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k)
 }
 
 bool blend_is_order_free(const RunStorage& rs, RunStatus status) {
-  if (status == RunStatus::failed || rs.reader_failed) return false;
+  if (status == RunStatus::failed) return false;
   for (Int p = 1; p <= rs.property_count; ++p) {
     if (!rs.store.values.stored(store::Prop(p))) return false;
   }
@@ -199,7 +199,7 @@ bool blend_is_order_free(const RunStorage& rs, RunStatus status) {
 }
 
 bool replay_blend_gets(const RunStorage& rs, RunStatus status) {
-  bool failed = status == RunStatus::failed || rs.reader_failed;
+  bool failed = status == RunStatus::failed;
   const auto reporting_fetch = [&failed, &rs](store::Slot s, store::Comp c, store::Prop p) {
     const std::optional<Real> v = get_or_report(rs.store.values, s, c, p);
     if (!v) failed = true;

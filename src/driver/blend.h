@@ -31,8 +31,8 @@ struct EntrySummary {
 // a debug report, one component line per component to unit NH.
 EntrySummary summarise_entry(const RunStorage& rs, const store::Pin& pin, Int k);
 
-// True when no GET of the blend can fail: the run has not failed, no reader
-// failed, and every property 1..property_count has been stored.
+// True when no GET of the blend can fail: the run has not failed (a failed
+// reader fails it), and every property 1..property_count has been stored.
 bool blend_is_order_free(const RunStorage& rs, RunStatus status);
 
 // For a run where a GET of the blend may fail: makes the GETs of the blend
@@ -40,8 +40,8 @@ bool blend_is_order_free(const RunStorage& rs, RunStatus status);
 // VPCT, SPGR and MOLW, then, when the component has volume, each property
 // over the entries), for the messages of the GETs that fail. Stops after
 // the first component at whose end the run has failed (as it came, or by a
-// failed GET) or some reader failed, and returns false; true when no
-// component stopped it. Stores nothing.
+// failed GET), and returns false; true when no component stopped it.
+// Stores nothing.
 bool replay_blend_gets(const RunStorage& rs, RunStatus status);
 
 // The blend of property prop of component comp in the kernel's general
