@@ -153,11 +153,6 @@ namespace {
 
 // ---- the property store ----
 
-// One of the standard properties, which every registry holds.
-store::Prop standard_property(const RunStorage& rs, std::string_view name) {
-  return rs.store.registry.find(name).value_or(store::Prop(0));
-}
-
 // Puts value_of(i) for every component i into property prop of every
 // crude slot, the blend slot included.
 template <typename ValueOf>
@@ -173,17 +168,17 @@ void seed_property(const RunStorage& rs, const store::Pin& pin, store::Prop prop
 void seed_store(RunStorage& rs) {
   const store::Pin pin(rs.store.values);
   const std::span<const Int> ids = std::span<const Int>(rs.component_ids).first(rs.component_count);
-  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop vpct = store::standard_property(rs.store.registry, "VPCT");
   seed_property(rs, pin, vpct, [](Int) { return 0.0; });
 
-  const store::Prop spgr = standard_property(rs, "SPGR");
+  const store::Prop spgr = store::standard_property(rs.store.registry, "SPGR");
   Int unused = 0;  // the plex reads' status word, as above
   RTX_GETSG(rs.component_count, ids, rs.plex_sg, unused);
   RTX_GETSG(rs.component_count, ids, rs.blend_sg, unused);
   if (rs.debug) driver::write_plex_table(rs, rs.plex_sg);
   seed_property(rs, pin, spgr, [&rs](Int i) { return rs.plex_sg[i - 1]; });
 
-  const store::Prop molw = standard_property(rs, "MOLW");
+  const store::Prop molw = store::standard_property(rs.store.registry, "MOLW");
   RTX_GETMW(rs.component_count, ids, rs.plex_mw, unused);
   RTX_GETMW(rs.component_count, ids, rs.blend_mw, unused);
   if (rs.debug) driver::write_plex_table(rs, rs.plex_mw);
@@ -269,7 +264,7 @@ bool blend_all(RunStorage& rs, const EntriesRead& read) {
 // fraction; false when some value was not given.
 bool collect_volume_fractions(RunStorage& rs) {
   bool complete = true;
-  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop vpct = store::standard_property(rs.store.registry, "VPCT");
   for (Int i = 1; i <= rs.component_count; ++i) {
     const std::optional<Real> v = get_or_report(rs.store.values, store::kBlendSlot,
                                                 store::Comp(rs.component_ids[i - 1]), vpct);
