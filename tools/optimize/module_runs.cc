@@ -33,8 +33,9 @@ extern "C" void note_stop_signal(int signal) {
 
 struct sigaction previous_actions[3];
 
+// The child's id, or -1 with the spawn's error number in `error`.
 pid_t start_run(const ModuleRunner& r, const CaseCopy& copy,
-                const std::vector<std::string>& options) {
+                const std::vector<std::string>& options, int& error) {
   const std::string log = copy.log().string();
   const std::string folder = copy.dir().string();
   // The case was checked before the runs; each run calls the module only.
@@ -63,6 +64,7 @@ pid_t start_run(const ModuleRunner& r, const CaseCopy& copy,
   const int rc = posix_spawn(&pid, r.runner.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  error = rc;
   return rc == 0 ? pid : -1;
 }
 
@@ -133,9 +135,14 @@ bool run_steps(const ModuleRunner& runner, std::size_t count, unsigned jobs,
         finish(step, {-1, error}, nullptr);
         continue;
       }
-      const pid_t pid = start_run(runner, *copy, run_options);
+      int spawn_error = 0;
+      const pid_t pid = start_run(runner, *copy, run_options, spawn_error);
       if (pid > 0) {
         running[pid] = {step, std::move(copy)};
+      } else if (spawn_error == ENOMEM) {
+        // A run that memory could not hold ends as out of memory, as it
+        // would had it started.
+        finish(step, {6, "cannot start " + runner.runner + ": out of memory"}, copy.get());
       } else {
         finish(step, {-1, "cannot start " + runner.runner}, copy.get());
       }
