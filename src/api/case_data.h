@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api/result.h"
+#include "common/assay_columns.h"
 #include "common/basis.h"
 #include "common/blend_index.h"
 #include "common/limits.h"
