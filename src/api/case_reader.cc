@@ -137,7 +137,8 @@ void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice,
     crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
     crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
     crude.flow = rs.crude_flow[k - 1];
-    crude.read_ok = rtx::driver::read_assay(rs, k, idle ? nullptr : observer) >= 0;
+    crude.read_ok =
+        rtx::driver::read_assay(rs, k, idle ? nullptr : observer) == rtx::AssayStatus::read;
     crude.vpct = stored_row(rs, k, vpct);
     crude.spgr = stored_row(rs, k, spgr);
     crude.molw = stored_row(rs, k, molw);
@@ -198,15 +199,14 @@ Result<CaseData> read_loaded_case(const HostData& host, const std::string& where
 
   rs->config_unit = rtx::host::lun_get();
   data.config_found = rtx::driver::a_config_file_exists(*rs);
-  Int info = 10;  // as the module is called
+  rtx::ConfigStatus config;
   if (data.config_found) {
-    rs->error_status = 0;
-    info = rtx::driver::read_configuration(*rs, info, observer);
+    config = rtx::driver::read_configuration(*rs, observer);
     rtx::driver::set_report_switches(*rs);
   }
   rtx::host::lun_free(rs->config_unit);
   if (data.config_found) {
-    data.config_ok = rs->error_status == 0 && info >= 0;
+    data.config_ok = !config.ends_run();
     take_settings(*rs, data);
     take_rules(*rs, data);
     read_entries(*rs, data, choice, observer);

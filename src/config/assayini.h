@@ -56,6 +56,8 @@ struct AssayIniArgs {
 struct ConfigStatus {
   Int errors = 0;
   bool failed = false;
+
+  bool ends_run() const { return errors > 0 || failed; }
 };
 
 ConfigStatus RTX_ASSAYINI(AssayIniArgs& a);

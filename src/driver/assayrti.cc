@@ -24,11 +24,10 @@ namespace {
 
 using driver::RunEnd;
 using driver::RunOutcome;
+using driver::RunStatus;
 using driver::RunStorage;
 
 constexpr Int kUnit6 = 6;
-// The status of a run that failed.
-constexpr Int kFailed = -1;
 
 }  // namespace
 
@@ -40,28 +39,33 @@ namespace driver {
 // read into it: the box is all the run writes.
 bool counts_fit(const RunStorage& rs) {
   if (rs.component_count < 0 || rs.component_count > kMaxComps) {
-    driver::write_component_limit_box(rs.history_unit, rs.component_count, kFailed);
+    driver::write_component_limit_box(rs.history_unit, rs.component_count);
     return false;
   }
   if (rs.property_count < 3 || rs.property_count > kMaxProps) {
-    driver::write_property_limit_box(rs.history_unit, rs.property_count, kFailed);
+    driver::write_property_limit_box(rs.history_unit, rs.property_count);
     return false;
   }
   return true;
 }
 
+// The plex reads below take a status word for the host's sake; the run
+// looks at none of them: a plex that cannot give its lists fails the run
+// later, where a value is missing.
 void read_component_list(RunStorage& rs) {
   for (Int i = 1; i <= rs.component_count; ++i) rs.component_ids[i - 1] = i;
   const auto n = static_cast<std::size_t>(rs.component_count);
+  Int unused = 0;
   RTX_GETCID(rs.component_count, std::span<const Int>(rs.component_ids).first(n),
-             rs.component_names, rs.error_status);
+             rs.component_names, unused);
 }
 
 void read_property_list(RunStorage& rs) {
   for (Int j = 1; j <= rs.property_count; ++j) rs.property_ids[j - 1] = j;
   const auto n = static_cast<std::size_t>(rs.property_count);
+  Int unused = 0;
   RTX_PROPLIST(rs.property_count, std::span<const Int>(rs.property_ids).first(n), rs.property_names,
-               rs.error_status);
+               unused);
 }
 
 void register_properties(RunStorage& rs) {
@@ -71,7 +75,6 @@ void register_properties(RunStorage& rs) {
     r.set_name(store::Prop(j), rs.property_names[j - 1].view());
     r.set_basis(store::Prop(j), "WGT");
   }
-  rs.call_status = 0;
 }
 
 // ---- the configuration ----
@@ -79,14 +82,13 @@ void register_properties(RunStorage& rs) {
 bool a_config_file_exists(RunStorage& rs) {
   rs.config_file = "assaycfg.ini";
   rs.blend_file = "blendcfg.ini";
-  const bool cfg = host::exists(rs.config_unit, rs.config_file, rs.error_status);
-  const bool blend = host::exists(rs.config_unit, rs.blend_file, rs.error_status);
+  Int status = 0;  // the inquiry's; an inquiry that fails finds no file
+  const bool cfg = host::exists(rs.config_unit, rs.config_file, status);
+  const bool blend = host::exists(rs.config_unit, rs.blend_file, status);
   return cfg || blend;
 }
 
-// The status the configuration reader leaves, from the status of the run
-// so far (which its boxes show).
-Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
+ConfigStatus read_configuration(RunStorage& rs, ReadObserver* observer) {
   AssayIniArgs a{.cfg_file = rs.config_file,
                  .blend_file = rs.blend_file,
                  .assay_format = rs.assay_format,
@@ -109,13 +111,11 @@ Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer) {
                  .cfg_unit = rs.config_unit,
                  .out_unit = kUnit6,
                  .history_unit = rs.history_unit,
-                 .status_before = info,
+                 .status_before = info_word(RunStatus::at_call),
                  .name_lists = rs.name_lists,
                  .rules = &rs.blend_rules,
                  .observer = observer};
-  const ConfigStatus status = RTX_ASSAYINI(a);
-  rs.error_status = status.errors;
-  return status.failed ? kFailed : info;
+  return RTX_ASSAYINI(a);
 }
 
 std::string_view registry_basis(Basis basis) {
@@ -153,11 +153,6 @@ namespace {
 
 // ---- the property store ----
 
-// One of the standard properties, which every registry holds.
-store::Prop standard_property(const RunStorage& rs, std::string_view name) {
-  return rs.store.registry.find(name).value_or(store::Prop(0));
-}
-
 // Puts value_of(i) for every component i into property prop of every
 // crude slot, the blend slot included.
 template <typename ValueOf>
@@ -173,18 +168,19 @@ void seed_property(const RunStorage& rs, const store::Pin& pin, store::Prop prop
 void seed_store(RunStorage& rs) {
   const store::Pin pin(rs.store.values);
   const std::span<const Int> ids = std::span<const Int>(rs.component_ids).first(rs.component_count);
-  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop vpct = store::standard_property(rs.store.registry, "VPCT");
   seed_property(rs, pin, vpct, [](Int) { return 0.0; });
 
-  const store::Prop spgr = standard_property(rs, "SPGR");
-  RTX_GETSG(rs.component_count, ids, rs.plex_sg, rs.call_status);
-  RTX_GETSG(rs.component_count, ids, rs.blend_sg, rs.call_status);
+  const store::Prop spgr = store::standard_property(rs.store.registry, "SPGR");
+  Int unused = 0;  // the plex reads' status word, as above
+  RTX_GETSG(rs.component_count, ids, rs.plex_sg, unused);
+  RTX_GETSG(rs.component_count, ids, rs.blend_sg, unused);
   if (rs.debug) driver::write_plex_table(rs, rs.plex_sg);
   seed_property(rs, pin, spgr, [&rs](Int i) { return rs.plex_sg[i - 1]; });
 
-  const store::Prop molw = standard_property(rs, "MOLW");
-  RTX_GETMW(rs.component_count, ids, rs.plex_mw, rs.call_status);
-  RTX_GETMW(rs.component_count, ids, rs.blend_mw, rs.call_status);
+  const store::Prop molw = store::standard_property(rs.store.registry, "MOLW");
+  RTX_GETMW(rs.component_count, ids, rs.plex_mw, unused);
+  RTX_GETMW(rs.component_count, ids, rs.blend_mw, unused);
   if (rs.debug) driver::write_plex_table(rs, rs.plex_mw);
   seed_property(rs, pin, molw, [&rs](Int i) { return rs.plex_mw[i - 1]; });
 }
@@ -195,7 +191,7 @@ void seed_store(RunStorage& rs) {
 
 namespace driver {
 
-Int read_assay(RunStorage& rs, Int k, ReadObserver* observer) {
+AssayStatus read_assay(RunStorage& rs, Int k, ReadObserver* observer) {
   std::array<FixedText<20>, 5> names;
   AssayReadArgs a{.file = driver::crude_file_of(rs, k),
                   .slot = k,
@@ -208,48 +204,54 @@ Int read_assay(RunStorage& rs, Int k, ReadObserver* observer) {
                   .store = rs.store,
                   .state = rs.readers,
                   .observer = observer};
-  const AssayStatus status = same_text(rs.assay_format, "PRJ") ? RTX_ASSAYSEC(a) : RTX_ASSAYTBL(a);
-  if (status == AssayStatus::read) return 0;
-  // A failure of any reader of the run is kept here so that it ends the
-  // run at the blend all the same.
-  rs.reader_failed = true;
-  return kFailed;
+  return same_text(rs.assay_format, "PRJ") ? RTX_ASSAYSEC(a) : RTX_ASSAYTBL(a);
 }
 
 }  // namespace driver
 
 namespace {
 
-// The status after the readers and the summaries: that of the last reader,
-// or -1 when the summary of its entry missed a value; the status of the
-// run so far when no entry is active.
-Int read_and_summarise_entries(RunStorage& rs, Int info) {
+// What the readers and the summaries leave: the status of the last active
+// entry (its assay read, or failed when its reader failed or its summary
+// missed a value; as at the call when no entry is active),
+// and whether any reader of the run failed, which ends the run at the
+// blend all the same.
+struct EntriesRead {
+  RunStatus status = RunStatus::at_call;
+  bool reader_failed = false;
+};
+
+EntriesRead read_and_summarise_entries(RunStorage& rs) {
+  RunStatus status = RunStatus::at_call;
+  bool reader_failed = false;
   driver::write_history_head();
   for (Int k = 1; k <= kMaxBlend; ++k) {
     if (rs.debug) driver::write_entry_lines(rs, k);
     if (!(rs.crude_flow[k - 1] > 0.0)) continue;
-    info = driver::read_assay(rs, k, nullptr);
+    const AssayStatus read = driver::read_assay(rs, k, nullptr);
+    if (read == AssayStatus::failed) reader_failed = true;
     const store::Pin pin(rs.store.values);
     const driver::EntrySummary e = driver::summarise_entry(rs, pin, k);
-    if (!e.complete) info = kFailed;
+    status = read == AssayStatus::read && e.complete ? RunStatus::assay_read : RunStatus::failed;
     driver::write_history_row(k, rs.crude_flow[k - 1], e.sum_v, e.sg, e.api,
                               driver::crude_name_of(rs, k));
   }
   driver::write_history_foot();
-  return info;
+  return {status, reader_failed};
 }
 
 // ---- the blend and the host update ----
 
 // Blends every component; false (after the failure box) when a value the
-// blend needs was never stored, an assay reader failed or the status of the
-// run is negative.
-bool blend_all(RunStorage& rs, Int info) {
+// blend needs was never stored, an assay reader failed or the run has
+// failed so far.
+bool blend_all(RunStorage& rs, const EntriesRead& read) {
   const StageTimer timer(Stage::blend);
+  const RunStatus status = read.reader_failed ? RunStatus::failed : read.status;
   const store::Pin pin(rs.store.values);
   rs.outside_domain.fill(0);
-  if (!driver::blend_is_order_free(rs, info) && !driver::replay_blend_gets(rs, info)) {
-    driver::write_blend_failure_box(rs.history_unit, kFailed);
+  if (!driver::blend_is_order_free(rs, status) && !driver::replay_blend_gets(rs, status)) {
+    driver::write_blend_failure_box(rs.history_unit);
     return false;
   }
   driver::blend_all_components(rs, pin);
@@ -262,7 +264,7 @@ bool blend_all(RunStorage& rs, Int info) {
 // fraction; false when some value was not given.
 bool collect_volume_fractions(RunStorage& rs) {
   bool complete = true;
-  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop vpct = store::standard_property(rs.store.registry, "VPCT");
   for (Int i = 1; i <= rs.component_count; ++i) {
     const std::optional<Real> v = get_or_report(rs.store.values, store::kBlendSlot,
                                                 store::Comp(rs.component_ids[i - 1]), vpct);
@@ -292,70 +294,71 @@ void update_host(RunStorage& rs) {
          .full_report = rs.full_report});
   }
   const StageTimer timer(Stage::script);
-  rs.call_status =
-      update::write_script({.components = names,
-                            .volume_fractions = std::span<const Real>(rs.volume_fractions).first(n),
-                            .specific_gravities = std::span<const Real>(rs.blend_sg).first(n),
-                            .molecular_weights = std::span<const Real>(rs.blend_mw).first(n),
-                            .total_flow = rs.blend_flow,
-                            .flow_units = rs.flow_units,
-                            .block = rs.blend_block,
-                            .stream = rs.blend_stream,
-                            .composition_basis = rs.composition_basis});
+  // The script's faults are reported on unit NH as they are found; the run
+  // has completed all the same.
+  update::write_script({.components = names,
+                        .volume_fractions = std::span<const Real>(rs.volume_fractions).first(n),
+                        .specific_gravities = std::span<const Real>(rs.blend_sg).first(n),
+                        .molecular_weights = std::span<const Real>(rs.blend_mw).first(n),
+                        .total_flow = rs.blend_flow,
+                        .flow_units = rs.flow_units,
+                        .block = rs.blend_block,
+                        .stream = rs.blend_stream,
+                        .composition_basis = rs.composition_basis});
 }
 
 // Steps from the configuration on. The configuration unit stays reserved
 // until the configuration has been read, so that no one else is handed the
 // number while the configuration files are open on it.
-// Returns how the run ends, from the status so far.
-RunEnd run_from_configuration(RunStorage& rs, host::UnitNumber& cfg_unit, Int info) {
+// Returns how the run ends.
+RunEnd run_from_configuration(RunStorage& rs, host::UnitNumber& cfg_unit) {
+  ConfigStatus config;
   {
     const StageTimer timer(Stage::configuration);
-    info = driver::read_configuration(rs, info, nullptr);
+    config = driver::read_configuration(rs, nullptr);
   }
   cfg_unit.give_back();
   driver::set_report_switches(rs);
-  if (rs.debug) driver::write_config_diagnostics(rs);
-  if (rs.error_status > 0 || info < 0) {
-    driver::write_config_failure_box(rs.history_unit, rs.error_status, kFailed);
-    return {RunOutcome::configuration_failure, kFailed};
+  if (rs.debug) driver::write_config_diagnostics(rs, config.errors);
+  if (config.ends_run()) {
+    driver::write_config_failure_box(rs.history_unit, config.errors);
+    return {RunOutcome::configuration_failure, RunStatus::failed};
   }
   driver::apply_blend_rules(rs);
   rs.store.values.create();
   seed_store(rs);
   if (rs.debug) driver::write_read_banner();
+  EntriesRead read;
   {
     const StageTimer timer(Stage::readers);
-    info = read_and_summarise_entries(rs, info);
+    read = read_and_summarise_entries(rs);
   }
-  if (!blend_all(rs, info)) {
+  if (!blend_all(rs, read)) {
     rs.store.values.release();
-    return {RunOutcome::blend_failure, kFailed};
+    return {RunOutcome::blend_failure, RunStatus::failed};
   }
+  RunStatus status = read.status;
   driver::write_outside_domain(rs);
   if (rs.debug) {
     const store::Pin pin(rs.store.values);
     const StageTimer timer(Stage::blend_tables);
-    if (!driver::write_blend_tables(rs, pin)) info = kFailed;
+    if (!driver::write_blend_tables(rs, pin)) status = RunStatus::failed;
   }
-  if (!collect_volume_fractions(rs)) info = kFailed;
+  if (!collect_volume_fractions(rs)) status = RunStatus::failed;
   update_host(rs);
   rs.store.values.release();
   // The host holds the blend and the script is written: the run completed,
   // whatever status a lookup after the blend left.
-  return {RunOutcome::completed, info};
+  return {RunOutcome::completed, status};
 }
 
 }  // namespace
 
 driver::RunEnd RTX_ASSAYRTI(RunStorage& rs) {
-  constexpr Int kInfoAtCall = 10;
-  rs.error_status = 0;
-  rs.reader_failed = false;
   rs.component_count = RTX_PLEXPAR("NCC");
   rs.history_unit = RTX_PLEXPAR("NH");
   rs.property_count = RTX_PLEXPAR("NPROP") + 3;
-  if (!driver::counts_fit(rs)) return {RunOutcome::beyond_limits, kFailed};
+  if (!driver::counts_fit(rs)) return {RunOutcome::beyond_limits, RunStatus::failed};
   driver::read_component_list(rs);
   driver::read_property_list(rs);
   driver::write_property_listing(rs);
@@ -363,8 +366,8 @@ driver::RunEnd RTX_ASSAYRTI(RunStorage& rs) {
 
   host::UnitNumber cfg_unit;
   rs.config_unit = cfg_unit.number();
-  if (!driver::a_config_file_exists(rs)) return {RunOutcome::no_configuration, kInfoAtCall};
-  return run_from_configuration(rs, cfg_unit, kInfoAtCall);
+  if (!driver::a_config_file_exists(rs)) return {RunOutcome::no_configuration, RunStatus::at_call};
+  return run_from_configuration(rs, cfg_unit);
 }
 
 }  // namespace rtx

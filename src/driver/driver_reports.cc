@@ -85,7 +85,7 @@ void write_property_listing(const RunStorage& rs) {
   }
 }
 
-void write_config_diagnostics(const RunStorage& rs) {
+void write_config_diagnostics(const RunStorage& rs, Int config_errors) {
   const Int NH = rs.history_unit;
   write_empty(NH);
   write_free(NH, FreeLine().text(" ASSAYRTI: After  call to ASSAYINI"));
@@ -102,7 +102,7 @@ void write_config_diagnostics(const RunStorage& rs) {
   write_free(NH, FreeLine().text(" ASSAYRTI: PRNT   = ").text(rs.report_format));
   write_free(NH, FreeLine().text(" ASSAYRTI: After  call to ASSAYINI"));
   write_empty(NH);
-  write_free(NH, FreeLine().text(" ASSAYRTI: IERROR = ").num(rs.error_status));
+  write_free(NH, FreeLine().text(" ASSAYRTI: IERROR = ").num(config_errors));
 }
 
 void write_plex_table(const RunStorage& rs, std::span<const Real> values) {

@@ -15,8 +15,9 @@ namespace rtx::driver {
 // The property names of the run, numbered, to unit NH.
 void write_property_listing(const RunStorage& rs);
 
-// The settings and lists the configuration reader returned, to unit NH.
-void write_config_diagnostics(const RunStorage& rs);
+// The settings and lists the configuration reader returned and the errors
+// it counted, to unit NH.
+void write_config_diagnostics(const RunStorage& rs, Int config_errors);
 
 // One line per component with the plex value given (SG or MW), to unit NH.
 void write_plex_table(const RunStorage& rs, std::span<const Real> values);

@@ -36,9 +36,8 @@ using rtx::driver::RunStorage;
 // status says failure, the units say why, and the value block goes back to
 // the host.
 RunEnd end_unexpected_failure(RunStorage& rs, const char* what) {
-  constexpr rtx::Int failed = -1;
   try {
-    rtx::driver::write_unexpected_failure_box(rs.history_unit, what, failed);
+    rtx::driver::write_unexpected_failure_box(rs.history_unit, what);
   } catch (...) {
     // Nothing more can be said; the store is still released below.
   }
@@ -46,7 +45,7 @@ RunEnd end_unexpected_failure(RunStorage& rs, const char* what) {
     rs.store.values.release();
   } catch (...) {
   }
-  return {RunOutcome::unexpected_failure, failed};
+  return {RunOutcome::unexpected_failure, rtx::driver::RunStatus::failed};
 }
 
 }  // namespace
@@ -62,7 +61,7 @@ extern "C" RTX_EXPORT std::int64_t rtx_assay() {
   } catch (...) {
     end = end_unexpected_failure(rs, "unknown error");
   }
-  rs.last_info = end.info;
+  rs.last_info = rtx::driver::info_word(end.status);
   rs.last_outcome = end.outcome;
   return 0;
 }

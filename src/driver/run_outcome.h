@@ -18,12 +18,27 @@ enum class RunOutcome : Int {
   beyond_limits = RTX_OUTCOME_BEYOND_LIMITS,
 };
 
-// The outcome and the status word a run ends with. The status is the
-// host's INFO: 10 as the call begins, -1 after a failure; it is what the
-// boxes show.
+// The status a run carries from one step to the next: nothing read yet,
+// the last active entry's assay read, or failed. The entry gives it to the
+// host as the status word INFO (info_word); the boxes show that word.
+enum class RunStatus { at_call, assay_read, failed };
+
+constexpr Int info_word(RunStatus status) {
+  switch (status) {
+    case RunStatus::at_call:
+      return 10;
+    case RunStatus::assay_read:
+      return 0;
+    case RunStatus::failed:
+      break;
+  }
+  return -1;
+}
+
+// The outcome and the status a run ends with.
 struct RunEnd {
   RunOutcome outcome = RunOutcome::completed;
-  Int info = 10;
+  RunStatus status = RunStatus::at_call;
 };
 
 }  // namespace rtx::driver

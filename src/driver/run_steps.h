@@ -3,7 +3,9 @@
 // for what the readers skip or drop. The run itself passes no listener.
 #pragma once
 
+#include "assay/assay_readers.h"
 #include "common/read_observer.h"
+#include "config/assayini.h"
 #include "driver/run_storage.h"
 
 namespace rtx::driver {
@@ -20,12 +22,12 @@ void register_properties(RunStorage& rs);
 // Names the two configuration files; true when either exists.
 bool a_config_file_exists(RunStorage& rs);
 // Both configuration files through the configuration reader (config_unit must
-// be reserved); the status it leaves, from the status of the run so far.
-Int read_configuration(RunStorage& rs, Int info, ReadObserver* observer);
+// be reserved), as the call of the module begins; how the reader ended.
+ConfigStatus read_configuration(RunStorage& rs, ReadObserver* observer);
 // The debug and full-report switches from the report format.
 void set_report_switches(RunStorage& rs);
-// The assay of blend entry k into crude slot k, by the configured form; the
-// run's status after it: 0, or -1 when the reader failed.
-Int read_assay(RunStorage& rs, Int k, ReadObserver* observer);
+// The assay of blend entry k into crude slot k, by the configured form; how
+// the reader ended.
+AssayStatus read_assay(RunStorage& rs, Int k, ReadObserver* observer);
 
 }  // namespace rtx::driver

@@ -61,16 +61,13 @@ struct RunStorage {
   bool debug = false;        // DEBUG_ON: a DEBUG report
   bool full_report = false;  // FULL: a FULL or DEBUG report
 
-  // Units, status words and file names.
+  // Units and file names.
   Int config_unit = 0;        // LUN_CFG: the unit the configuration files open on
   Int history_unit = 0;       // NH: the history listing's unit
-  Int error_status = 0;       // IERROR
-  Int call_status = 0;        // ISTAT
   FixedText<60> config_file;  // CFGFILE
   FixedText<60> blend_file;   // BLENDFILE
 
   // Bookkeeping of the driver itself.
-  bool reader_failed = false;                  // some assay reader of this run reported a failure
   Int last_info = 0;                           // INFO as the last run left it
   RunOutcome last_outcome = RunOutcome::none;  // how the last run ended
 

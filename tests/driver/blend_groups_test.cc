@@ -135,7 +135,8 @@ TEST_F(BlendGroups, SameValuesAsEachComponentAlone) {
   RunStorage& rs = run_storage();
   Int info = 0;
   fill_store(info);
-  ASSERT_TRUE(blend_is_order_free(rs, info));
+  ASSERT_EQ(info, 0);
+  ASSERT_TRUE(blend_is_order_free(rs, RunStatus::assay_read));
   blend_together();
   const std::vector<std::uint64_t> together = results();
   EXPECT_EQ(blend_each_alone(info), together);
@@ -278,7 +279,7 @@ TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
   for (Int p = 1; p < kProps; ++p)
     RTX_CUSTPVAL(run_storage().store.values, "PUT", 1, 1, p, v, info);
   for (const Int k : {2, 5, 7}) RTX_CUSTPVAL(run_storage().store.values, "PUT", k, 1, 3, v, info);
-  EXPECT_FALSE(replay_blend_gets(rs, 0));
+  EXPECT_FALSE(replay_blend_gets(rs, RunStatus::assay_read));
   const std::string block = "  " + std::string(77, '=') +
                             "\n  RTX_CUSTPVAL:  Attempting to retrieve a custom assay property\n"
                             "                 which has not been initialized.\n"
@@ -290,8 +291,8 @@ TEST_F(BlendGroups, ReplayStopsAfterTheFirstComponentWithAFailedGet) {
 
   hostsim::clear_captured();
   RTX_CUSTPVAL(run_storage().store.values, "PUT", 2, 5, kProps, v, info);
-  EXPECT_TRUE(replay_blend_gets(rs, 0));
-  EXPECT_FALSE(replay_blend_gets(rs, -1));  // stops after component 1 all the same
+  EXPECT_TRUE(replay_blend_gets(rs, RunStatus::assay_read));
+  EXPECT_FALSE(replay_blend_gets(rs, RunStatus::failed));  // stops after component 1 all the same
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
   RTX_CUSTPVAL(run_storage().store.values, "FIN", 1, 1, 1, v, info);
 }
@@ -332,24 +333,21 @@ TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
   RunStorage& rs = run_storage();
   Int info = 0;
   fill_store(info);
-  EXPECT_TRUE(blend_is_order_free(rs, 0));
-  EXPECT_FALSE(blend_is_order_free(rs, -1));
-  rs.reader_failed = true;
-  EXPECT_FALSE(blend_is_order_free(rs, 0));
-  rs.reader_failed = false;
+  EXPECT_TRUE(blend_is_order_free(rs, RunStatus::assay_read));
+  EXPECT_FALSE(blend_is_order_free(rs, RunStatus::failed));
 
   // A property no PUT has stored.
   Real v = 0.0;
   RTX_CUSTPVAL(run_storage().store.values, "INI", 1, 1, 1, v, info);
   for (Int p = 1; p < kProps; ++p)
     RTX_CUSTPVAL(run_storage().store.values, "PUT", 1, 1, p, v, info);
-  EXPECT_FALSE(blend_is_order_free(rs, 0));
+  EXPECT_FALSE(blend_is_order_free(rs, RunStatus::assay_read));
   RTX_CUSTPVAL(run_storage().store.values, "PUT", 2, 5, kProps, v, info);
-  EXPECT_TRUE(blend_is_order_free(rs, 0));
+  EXPECT_TRUE(blend_is_order_free(rs, RunStatus::assay_read));
 
   // No block held.
   RTX_CUSTPVAL(run_storage().store.values, "FIN", 1, 1, 1, v, info);
-  EXPECT_FALSE(blend_is_order_free(rs, 0));
+  EXPECT_FALSE(blend_is_order_free(rs, RunStatus::assay_read));
   EXPECT_EQ(hostsim::captured(hostsim::Channel::stdout_), "");
 }
 

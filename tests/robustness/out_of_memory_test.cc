@@ -67,6 +67,11 @@ TEST(OutOfMemory, EveryCommandWorksOrEndsWithStatusSix) {
   fs::copy(std::string(RTX_SOURCE_DIR) + "/examples/three-crudes", dir);
   fs::copy_file(std::string(RTX_SOURCE_DIR) + "/examples/three-crudes.spec", spec);
   ASSERT_EQ(testsupport::run_host({"run", dir}).rc, 0);
+  // A host.json that is large with blanks: loading it is what runs out first.
+  const std::string large = root.path() + "/large-host-json";
+  fs::copy(dir, large);
+  testsupport::write_file(large + "/host.json",
+                          read_file(dir + "/host.json") + std::string(std::size_t{8} << 20, ' '));
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -75,6 +80,7 @@ TEST(OutOfMemory, EveryCommandWorksOrEndsWithStatusSix) {
       {"run", {"run", dir}, false},
       {"check", {"check", dir}, false},
       {"check --format json", {"check", dir, "--format", "json"}, false},
+      {"check of a large host.json", {"check", large}, false},
       {"report", {"report", dir}, false},
       {"optimize", {"optimize", dir, "--spec", spec}, true},
       {"sweep",
@@ -127,6 +133,17 @@ TEST(OutOfMemory, HeapThatCannotGrowIsStatusSixNamedOnce) {
   EXPECT_NE(read_file(dir + "/listing.log").find("RTX_ASSAYRTI: Error blending assays."),
             std::string::npos);
   EXPECT_FALSE(fs::exists(dir + "/blend_summary.json"));
+  // A sweep names each step's run with the run's own reason.
+  const testsupport::HostRun sweep =
+      testsupport::run_host({"sweep", dir, "--crude", "Maya", "--from", "0", "--to", "0.5",
+                             "--steps", "2", "--jobs", "1"},
+                            {fault});
+  EXPECT_EQ(sweep.rc, 1);
+  const std::string reason =
+      "the run ended with status 6: out of memory: the host's heap could not give the module "
+      "3315000 words\n";
+  EXPECT_EQ(sweep.err, "assay-host: step 1 (share 0): " + reason +
+                           "assay-host: step 2 (share 0.5): " + reason);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "check.h"
+#include "host_json.h"
 
 namespace hostsim::check {
 namespace {
@@ -15,12 +16,17 @@ struct CheckOptions {
   bool all = false;
 };
 
+// A case the check could not load: its reason on `err`, and the status.
+// Memory that ran out while host.json was read is status 6, as in every
+// command; otherwise `status`.
+int report_not_loaded(const CheckResult& r, std::FILE* err, int status) {
+  std::fprintf(err, "assay-host: %s\n", r.error.substr(0, r.error.find('\n')).c_str());
+  return r.error.ends_with(kHostJsonOutOfMemory) ? kRunUnexpectedFailure : status;
+}
+
 int run_check(const CheckOptions& o, std::FILE* out, std::FILE* err) {
   const CheckResult r = check_case(o.case_dir);
-  if (!r.loaded) {
-    std::fprintf(err, "assay-host: %s\n", r.error.substr(0, r.error.find('\n')).c_str());
-    return kCheckNotLoaded;
-  }
+  if (!r.loaded) return report_not_loaded(r, err, kCheckNotLoaded);
   const std::string text = o.format == "json" ? format_json(r) : format_text(r, o.all);
   std::fputs(text.c_str(), out);
   return error_count(r) > 0 ? kCheckErrors : kCheckClean;
@@ -48,13 +54,18 @@ void add_run_check(CLI::App& run, RunRequest& request) {
   run.add_flag("--check")->description("check the case first (the default)");
   run.add_flag("--no-check", *skip, "call the module without checking the case first");
   const bool* quiet = &request.quiet;
-  request.before_calls = [skip, quiet](const std::string& folder, std::FILE* out, std::FILE* err) {
+  const bool* kept = &request.record_inputs;
+  request.before_calls = [skip, quiet, kept](const std::string& folder, std::FILE* out,
+                                             std::FILE* err,
+                                             std::shared_ptr<const rtx::api::CaseData>& read) {
     if (*skip) return kRunDone;
-    const CheckResult r = check_case(folder);
-    if (!r.loaded) {
-      std::fprintf(err, "assay-host: %s\n", r.error.substr(0, r.error.find('\n')).c_str());
-      return kRunNotStarted;
-    }
+    CheckResult r = check_case(folder);
+    // The summary after the run takes its case from this read (when the
+    // run keeps the record of what it read to prove it the same), instead
+    // of reading the case again.
+    if (*kept) read = r.data;
+    r.data.reset();
+    if (!r.loaded) return report_not_loaded(r, err, kRunNotStarted);
     const std::size_t errors = error_count(r);
     // A run shows errors and warnings; the notes (suggestions) are check's.
     CheckResult shown = r;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <sstream>
 #include <thread>
 
@@ -33,9 +34,8 @@ extern "C" void note_stop_signal(int signal) {
 
 struct sigaction previous_actions[3];
 
-// The child's id, or -1 with the spawn's error number in `error`.
 pid_t start_run(const ModuleRunner& r, const CaseCopy& copy,
-                const std::vector<std::string>& options, int& error) {
+                const std::vector<std::string>& options) {
   const std::string log = copy.log().string();
   const std::string folder = copy.dir().string();
   // The case was checked before the runs; each run calls the module only.
@@ -64,8 +64,7 @@ pid_t start_run(const ModuleRunner& r, const CaseCopy& copy,
   const int rc = posix_spawn(&pid, r.runner.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  error = rc;
-  return rc == 0 ? pid : -1;
+  return rc == 0 ? pid : -rc;
 }
 
 std::string read_all(const fs::path& path) {
@@ -114,17 +113,20 @@ bool run_steps(const ModuleRunner& runner, std::size_t count, unsigned jobs,
   jobs = job_limit(jobs);
   std::map<pid_t, Running> running;
   std::size_t next = 0;
+  // Ends our own children, each by its id, and waits for them, so that no
+  // run writes into a copy being removed; then removes the copies.
+  const auto end_running = [&running] {
+    for (auto& [pid, r] : running) ::kill(pid, SIGTERM);
+    for (auto& [pid, r] : running) {
+      int wstatus = 0;
+      while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+      }
+    }
+    running.clear();
+  };
   while ((next < count && stop_signal() == 0) || !running.empty()) {
     if (stop_signal() != 0) {
-      // End our own children, each by its id, and wait for them, so that
-      // no run writes into a copy being removed.
-      for (auto& [pid, r] : running) ::kill(pid, SIGTERM);
-      for (auto& [pid, r] : running) {
-        int wstatus = 0;
-        while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-        }
-      }
-      running.clear();
+      end_running();
       break;
     }
     while (next < count && running.size() < jobs && stop_signal() == 0) {
@@ -135,14 +137,14 @@ bool run_steps(const ModuleRunner& runner, std::size_t count, unsigned jobs,
         finish(step, {-1, error}, nullptr);
         continue;
       }
-      int spawn_error = 0;
-      const pid_t pid = start_run(runner, *copy, run_options, spawn_error);
+      const pid_t pid = start_run(runner, *copy, run_options);
       if (pid > 0) {
         running[pid] = {step, std::move(copy)};
-      } else if (spawn_error == ENOMEM) {
-        // A run that memory could not hold ends as out of memory, as it
-        // would had it started.
-        finish(step, {6, "cannot start " + runner.runner + ": out of memory"}, copy.get());
+      } else if (pid == -ENOMEM) {
+        // No memory to start a process is memory that ran out: status 6,
+        // as in every command, once the runs and the copies are gone.
+        end_running();
+        throw std::bad_alloc();
       } else {
         finish(step, {-1, "cannot start " + runner.runner}, copy.get());
       }

@@ -46,7 +46,8 @@ unsigned job_limit(unsigned jobs);
 // started (the tool checks the case once, before any step) with its
 // arguments as they are, never through a shell. Steps finish in any order.
 // False when a stop signal ended the runs (every child ended, every copy
-// removed, later steps not started).
+// removed, later steps not started). A run that cannot be started for
+// want of memory ends the others likewise and throws std::bad_alloc.
 using PrepareStep = std::function<std::unique_ptr<CaseCopy>(std::size_t step, std::string& error)>;
 using FinishStep =
     std::function<void(std::size_t step, const ModuleRunResult& result, const CaseCopy* copy)>;

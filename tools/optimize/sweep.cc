@@ -200,11 +200,15 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     }
     progress.clear();
     if (!run) {
+      // A run that failed gives its status and its own first error line.
+      std::string why = error.substr(0, error.find('\n'));
+      if (copy != nullptr && result.status != 0) {
+        const std::string reason = first_error_line(result.output);
+        why = "the run ended with status " + std::to_string(result.status) +
+              (reason.empty() ? "" : ": " + reason);
+      }
       report_failure(err, "step " + std::to_string(i + 1) + " (share " + csv_number(share_of(i)) +
-                              "): " +
-                              (copy != nullptr && result.status != 0
-                                   ? "the run ended with status " + std::to_string(result.status)
-                                   : error.substr(0, error.find('\n'))));
+                              "): " + why);
       status = kToolFailed;
     } else {
       std::ostringstream row;

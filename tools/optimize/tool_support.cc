@@ -22,6 +22,18 @@ void report_failure(std::FILE* err, const std::string& text) {
   std::fprintf(err, "assay-host: %s\n", text.c_str());
 }
 
+std::string first_error_line(std::string_view output) {
+  constexpr std::string_view kOwn = "assay-host: ";
+  while (!output.empty()) {
+    const std::size_t end = output.find('\n');
+    const std::string_view line = output.substr(0, end);
+    if (line.starts_with(kOwn)) return std::string(line.substr(kOwn.size()));
+    if (end == std::string_view::npos) break;
+    output.remove_prefix(end + 1);
+  }
+  return "";
+}
+
 std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err,
                                                       const std::vector<int>& idle_entries) {
   rtx::api::Result<rtx::api::CaseData> loaded =

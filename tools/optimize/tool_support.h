@@ -16,6 +16,10 @@ namespace hostsim::optimize {
 // One line on the error stream: "assay-host: TEXT".
 void report_failure(std::FILE* err, const std::string& text);
 
+// What a run of the runner gave as its reason: its first line of its own
+// ("assay-host: TEXT"), TEXT alone; "" when `output` has none.
+std::string first_error_line(std::string_view output);
+
 // The case as its crudes read, when it can be blended: the configuration
 // read without errors, at least one active entry, every assay read.
 // Otherwise one line on `err` and nullopt.
