@@ -60,16 +60,10 @@ def test_per_pseudocomponent_blend_is_what_the_run_wrote(example, case_copy, ass
     summary = summary_of_cli_run(assay_host, case)
     frame = rx.load_case(case).blend().pseudocomponents
     assert list(frame.index) == summary["components"]
-    exact = True
+    # The library blends through the module's own kernel: bit for bit.
     for column, values in summary["blend"]["per_component"].items():
-        ours = [None if math.isnan(a) else a for a in frame[column]]
-        assert ours == pytest.approx(values, rel=1e-12, abs=1e-300), column
-        exact = exact and all(same(a, t) for a, t in zip(frame[column], values))
-    if not exact:
-        # The library's blend per component and the module's are two
-        # codings of one sum until they share one kernel: equal to the last
-        # bits or so, not yet bit for bit.
-        pytest.xfail("per-component values equal to 1e-12, not bit for bit")
+        assert all(same(a, t) for a, t in zip(frame[column], values)), column
+        assert len(frame[column]) == len(values), column
 
 
 def test_flows_by_name_by_list_and_zero(case_copy):

@@ -29,9 +29,12 @@ struct WholeCrude {
 struct Summary {
   std::vector<WholeCrude> crudes;  // per CaseData::crudes
   WholeCrude blend;
-  // The blend per host component (NaN where no crude gives the component
-  // volume, or no crude gives the property a value): volume percent of
-  // the blend, SG, MW and each property [property][component].
+  // The blend per host component, through the module's own blend kernel:
+  // what a run at these flows stores and writes into the host, bit for
+  // bit. NaN where no crude of flow above 0 gives the component volume, or
+  // (for a property) none gives it a value that counts (one above the
+  // missing limit -990, inside the index's domain): volume percent of the
+  // blend, SG, MW and each property [property][component].
   std::vector<double> blend_vpct, blend_sg, blend_mw;
   std::vector<std::vector<double>> blend_props;
   // The blend's whole-crude value of each property with one crude left

@@ -9,10 +9,15 @@
 #include <utility>
 
 #include "api/blend.h"
+#include "common/blend_kernel.h"
 #include "common/name_table.h"
+#include "common/real_values.h"
 
 namespace rtx::api {
 namespace {
+
+using rtx::Int;
+using rtx::Values;
 
 // A crude's components as the run would weigh them.
 struct Weights {
@@ -78,6 +83,81 @@ void set_bulk(WholeCrude& w, double volume, double mass, double mole) {
   w.sg = mass / volume;
   w.api = api_of_sg(w.sg);
   w.mw = mass / mole;
+}
+
+double flow_of(const std::vector<double>& flows, std::size_t k) {
+  return k < flows.size() ? flows[k] : 0.0;
+}
+
+// A crude's column of one property as a row the blend kernel reads; none
+// when the column does not hold a value for each component.
+Values row_of(const std::vector<double>& column, std::size_t n) {
+  return column.size() >= n ? Values(column.data(), static_cast<Int>(n)) : Values();
+}
+
+// The blend per component, as the run blends it: through the kernel the
+// run's blend calls, over what the run's store holds. The run seeds every
+// crude slot with a volume percent of 0 and the host's SG and MW, and the
+// assay reader overwrites what the assay gives, so where CaseData has no
+// value (NaN) the store holds those; a property the assay gives no value
+// holds the missing-value mark, which has no share, as a NaN has none.
+// Only the entries of flow above 0 take part, as in a run; only components
+// some entry gives volume are blended.
+void blend_per_component(const CaseData& data, const std::vector<double>& flows,
+                         const std::vector<rtx::BlendIndex>& index, Summary& s) {
+  const std::size_t n = data.comp_ids.size();
+  const std::size_t np = data.props.size();
+  const auto count = static_cast<Int>(n);
+  std::vector<std::size_t> active;
+  std::vector<std::vector<double>> vpct, spgr, molw;  // per active entry
+  for (std::size_t k = 0; k < data.crudes.size(); ++k) {
+    if (!(flow_of(flows, k) > 0.0)) continue;
+    const CrudeData& crude = data.crudes[k];
+    active.push_back(k);
+    std::vector<double>& v = vpct.emplace_back(n);
+    std::vector<double>& sg = spgr.emplace_back(n);
+    std::vector<double>& mw = molw.emplace_back(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      v[i] = or_else(i < crude.vpct.size() ? crude.vpct[i] : NAN, 0.0);
+      sg[i] = or_else(i < crude.spgr.size() ? crude.spgr[i] : NAN, data.host_sg[i]);
+      mw[i] = or_else(i < crude.molw.size() ? crude.molw[i] : NAN, data.host_mw[i]);
+    }
+  }
+  blend::Weights w(count);
+  for (std::size_t a = 0; a < active.size(); ++a)
+    w.add_entry(flows[active[a]], row_of(vpct[a], n), row_of(spgr[a], n), row_of(molw[a], n));
+
+  std::vector<Values> rows(active.size());
+  std::vector<double> value(n);
+  std::vector<char> given(n);
+  // Blends the rows into out where the component is blended and, when
+  // must_give, some entry gave it a value with a share; NaN elsewhere.
+  const auto blend_into = [&](Basis basis, rtx::BlendIndex idx, bool must_give,
+                              std::vector<double>& out) {
+    out.assign(n, NAN);
+    blend::blend_property(w, basis, idx, rows, Values(), value.data(), given.data());
+    for (Int j = 0; j < count; ++j) {
+      if (w.blended(j) && (!must_give || given[j])) out[j] = value[j];
+    }
+  };
+  const auto standard = [&](const std::vector<std::vector<double>>& columns, Basis basis,
+                            std::vector<double>& out) {
+    for (std::size_t a = 0; a < active.size(); ++a) rows[a] = row_of(columns[a], n);
+    blend_into(basis, rtx::BlendIndex::linear, false, out);
+  };
+  // The registry's standard bases: VPCT per entry flow, SPGR on volume,
+  // MOLW on moles.
+  standard(vpct, Basis::flow, s.blend_vpct);
+  standard(spgr, Basis::volume, s.blend_sg);
+  standard(molw, Basis::mole, s.blend_mw);
+  s.blend_props.assign(np, {});
+  for (std::size_t p = 0; p < np; ++p) {
+    for (std::size_t a = 0; a < active.size(); ++a) {
+      const CrudeData& crude = data.crudes[active[a]];
+      rows[a] = p < crude.props.size() ? row_of(crude.props[p], n) : Values();
+    }
+    blend_into(data.props[p].basis, index[p], true, s.blend_props[p]);
+  }
 }
 
 }  // namespace
@@ -146,24 +226,13 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
   const std::size_t n = data.comp_ids.size();
   const std::size_t np = data.props.size();
   std::vector<Weights> weights;
-  Weights blend;
-  blend.volume.assign(n, 0.0);
-  blend.mass.assign(n, 0.0);
-  blend.mole.assign(n, 0.0);
-  double flow_sum = 0.0;
+  Weights blend;  // the totals only
   for (std::size_t k = 0; k < data.crudes.size(); ++k) {
-    const double flow = k < flows.size() ? flows[k] : 0.0;
-    weights.push_back(weights_of(data, data.crudes[k], flow));
+    weights.push_back(weights_of(data, data.crudes[k], flow_of(flows, k)));
     const Weights& w = weights.back();
-    for (std::size_t i = 0; i < n; ++i) {
-      blend.volume[i] += w.volume[i];
-      blend.mass[i] += w.mass[i];
-      blend.mole[i] += w.mole[i];
-    }
     blend.total_volume += w.total_volume;
     blend.total_mass += w.total_mass;
     blend.total_mole += w.total_mole;
-    flow_sum += flow;
   }
 
   std::vector<rtx::BlendIndex> index(np);
@@ -171,9 +240,7 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
 
   // Each crude on its own, and its part of each property's blend total.
   std::vector<double> prop_sum(np, 0.0);
-  std::vector<std::vector<double>> comp_sum(np, std::vector<double>(n, 0.0));
   std::vector<bool> prop_given(np, false);
-  std::vector<std::vector<bool>> comp_given(np, std::vector<bool>(n, false));
   // Each crude's weighted index sum of each property, and how many crudes
   // give the property a value: for the blend without one crude.
   std::vector<std::vector<double>> crude_sum(data.crudes.size(), std::vector<double>(np, NAN));
@@ -201,12 +268,6 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
       if (given) {
         crude_sum[k][p] = sum;
         ++givers[p];
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        const double x = xs[i];
-        if (std::isnan(x)) continue;
-        comp_sum[p][i] += cw[i] * x;
-        comp_given[p][i] = true;
       }
     }
     s.crudes.push_back(std::move(c));
@@ -236,24 +297,7 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
     }
   }
 
-  // Per component, as the run blends it: only components some crude gives
-  // volume are blended.
-  s.blend_vpct.assign(n, NAN);
-  s.blend_sg.assign(n, NAN);
-  s.blend_mw.assign(n, NAN);
-  s.blend_props.assign(np, std::vector<double>(n, NAN));
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!(blend.volume[i] > 0.0)) continue;
-    s.blend_vpct[i] = 100.0 * blend.volume[i] / flow_sum;
-    s.blend_sg[i] = blend.mass[i] / blend.volume[i];
-    s.blend_mw[i] = blend.mass[i] / blend.mole[i];
-    for (std::size_t p = 0; p < np; ++p) {
-      if (!comp_given[p][i]) continue;  // the run writes no value the blend never produced
-      const PropertyInfo& info = data.props[p];
-      const double total = weights_on(blend, info.basis)[i];
-      s.blend_props[p][i] = rtx::value_of_index(index[p], comp_sum[p][i] / total);
-    }
-  }
+  blend_per_component(data, flows, index, s);
   return s;
 }
 

@@ -22,6 +22,7 @@
 #include "common/cpu.h"
 #include "common/fixed_text.h"
 #include "common/limits.h"
+#include "common/real_values.h"
 
 namespace rtx::store {
 
@@ -51,40 +52,8 @@ inline constexpr Slot kBlendSlot{rtx::kBlendSlot};
 // a row at a time takes them in groups of this size.
 inline constexpr Int kRowNeighbours = 64 / static_cast<Int>(sizeof(Int));
 
-// A run of reals held as 8-byte words (a row of the block, or values
-// gathered from rows): value j is read as a real, a pair from j on as two
-// lanes. A default Values holds none.
-class Values {
- public:
-  Values() = default;
-  Values(const Real* first, Int count) : Values(first, count, 0) {}
-
-  explicit operator bool() const { return bytes_ != nullptr; }
-  Int size() const { return count_; }
-  Real operator[](Int j) const {
-    Real v;
-    std::memcpy(&v, bytes_ + kWord * j, sizeof v);
-    return v;
-  }
-  cpu::RealPair pair(Int j) const {
-    cpu::RealPair v;
-    std::memcpy(&v, bytes_ + kWord * j, sizeof v);
-    return v;
-  }
-  // Asks the processor for value j's word ahead of a read. A hint only.
-  void prefetch(Int j) const { cpu::prefetch(bytes_ + kWord * j); }
-
- private:
-  friend class Row;
-  static constexpr Int kWord = 8;
-  static_assert(sizeof(Real) == kWord && sizeof(Int) == kWord);
-  template <typename Word>
-  Values(const Word* first, Int count, int)
-      : bytes_(reinterpret_cast<const unsigned char*>(first)), count_(count) {}
-
-  const unsigned char* bytes_ = nullptr;
-  Int count_ = 0;
-};
+// A run of reals: a row of the block, or values gathered from rows.
+using rtx::Values;
 
 // How a property is averaged over the entries of a blend: basis code VOL,
 // WGT, MOL or ONE (per entry flow); any other code blends to 0.
@@ -125,6 +94,13 @@ class Registry {
   mutable unsigned char bucket_[kBuckets] = {};
   mutable bool indexed_ = false;
 };
+
+// A standard property's slot (MOLW, SPGR or VPCT, which setup names), as
+// the registry finds it by name; slot 0, which reaches nothing, when no
+// slot holds the name.
+inline Prop standard_property(const Registry& registry, std::string_view name) {
+  return registry.find(name).value_or(Prop(0));
+}
 
 // ---- the value block ----
 

@@ -37,16 +37,15 @@ void set_defaults(AssayIniArgs& a) {
 // Every blend entry points at crude 1 with no flow, and both name lists
 // are refilled with the name buffer.
 void reset_lists(IniReader& r) {
-  Int status = 0;
   for (Int n = 1; n <= r.max_blend; ++n) {
     r.a.crude_index[n - 1] = 1;
     r.a.crude_flow[n - 1] = 0.0;
     r.blend_names[n - 1] = std::string(20, 'X');
-    RTX_CRUDLIST(r.a.name_lists, "PUTBLND", n, r.name_buffer, status);
+    put_list_name(r.a.name_lists, NameList::blend, n, r.name_buffer.view());
   }
   for (Int n = 1; n <= r.max_cruds; ++n) {
     r.crude_names[n - 1] = std::string(20, '=');
-    RTX_CRUDLIST(r.a.name_lists, "PUTLIST", n, r.name_buffer, status);
+    put_list_name(r.a.name_lists, NameList::crude, n, r.name_buffer.view());
   }
 }
 
@@ -73,8 +72,9 @@ LineOutcome read_keyword_lines(IniReader& r) {
   }
 }
 
-FileOutcome read_file(IniReader& r, const FixedText<60>& file, Int& status) {
+FileOutcome read_file(IniReader& r, const FixedText<60>& file) {
   const std::string_view name = file.trimmed();
+  Int status = 0;  // of the host's inquiry, open and close
   if (!host::exists(r.a.cfg_unit, name, status)) return FileOutcome::done;
   host::ConnectedFile connected(r.a.cfg_unit, name, "STATUS=OLD", host::ConnectedFile::Kind::input);
   status = connected.status();
@@ -98,6 +98,8 @@ FileOutcome read_file(IniReader& r, const FixedText<60>& file, Int& status) {
   return FileOutcome::done;
 }
 
+// The debug listing shows each get's status word as the action word's
+// routine gives it.
 void list_names(CrudeNameLists& lists, std::string_view action, std::string_view label, Int count) {
   FixedText<20> name;
   for (Int n = 1; n <= count; ++n) {
@@ -117,13 +119,12 @@ void list_both(const IniReader& r) {
 // Each blend entry gets the number of the first crude whose stored name
 // equals its own, or 0 when none does.
 void resolve_blend_entries(IniReader& r) {
-  Int status = 0;
   for (Int m = 1; m <= r.max_cruds; ++m) {
-    RTX_CRUDLIST(r.a.name_lists, "GETLIST", m, r.crude_names[m - 1], status);
+    get_list_name(r.a.name_lists, NameList::crude, m, r.crude_names[m - 1]);
   }
   for (Int n = 1; n <= r.max_blend; ++n) {
     FixedText<20>& blend = r.blend_names[n - 1];
-    RTX_CRUDLIST(r.a.name_lists, "GETBLND", n, blend, status);
+    get_list_name(r.a.name_lists, NameList::blend, n, blend);
     const Int lb = host::strlen(blend.view());
     Int& index = r.a.crude_index[n - 1];
     index = 0;
@@ -166,10 +167,8 @@ ConfigStatus RTX_ASSAYINI(AssayIniArgs& a) {
   config::IniReader r(a);
   r.rules.clear();
   config::reset_lists(r);
-  Int status = 0;
   for (const FixedText<60>* file : {&a.cfg_file, &a.blend_file}) {
-    if (config::read_file(r, *file, status) == config::FileOutcome::stop)
-      return {r.errors, r.failed};
+    if (config::read_file(r, *file) == config::FileOutcome::stop) return {r.errors, r.failed};
   }
   if (a.report_format.first(4) == "DEBU") config::list_both(r);
   config::resolve_blend_entries(r);

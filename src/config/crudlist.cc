@@ -58,36 +58,78 @@ Target target_of(CrudeNameLists& l, Action a) {
   return {l.blend.data(), kBlendEntries, a == Action::put_blend ? 30 : 110, 40};
 }
 
-bool index_ok(const Target& t, const FixedText<7>& word, Int indx, Int unit, Int& ierr) {
+bool index_ok(const Target& t, const FixedText<7>& word, Int indx, Int unit) {
   if (indx >= 1 && indx <= t.size) return true;
-  ierr = t.bad_index_code;
   config::write_box(unit, config::list_index_box(word.view(), indx, t.size));
   return false;
 }
 
-void put_name(const Target& t, const FixedText<7>& word, Int indx, std::string_view name, Int unit,
-              Int& ierr) {
-  if (!index_ok(t, word, indx, unit, ierr)) return;
+ListStatus put_name(const Target& t, const FixedText<7>& word, Int indx, std::string_view name,
+                    Int unit) {
+  if (!index_ok(t, word, indx, unit)) return ListStatus::bad_index;
   FixedText<80> normal;
   RTX_NORMNAME(name, normal);
   const Int len = host::strlen(normal.view());
   const std::string_view form = normal.first(static_cast<std::size_t>(len));
   if (len > kNameLength) {
-    ierr = t.long_name_code;
     config::write_box(unit, config::list_name_box(word.view(), indx, form, kNameLength));
-    return;
+    return ListStatus::name_too_long;
   }
   t.entries[indx - 1] = form;
+  return ListStatus::done;
 }
 
-void get_name(const Target& t, const FixedText<7>& word, Int indx, TextRef name, Int unit,
-              Int& ierr) {
+ListStatus get_name(const Target& t, const FixedText<7>& word, Int indx, TextRef name, Int unit) {
   name.assign(kFillerName);
-  if (!index_ok(t, word, indx, unit, ierr)) return;
+  if (!index_ok(t, word, indx, unit)) return ListStatus::bad_index;
   name.assign(t.entries[indx - 1].view());
+  return ListStatus::done;
+}
+
+// The historical status word of a refusal, by action and list.
+Int refusal_code(const Target& t, ListStatus status) {
+  switch (status) {
+    case ListStatus::done:
+      return 0;
+    case ListStatus::bad_index:
+      return t.bad_index_code;
+    case ListStatus::name_too_long:
+      break;
+  }
+  return t.long_name_code;
+}
+
+Action put_action(NameList list) {
+  return list == NameList::crude ? Action::put_list : Action::put_blend;
+}
+Action get_action(NameList list) {
+  return list == NameList::crude ? Action::get_list : Action::get_blend;
+}
+FixedText<7> word_of(Action action) {
+  switch (action) {
+    case Action::put_list:
+      return FixedText<7>("PUTLIST");
+    case Action::get_list:
+      return FixedText<7>("GETLIST");
+    case Action::put_blend:
+      return FixedText<7>("PUTBLND");
+    default:
+      break;
+  }
+  return FixedText<7>("GETBLND");
 }
 
 }  // namespace
+
+ListStatus put_list_name(CrudeNameLists& lists, NameList list, Int n, std::string_view name) {
+  const Action action = put_action(list);
+  return put_name(target_of(lists, action), word_of(action), n, name, host::int_param("OUT"));
+}
+
+ListStatus get_list_name(CrudeNameLists& lists, NameList list, Int n, TextRef name) {
+  const Action action = get_action(list);
+  return get_name(target_of(lists, action), word_of(action), n, name, host::int_param("OUT"));
+}
 
 CrudeNameLists::CrudeNameLists() {
   crude.fill(FixedText<20>(kFillerName));
@@ -102,13 +144,17 @@ void RTX_CRUDLIST(CrudeNameLists& lists, std::string_view ACTION, Int INDX, Text
   const Action action = action_of(word);
   switch (action) {
     case Action::put_list:
-    case Action::put_blend:
-      put_name(target_of(lists, action), word, INDX, NAME.view(), unit, IERR);
+    case Action::put_blend: {
+      const Target t = target_of(lists, action);
+      IERR = refusal_code(t, put_name(t, word, INDX, NAME.view(), unit));
       break;
+    }
     case Action::get_list:
-    case Action::get_blend:
-      get_name(target_of(lists, action), word, INDX, NAME, unit, IERR);
+    case Action::get_blend: {
+      const Target t = target_of(lists, action);
+      IERR = refusal_code(t, get_name(t, word, INDX, NAME, unit));
       break;
+    }
     case Action::other:
       break;
   }

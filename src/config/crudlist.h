@@ -18,8 +18,21 @@ struct CrudeNameLists {
   std::array<FixedText<20>, kMaxBlend> blend;
 };
 
-// ACTION: "PUTLIST", "GETLIST", "PUTBLND", "GETBLND" (any case). NAME is read
-// by the puts and written by the gets. IERR: 0, or 10/20/30/40/110.
+enum class NameList { crude, blend };
+
+// How a put or a get of a list entry ended: done, refused for an index
+// outside the list, or (a put) refused for a normal form longer than an
+// entry. A refusal's box goes to the host's unit OUT.
+enum class ListStatus { done, bad_index, name_too_long };
+
+// Entry n (1-based) of the list := name in normal form.
+ListStatus put_list_name(CrudeNameLists& lists, NameList list, Int n, std::string_view name);
+// name := entry n of the list, or the filler name when n is outside it.
+ListStatus get_list_name(CrudeNameLists& lists, NameList list, Int n, TextRef name);
+
+// The two above by an action word. ACTION: "PUTLIST", "GETLIST", "PUTBLND",
+// "GETBLND" (any case). NAME is read by the puts and written by the gets.
+// IERR: 0, or 10/20/30/40/110 by action and refusal.
 void RTX_CRUDLIST(CrudeNameLists& lists, std::string_view ACTION, Int INDX, TextRef NAME,
                   Int& IERR);
 

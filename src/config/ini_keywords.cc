@@ -129,10 +129,8 @@ std::string_view name_part(const FixedText<80>& value, FixedText<60>& name) {
 }
 
 LineOutcome put_name(IniReader& r, const host::KeywordLine& kw, ConfigSetting setting,
-                     std::string_view action, Int n, FixedText<20>& working) {
-  Int status = 0;
-  RTX_CRUDLIST(r.a.name_lists, action, n, working, status);
-  if (status == 0) {
+                     NameList list, Int n, FixedText<20>& working) {
+  if (put_list_name(r.a.name_lists, list, n, working.view()) == ListStatus::done) {
     tell_setting(r, kw, setting, n, working.trimmed());
     return LineOutcome::go_on;
   }
@@ -153,7 +151,7 @@ LineOutcome crude_name(IniReader& r, const host::KeywordLine& kw) {
   FixedText<20>& working = r.crude_names[n - 1];
   working = name;
   r.a.crude_name[n - 1] = working;
-  return put_name(r, kw, ConfigSetting::crude_name, "PUTLIST", n, working);
+  return put_name(r, kw, ConfigSetting::crude_name, NameList::crude, n, working);
 }
 
 void crude_file(IniReader& r, const host::KeywordLine& kw) {
@@ -192,7 +190,7 @@ LineOutcome crude_in_blend(IniReader& r, const host::KeywordLine& kw) {
   if (static_cast<Int>(name.size()) > kNameLimit) return long_name(r, kw, name, n);
   FixedText<20>& working = r.blend_names[n - 1];
   working = name;
-  return put_name(r, kw, ConfigSetting::crude_in_blend, "PUTBLND", n, working);
+  return put_name(r, kw, ConfigSetting::crude_in_blend, NameList::blend, n, working);
 }
 
 // A number read free-form from the value; a value that holds no finite

@@ -153,11 +153,6 @@ namespace {
 
 // ---- the property store ----
 
-// One of the standard properties, which every registry holds.
-store::Prop standard_property(const RunStorage& rs, std::string_view name) {
-  return rs.store.registry.find(name).value_or(store::Prop(0));
-}
-
 // Puts value_of(i) for every component i into property prop of every
 // crude slot, the blend slot included.
 template <typename ValueOf>
@@ -173,17 +168,17 @@ void seed_property(const RunStorage& rs, const store::Pin& pin, store::Prop prop
 void seed_store(RunStorage& rs) {
   const store::Pin pin(rs.store.values);
   const std::span<const Int> ids = std::span<const Int>(rs.component_ids).first(rs.component_count);
-  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop vpct = store::standard_property(rs.store.registry, "VPCT");
   seed_property(rs, pin, vpct, [](Int) { return 0.0; });
 
-  const store::Prop spgr = standard_property(rs, "SPGR");
+  const store::Prop spgr = store::standard_property(rs.store.registry, "SPGR");
   Int unused = 0;  // the plex reads' status word, as above
   RTX_GETSG(rs.component_count, ids, rs.plex_sg, unused);
   RTX_GETSG(rs.component_count, ids, rs.blend_sg, unused);
   if (rs.debug) driver::write_plex_table(rs, rs.plex_sg);
   seed_property(rs, pin, spgr, [&rs](Int i) { return rs.plex_sg[i - 1]; });
 
-  const store::Prop molw = standard_property(rs, "MOLW");
+  const store::Prop molw = store::standard_property(rs.store.registry, "MOLW");
   RTX_GETMW(rs.component_count, ids, rs.plex_mw, unused);
   RTX_GETMW(rs.component_count, ids, rs.blend_mw, unused);
   if (rs.debug) driver::write_plex_table(rs, rs.plex_mw);
@@ -209,26 +204,32 @@ AssayStatus read_assay(RunStorage& rs, Int k, ReadObserver* observer) {
                   .store = rs.store,
                   .state = rs.readers,
                   .observer = observer};
-  const AssayStatus status = same_text(rs.assay_format, "PRJ") ? RTX_ASSAYSEC(a) : RTX_ASSAYTBL(a);
-  // A failure of any reader of the run is kept here so that it ends the
-  // run at the blend all the same.
-  if (status == AssayStatus::failed) rs.reader_failed = true;
-  return status;
+  return same_text(rs.assay_format, "PRJ") ? RTX_ASSAYSEC(a) : RTX_ASSAYTBL(a);
 }
 
 }  // namespace driver
 
 namespace {
 
-// The status after the readers and the summaries: that of the last active
+// What the readers and the summaries leave: the status of the last active
 // entry (its assay read, or failed when its reader failed or its summary
-// missed a value); the status of the run so far when no entry is active.
-RunStatus read_and_summarise_entries(RunStorage& rs, RunStatus status) {
+// missed a value; as at the call when no entry is active),
+// and whether any reader of the run failed, which ends the run at the
+// blend all the same.
+struct EntriesRead {
+  RunStatus status = RunStatus::at_call;
+  bool reader_failed = false;
+};
+
+EntriesRead read_and_summarise_entries(RunStorage& rs) {
+  RunStatus status = RunStatus::at_call;
+  bool reader_failed = false;
   driver::write_history_head();
   for (Int k = 1; k <= kMaxBlend; ++k) {
     if (rs.debug) driver::write_entry_lines(rs, k);
     if (!(rs.crude_flow[k - 1] > 0.0)) continue;
     const AssayStatus read = driver::read_assay(rs, k, nullptr);
+    if (read == AssayStatus::failed) reader_failed = true;
     const store::Pin pin(rs.store.values);
     const driver::EntrySummary e = driver::summarise_entry(rs, pin, k);
     status = read == AssayStatus::read && e.complete ? RunStatus::assay_read : RunStatus::failed;
@@ -236,7 +237,7 @@ RunStatus read_and_summarise_entries(RunStorage& rs, RunStatus status) {
                               driver::crude_name_of(rs, k));
   }
   driver::write_history_foot();
-  return status;
+  return {status, reader_failed};
 }
 
 // ---- the blend and the host update ----
@@ -244,8 +245,9 @@ RunStatus read_and_summarise_entries(RunStorage& rs, RunStatus status) {
 // Blends every component; false (after the failure box) when a value the
 // blend needs was never stored, an assay reader failed or the run has
 // failed so far.
-bool blend_all(RunStorage& rs, RunStatus status) {
+bool blend_all(RunStorage& rs, const EntriesRead& read) {
   const StageTimer timer(Stage::blend);
+  const RunStatus status = read.reader_failed ? RunStatus::failed : read.status;
   const store::Pin pin(rs.store.values);
   rs.outside_domain.fill(0);
   if (!driver::blend_is_order_free(rs, status) && !driver::replay_blend_gets(rs, status)) {
@@ -262,7 +264,7 @@ bool blend_all(RunStorage& rs, RunStatus status) {
 // fraction; false when some value was not given.
 bool collect_volume_fractions(RunStorage& rs) {
   bool complete = true;
-  const store::Prop vpct = standard_property(rs, "VPCT");
+  const store::Prop vpct = store::standard_property(rs.store.registry, "VPCT");
   for (Int i = 1; i <= rs.component_count; ++i) {
     const std::optional<Real> v = get_or_report(rs.store.values, store::kBlendSlot,
                                                 store::Comp(rs.component_ids[i - 1]), vpct);
@@ -323,18 +325,19 @@ RunEnd run_from_configuration(RunStorage& rs, host::UnitNumber& cfg_unit) {
     return {RunOutcome::configuration_failure, RunStatus::failed};
   }
   driver::apply_blend_rules(rs);
-  RunStatus status = RunStatus::at_call;
   rs.store.values.create();
   seed_store(rs);
   if (rs.debug) driver::write_read_banner();
+  EntriesRead read;
   {
     const StageTimer timer(Stage::readers);
-    status = read_and_summarise_entries(rs, status);
+    read = read_and_summarise_entries(rs);
   }
-  if (!blend_all(rs, status)) {
+  if (!blend_all(rs, read)) {
     rs.store.values.release();
     return {RunOutcome::blend_failure, RunStatus::failed};
   }
+  RunStatus status = read.status;
   driver::write_outside_domain(rs);
   if (rs.debug) {
     const store::Pin pin(rs.store.values);
@@ -352,7 +355,6 @@ RunEnd run_from_configuration(RunStorage& rs, host::UnitNumber& cfg_unit) {
 }  // namespace
 
 driver::RunEnd RTX_ASSAYRTI(RunStorage& rs) {
-  rs.reader_failed = false;
   rs.component_count = RTX_PLEXPAR("NCC");
   rs.history_unit = RTX_PLEXPAR("NH");
   rs.property_count = RTX_PLEXPAR("NPROP") + 3;

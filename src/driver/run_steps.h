@@ -27,7 +27,7 @@ ConfigStatus read_configuration(RunStorage& rs, ReadObserver* observer);
 // The debug and full-report switches from the report format.
 void set_report_switches(RunStorage& rs);
 // The assay of blend entry k into crude slot k, by the configured form; how
-// the reader ended. A failure is also kept in rs.reader_failed.
+// the reader ended.
 AssayStatus read_assay(RunStorage& rs, Int k, ReadObserver* observer);
 
 }  // namespace rtx::driver

@@ -68,7 +68,6 @@ struct RunStorage {
   FixedText<60> blend_file;   // BLENDFILE
 
   // Bookkeeping of the driver itself.
-  bool reader_failed = false;                  // some assay reader of this run reported a failure
   Int last_info = 0;                           // INFO as the last run left it
   RunOutcome last_outcome = RunOutcome::none;  // how the last run ended
 

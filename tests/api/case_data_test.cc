@@ -138,8 +138,8 @@ const fs::path kRulesBlend = fs::path(RTX_SOURCE_DIR) / "tests/cases/rules-blend
 
 // The case's blending rules give each property its basis and index, and the
 // summary's blend per component is what the run wrote into the host (the
-// case's expected host.after.json), values outside an index's domain
-// counting as missing in both.
+// case's expected host.after.json) bit for bit, values outside an index's
+// domain counting as missing in both.
 TEST(Summary, BlendsEachPropertyByItsConfiguredRuleAsTheRunDoes) {
   const Result<CaseData> r = read_case(kRulesBlend);
   ASSERT_TRUE(r.ok()) << r.message();
@@ -167,7 +167,7 @@ TEST(Summary, BlendsEachPropertyByItsConfiguredRuleAsTheRunDoes) {
     // The curves hold the pseudocomponents PC1 and PC2, components 2 and 3.
     for (std::size_t i = 0; i < 2; ++i) {
       const double run = curves[want[p].name][i].get<double>();
-      EXPECT_NEAR(s.blend_props[p][i + 1], run, 1e-12 * std::abs(run)) << want[p].name << i;
+      EXPECT_EQ(s.blend_props[p][i + 1], run) << want[p].name << i;
     }
   }
   // Whole crude: the refutas blend of the crudes' whole-crude viscosities

@@ -197,6 +197,42 @@ TEST_F(CrudListTest, OverLongNormalFormGivesTheNameBoxAndKeepsTheEntry) {
   EXPECT_EQ(get("GETLIST", 3), "ABCDEFGHIJ KLMNOPQRS");
 }
 
+// The typed puts and gets say why they refuse and write the same boxes as
+// the action words they stand for.
+TEST_F(CrudListTest, TypedFormsRefuseAsTheirActionWords) {
+  struct Case {
+    NameList list;
+    bool put;
+    Int n;
+    std::string_view name;
+    ListStatus status;
+    std::string action;
+  } cases[] = {
+      {NameList::crude, true, 200, "LAST", ListStatus::done, "PUTLIST"},
+      {NameList::crude, true, 201, "LATE", ListStatus::bad_index, "PUTLIST"},
+      {NameList::blend, true, 0, "NONE", ListStatus::bad_index, "PUTBLND"},
+      {NameList::blend, true, 2, "abcdefghij klmnopqrstu", ListStatus::name_too_long, "PUTBLND"},
+      {NameList::crude, false, 200, "", ListStatus::done, "GETLIST"},
+      {NameList::blend, false, 51, "", ListStatus::bad_index, "GETBLND"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action + " " + std::to_string(c.n));
+    hostsim::clear_captured();
+    FixedText<24> typed_name(c.name);
+    const ListStatus status = c.put ? put_list_name(lists_, c.list, c.n, typed_name.view())
+                                    : get_list_name(lists_, c.list, c.n, typed_name);
+    EXPECT_EQ(status, c.status);
+    const std::string typed_box = unit6();
+    hostsim::clear_captured();
+    FixedText<24> word_name(c.name);
+    Int ierr = -1;
+    RTX_CRUDLIST(lists_, c.action, c.n, word_name, ierr);
+    EXPECT_EQ(ierr == 0, c.status == ListStatus::done);
+    EXPECT_EQ(typed_box, unit6());
+    EXPECT_EQ(typed_name.str(), word_name.str());
+  }
+}
+
 TEST_F(CrudListTest, OnlyTheFourActionWordsAct) {
   ASSERT_EQ(put("PUTLIST", 7, "BEFORE"), 0);
   struct Case {

@@ -335,9 +335,6 @@ TEST_F(BlendGroups, NotOrderFreeWhenAGetCouldFail) {
   fill_store(info);
   EXPECT_TRUE(blend_is_order_free(rs, RunStatus::assay_read));
   EXPECT_FALSE(blend_is_order_free(rs, RunStatus::failed));
-  rs.reader_failed = true;
-  EXPECT_FALSE(blend_is_order_free(rs, RunStatus::assay_read));
-  rs.reader_failed = false;
 
   // A property no PUT has stored.
   Real v = 0.0;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -331,21 +332,79 @@ std::string blend_summary_table(const CaseData& data, const Summary& s) {
 
 namespace {
 
-// The case as the run read it: the host the run loaded, and the files read
-// again, which must give what the run read (the runner's record of it,
-// when it kept one) byte for byte, by their digests.
-rtx::api::Result<CaseData> case_of_run(const RunRecord& run) {
-  if (run.inputs == nullptr) return rtx::api::read_case(run.folder);
-  rtx::api::Result<CaseData> r =
-      rtx::api::read_case(rtx::api::host_data_of(run.before), run.folder);
+using CaseOfRun = rtx::api::Result<std::shared_ptr<const CaseData>>;
+
+// The same number, NaN the same as NaN and 0 not the same as -0.
+bool same_number(double a, double b) {
+  return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b);
+}
+
+bool same_numbers(const std::vector<double>& a, const std::vector<double>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_number);
+}
+
+// Two reads of the host's data alike in every value.
+bool same_host(const rtx::api::HostData& a, const rtx::api::HostData& b) {
+  auto same_component = [](const rtx::api::Component& x, const rtx::api::Component& y) {
+    return x.id == y.id && x.pseudo == y.pseudo && same_number(x.sg, y.sg) &&
+           same_number(x.mw, y.mw) && same_number(x.api, y.api) && same_number(x.vlstd, y.vlstd) &&
+           x.nbp.has_value() == y.nbp.has_value() && (!x.nbp || same_number(*x.nbp, *y.nbp));
+  };
+  auto same_block = [](const rtx::api::Block& x, const rtx::api::Block& y) {
+    return x.name == y.name && x.outlets == y.outlets;
+  };
+  auto same_stream = [](const rtx::api::Stream& x, const rtx::api::Stream& y) {
+    return x.name == y.name && x.has_curves == y.has_curves &&
+           std::equal(x.curves.begin(), x.curves.end(), y.curves.begin(), y.curves.end(),
+                      same_numbers);
+  };
+  return a.history_unit == b.history_unit && a.properties == b.properties &&
+         std::equal(a.components.begin(), a.components.end(), b.components.begin(),
+                    b.components.end(), same_component) &&
+         std::equal(a.blocks.begin(), a.blocks.end(), b.blocks.begin(), b.blocks.end(),
+                    same_block) &&
+         std::equal(a.streams.begin(), a.streams.end(), b.streams.begin(), b.streams.end(),
+                    same_stream) &&
+         same_numbers(a.liqdens_sg, b.liqdens_sg) && same_numbers(a.liqdens_api, b.liqdens_api) &&
+         same_numbers(a.liqdens_vlstd, b.liqdens_vlstd) &&
+         same_numbers(a.critprop_mw, b.critprop_mw);
+}
+
+CaseOfRun not_what_the_run_read(const RunRecord& run, const std::string& name, const char* when) {
+  return CaseOfRun::failure(rtx::api::Status::invalid,
+                            run.folder + "/" + name + ": " + when +
+                                "; a summary of what the run read cannot be given, so "
+                                "blend_summary.json and blend_summary.csv are not written");
+}
+
+// The case as the run read it: the host the run loaded and the files as
+// the run's record of them shows them (their digests). From the check's
+// read before the run when there was one: it must have read the same host
+// and the same bytes as the run. Else the files are read again, and must
+// give what the run read. Without a record (no summary was asked for when
+// the run started) the folder is read as it is.
+CaseOfRun case_of_run(const RunRecord& run) {
+  auto shared = [](rtx::api::Result<CaseData> r) {
+    if (!r) return CaseOfRun::failure(r.status(), r.message());
+    return CaseOfRun::success(std::make_shared<const CaseData>(std::move(r).value()));
+  };
+  if (run.inputs == nullptr) return shared(rtx::api::read_case(run.folder));
+  const rtx::api::HostData host = rtx::api::host_data_of(run.before);
+  if (run.read_before != nullptr) {
+    if (!same_host(run.read_before->host, host))
+      return not_what_the_run_read(run, "host.json", "changed between the check and the run");
+    const std::string differs =
+        first_difference(*run.inputs, rtx::api::input_record_of(run.read_before->inputs));
+    if (!differs.empty())
+      return not_what_the_run_read(run, differs, "changed between the check and the run");
+    return CaseOfRun::success(run.read_before);
+  }
+  CaseOfRun r = shared(rtx::api::read_case(host, run.folder));
   if (!r) return r;
-  const std::string differs = first_difference(*run.inputs, rtx::api::input_record_of(r->inputs));
+  const std::string differs =
+      first_difference(*run.inputs, rtx::api::input_record_of((*r)->inputs));
   if (differs.empty()) return r;
-  return rtx::api::Result<CaseData>::failure(
-      rtx::api::Status::invalid,
-      run.folder + "/" + differs +
-          ": changed while the run read it; a summary of what the run read cannot be given, so "
-          "blend_summary.json and blend_summary.csv are not written");
+  return not_what_the_run_read(run, differs, "changed while the run read it");
 }
 
 }  // namespace
@@ -354,13 +413,13 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
                          SummaryFiles files) {
   const std::string& folder = run.folder;
   const CaseModel& after = run.after;
-  const rtx::api::Result<CaseData> r = case_of_run(run);
+  const CaseOfRun r = case_of_run(run);
   if (r.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!r) {
     error = r.message();
     return false;
   }
-  const CaseData& data = *r;
+  const CaseData& data = **r;
   const Summary s = rtx::api::summarize(data, rtx::api::configured_flows(data));
   const std::string name = std::filesystem::path(folder).filename().string();
   std::vector<std::pair<std::string, std::string>> texts;

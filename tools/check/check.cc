@@ -43,7 +43,7 @@ CheckResult check_case(const fs::path& case_dir) {
   }
   const CaseFiles files(case_dir);
   Listener heard(files, host, result.findings);
-  const rtx::api::Result<rtx::api::CaseData> read = rtx::api::read_case(case_dir, &heard);
+  rtx::api::Result<rtx::api::CaseData> read = rtx::api::read_case(case_dir, &heard);
   heard.finish();
   // Findings of a case read without memory would be false: the command
   // ends as out of memory.
@@ -55,6 +55,7 @@ CheckResult check_case(const fs::path& case_dir) {
   }
   Rules(case_dir, files, host, *read, heard, result.findings).run();
   sort_findings(result.findings);
+  result.data = std::make_shared<const rtx::api::CaseData>(std::move(read).value());
   return result;
 }
 

@@ -5,8 +5,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace rtx::api {
+struct CaseData;
+}
 
 namespace hostsim::check {
 
@@ -26,6 +31,10 @@ struct CheckResult {
   std::vector<Finding> findings;  // in file order, then by line and column
   bool loaded = true;             // false: the case cannot be loaded (error says why)
   std::string error;
+  // The case as the check read it through the library API, with the record
+  // of the files that read took (CaseData::inputs): a run that checks first
+  // makes its summary from it. Null when the case was not loaded.
+  std::shared_ptr<const rtx::api::CaseData> data;
 };
 
 CheckResult check_case(const std::filesystem::path& case_dir);

@@ -54,9 +54,17 @@ void add_run_check(CLI::App& run, RunRequest& request) {
   run.add_flag("--check")->description("check the case first (the default)");
   run.add_flag("--no-check", *skip, "call the module without checking the case first");
   const bool* quiet = &request.quiet;
-  request.before_calls = [skip, quiet](const std::string& folder, std::FILE* out, std::FILE* err) {
+  const bool* kept = &request.record_inputs;
+  request.before_calls = [skip, quiet, kept](const std::string& folder, std::FILE* out,
+                                             std::FILE* err,
+                                             std::shared_ptr<const rtx::api::CaseData>& read) {
     if (*skip) return kRunDone;
-    const CheckResult r = check_case(folder);
+    CheckResult r = check_case(folder);
+    // The summary after the run takes its case from this read (when the
+    // run keeps the record of what it read to prove it the same), instead
+    // of reading the case again.
+    if (*kept) read = r.data;
+    r.data.reset();
     if (!r.loaded) return report_not_loaded(r, err, kRunNotStarted);
     const std::size_t errors = error_count(r);
     // A run shows errors and warnings; the notes (suggestions) are check's.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "api/module_outcome.h"
 #include "api/stage_timer.h"
@@ -214,7 +215,8 @@ bool prepare(const RunRequest& request, const std::string& folder, CaseModel& be
 // Calls the module, writes the logs and host.after.json, prints the summary;
 // the exit status.
 int call_module(const RunRequest& request, const std::string& folder, const CaseModel& before,
-                const Module& module, std::FILE* out, std::FILE* err) {
+                const Module& module, std::shared_ptr<const rtx::api::CaseData> read_before,
+                std::FILE* out, std::FILE* err) {
   load_case(before);
   stream_logs_to(folder);
   // The outcome is the module's own word on its last call, never read from
@@ -268,8 +270,13 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   if (request.after_run) {
     // Quiet: the steps' tables go nowhere; their failures still go to err.
     std::FILE* const shown = request.quiet ? std::fopen("/dev/null", "w") : out;
-    const RunRecord run{folder, outcome,    before,
-                        after,  host_saved, request.record_inputs ? &inputs : nullptr};
+    const RunRecord run{folder,
+                        outcome,
+                        before,
+                        after,
+                        host_saved,
+                        request.record_inputs ? &inputs : nullptr,
+                        std::move(read_before)};
     const int added = request.after_run(run, shown != nullptr ? shown : out, err);
     if (shown != nullptr && shown != out) std::fclose(shown);
     if (status == kRunDone) status = added;
@@ -304,11 +311,12 @@ int run_case_folder(const RunRequest& request, std::FILE* out, std::FILE* err) {
     return kRunOutputFailed;
   }
   try {
+    std::shared_ptr<const rtx::api::CaseData> read_before;
     if (request.before_calls) {
-      const int checked = request.before_calls(folder, out, err);
+      const int checked = request.before_calls(folder, out, err, read_before);
       if (checked != kRunDone) return checked;
     }
-    return call_module(request, folder, before, module, out, err);
+    return call_module(request, folder, before, module, std::move(read_before), out, err);
   } catch (const std::bad_alloc&) {
     report(err, "out of memory");
   } catch (const std::exception& e) {

@@ -10,11 +10,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "case_model.h"
 #include "hostsim.h"
 #include "run_summary.h"
+
+namespace rtx::api {
+struct CaseData;
+}
 
 namespace hostsim {
 
@@ -28,6 +33,9 @@ struct RunRecord {
   // What the calls read of the input files (RunRequest::record_inputs),
   // else null.
   const InputRecord* inputs;
+  // The case as the before_calls step read it through the library API (the
+  // check's read, with its own record of the files it took), else null.
+  std::shared_ptr<const rtx::api::CaseData> read_before;
 };
 
 struct RunRequest {
@@ -38,11 +46,15 @@ struct RunRequest {
   bool verbose = false;     // print a row per pseudocomponent (SG and MW before and after)
   // Steps a tool adds to the run (empty: none), each giving an exit status.
   // before_calls: once host.json and the module are loaded, before anything
-  // is called or written; a status other than 0 ends the run with it.
+  // is called or written; a status other than 0 ends the run with it. The
+  // case it read, if it keeps it in `read`, goes to after_run
+  // (RunRecord::read_before).
   // after_run: once the outputs are written, also after a failed run
   // (RunRecord tells what the run did). A status other than 0 becomes the
   // run's when the run had none.
-  std::function<int(const std::string& folder, std::FILE* out, std::FILE* err)> before_calls;
+  std::function<int(const std::string& folder, std::FILE* out, std::FILE* err,
+                    std::shared_ptr<const rtx::api::CaseData>& read)>
+      before_calls;
   std::function<int(const RunRecord& run, std::FILE* out, std::FILE* err)> after_run;
   // Keep a record of what the calls read of the input files
   // (hostsim::InputRecord), handed to after_run.
