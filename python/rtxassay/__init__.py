@@ -602,6 +602,7 @@ _RUN_OUTPUTS = (
     "newcrude.ebs",
     "update_blend.rpt",
     "host.after.json",
+    "outcome.json",
     "listing.log",
     "history.log",
     "unit6.log",

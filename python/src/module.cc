@@ -307,28 +307,6 @@ void export_host_services() {
     ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
 }
 
-const char* outcome_name(hostsim::RunOutcome outcome) {
-  switch (outcome) {
-    case hostsim::RunOutcome::completed:
-      return "completed";
-    case hostsim::RunOutcome::configuration_failure:
-      return "configuration_failure";
-    case hostsim::RunOutcome::blend_failure:
-      return "blend_failure";
-    case hostsim::RunOutcome::no_configuration:
-      return "no_configuration";
-    case hostsim::RunOutcome::unexpected_failure:
-      return "unexpected_failure";
-    case hostsim::RunOutcome::beyond_limits:
-      return "beyond_limits";
-    case hostsim::RunOutcome::non_finite_result:
-      return "non_finite_result";
-    case hostsim::RunOutcome::unknown:
-      break;
-  }
-  return "unknown";
-}
-
 py::dict run_case(const std::string& folder, std::int64_t runs, bool summary,
                   const std::string& module) {
   hostsim::RunRequest request;
@@ -359,7 +337,7 @@ py::dict run_case(const std::string& folder, std::int64_t runs, bool summary,
   }
   py::dict d;
   d["status"] = status;
-  d["outcome"] = outcome ? py::object(py::str(outcome_name(*outcome))) : py::none();
+  d["outcome"] = outcome ? py::object(py::str(hostsim::outcome_name(*outcome))) : py::none();
   d["stdout"] = text(out.contents());
   d["stderr"] = text(err.contents());
   return d;
