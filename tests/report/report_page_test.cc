@@ -264,13 +264,79 @@ TEST_F(ReportCase, SummaryBeyondItsBoundsIsRefusedByName) {
   std::string error;
   EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
   EXPECT_EQ(error, dir_ + "/blend_summary.json: larger than 64 MiB (67108865 bytes)");
-  // listing.log, read a line at a time, is bounded by its size too.
+  // The outcome record is bounded by its size too.
   put_summary(R"({"crudes": []})");
-  fs::resize_file(dir_ + "/listing.log", (std::uintmax_t{256} << 20) + 1);
+  fs::resize_file(dir_ + "/outcome.json", (std::uintmax_t{1} << 20) + 1);
   EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
   EXPECT_EQ(error, dir_ +
-                       "/listing.log: larger than 256 MiB (268435457 bytes); cannot tell how the "
+                       "/outcome.json: larger than 1 MiB (1048577 bytes); cannot tell how the "
                        "run ended");
+}
+
+// How the run ended is the runner's record, never the listing's text: a
+// failed run's boxes reworded leave the outcome as it was, and a folder
+// without a record of this run is refused by name.
+TEST_F(ReportCase, OutcomeIsTheRunsRecordWhateverTheBoxesSay) {
+  const struct {
+    const char* example;
+    int status;
+    const char* title;
+    hostsim::RunOutcome outcome;
+  } runs[] = {
+      {"tests/cases/cfg-boxes", 3, "Error returned from RTX_ASSAYINI",
+       hostsim::RunOutcome::configuration_failure},
+      {"tests/cases/blend-unsupplied-property", 4, "RTX_ASSAYRTI: Error blending assays.",
+       hostsim::RunOutcome::blend_failure},
+  };
+  for (const auto& r : runs) {
+    run_case(r.example, r.status);
+    for (const char* log : {"/listing.log", "/unit6.log"}) {
+      std::string text = read_file(dir_ + log);
+      const std::size_t at = text.find(r.title);
+      ASSERT_NE(at, std::string::npos) << r.example << log;
+      text.replace(at, std::string(r.title).size(), "The run stopped here.");
+      write_file(dir_ + log, text);
+    }
+    hostsim::report::ReportInputs in;
+    std::string error;
+    ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;
+    EXPECT_EQ(in.outcome, r.outcome) << r.example;
+    TearDown();
+  }
+
+  run_case("tests/cases/cfg-boxes", 3);
+  const std::string record = dir_ + "/outcome.json";
+  const struct {
+    const char* what;
+    std::string text;  // "" removes the record
+    std::string error;
+  } rows[] = {
+      {"no record (a run of an older build)", "",
+       ": missing; the run's outcome is not recorded (a run of an older assay-host, or one whose "
+       "host.after.json could not be written): run the case again"},
+      {"not JSON", "{", ": not an outcome record"},
+      {"no outcome", R"({"status": 3})", ": not an outcome record"},
+      {"a name no outcome has", R"({"outcome": "configuration failure"})",
+       ": not an outcome record"},
+      {"the outcome unknown", R"({"outcome": "unknown"})",
+       ": the module told no outcome; cannot tell how the run ended"},
+  };
+  for (const auto& r : rows) {
+    fs::remove(record);
+    if (!r.text.empty()) write_file(record, r.text);
+    hostsim::report::ReportInputs in;
+    std::string error;
+    EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error)) << r.what;
+    EXPECT_EQ(error.rfind(record + r.error, 0), 0u) << r.what << ": " << error;
+  }
+  // A record older than the run's host.after.json is an earlier run's.
+  write_file(record, R"({"outcome": "completed"})");
+  fs::last_write_time(record,
+                      fs::last_write_time(dir_ + "/host.after.json") - std::chrono::seconds(5));
+  hostsim::report::ReportInputs in;
+  std::string error;
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
+  EXPECT_EQ(error, record + ": older than host.after.json; it is not this run's outcome");
 }
 
 TEST(MessageLines, TheEndOfTheLogInShortLines) {
