@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  .cfg_unit = 50,
                  .out_unit = 6,
                  .history_unit = 7,
-                 .status_before = 10,
+                 .status_before = rtx::RunStatus::at_call,
                  .name_lists = name_lists,
                  .rules = &rules};
   RTX_ASSAYINI(a);

@@ -7,6 +7,7 @@
 #include "common/fixed_text.h"
 #include "common/limits.h"
 #include "common/read_observer.h"
+#include "common/run_status.h"
 #include "config/blend_rules.h"
 #include "config/crudlist.h"
 
@@ -39,7 +40,7 @@ struct AssayIniArgs {
   Int cfg_unit;
   Int out_unit;
   Int history_unit;
-  Int status_before;  // the run's status as the call comes; the boxes show it
+  RunStatus status_before;  // the run's status as the call comes; the boxes show it
   // The crude list and the blend list the names go to.
   CrudeNameLists& name_lists;
   // Receives the BLEND BASIS and BLEND INDEX lines (cleared first); when

@@ -31,7 +31,7 @@ struct IniReader {
 
   // The status the boxes show: the run's as the call came, -1 once the
   // call has failed.
-  Int info() const { return failed ? -1 : a.status_before; }
+  Int info() const { return info_word(failed ? RunStatus::failed : a.status_before); }
 
   // The number of the line just read within its own file, as the boxes
   // and the listener give it.

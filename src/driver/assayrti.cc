@@ -24,7 +24,6 @@ namespace {
 
 using driver::RunEnd;
 using driver::RunOutcome;
-using driver::RunStatus;
 using driver::RunStorage;
 
 constexpr Int kUnit6 = 6;
@@ -111,7 +110,7 @@ ConfigStatus read_configuration(RunStorage& rs, ReadObserver* observer) {
                  .cfg_unit = rs.config_unit,
                  .out_unit = kUnit6,
                  .history_unit = rs.history_unit,
-                 .status_before = info_word(RunStatus::at_call),
+                 .status_before = RunStatus::at_call,
                  .name_lists = rs.name_lists,
                  .rules = &rs.blend_rules,
                  .observer = observer};

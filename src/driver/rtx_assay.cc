@@ -45,7 +45,7 @@ RunEnd end_unexpected_failure(RunStorage& rs, const char* what) {
     rs.store.values.release();
   } catch (...) {
   }
-  return {RunOutcome::unexpected_failure, rtx::driver::RunStatus::failed};
+  return {RunOutcome::unexpected_failure, rtx::RunStatus::failed};
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ extern "C" RTX_EXPORT std::int64_t rtx_assay() {
   } catch (...) {
     end = end_unexpected_failure(rs, "unknown error");
   }
-  rs.last_info = rtx::driver::info_word(end.status);
+  rs.last_info = rtx::info_word(end.status);
   rs.last_outcome = end.outcome;
   return 0;
 }

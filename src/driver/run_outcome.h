@@ -5,6 +5,7 @@
 
 #include "api/module_outcome.h"
 #include "common/limits.h"
+#include "common/run_status.h"
 
 namespace rtx::driver {
 
@@ -17,23 +18,6 @@ enum class RunOutcome : Int {
   unexpected_failure = RTX_OUTCOME_UNEXPECTED_FAILURE,
   beyond_limits = RTX_OUTCOME_BEYOND_LIMITS,
 };
-
-// The status a run carries from one step to the next: nothing read yet,
-// the last active entry's assay read, or failed. The entry gives it to the
-// host as the status word INFO (info_word); the boxes show that word.
-enum class RunStatus { at_call, assay_read, failed };
-
-constexpr Int info_word(RunStatus status) {
-  switch (status) {
-    case RunStatus::at_call:
-      return 10;
-    case RunStatus::assay_read:
-      return 0;
-    case RunStatus::failed:
-      break;
-  }
-  return -1;
-}
 
 // The outcome and the status a run ends with.
 struct RunEnd {

@@ -26,6 +26,7 @@ struct Sums {
   Real vol = 0.0;
   Real wgt = 0.0;
   Real mol = 0.0;
+  Int light_components = 0;  // molecular weight too small: left out of mol
 };
 
 // Everything the script's lines are made of.
@@ -70,8 +71,8 @@ std::span<const T> first_of(std::span<const T> list, Int n) {
 }
 
 // The sums over all components; each component whose molecular weight is
-// too small is reported and counted in istat.
-Sums form_sums(const Script& s, Int nh, Int& istat) {
+// too small is reported and counted.
+Sums form_sums(const Script& s, Int nh) {
   Sums sums;
   for (Int k = 1; k <= s.ncomp; ++k) {
     const Real w = s.weight(k);
@@ -81,7 +82,7 @@ Sums form_sums(const Script& s, Int nh, Int& istat) {
     if (mw > kLeastMw) {
       sums.mol += w / mw;
     } else {
-      ++istat;
+      ++sums.light_components;
       script_errors::write_molecular_weight(nh, s.compname[Script::idx(k)], mw);
     }
   }
@@ -235,7 +236,8 @@ Int update::write_script(const ScriptRequest& r) {
   s.volfr = r.volume_fractions;
   s.sgnew = r.specific_gravities;
   s.mwnew = r.molecular_weights;
-  s.sums = form_sums(s, nh, faults);
+  s.sums = form_sums(s, nh);
+  faults += s.sums.light_components;
   if (!sums_usable(s.sums)) {
     ++faults;
     script_errors::write_sums(nh, s.sums.vol, s.sums.wgt, s.sums.mol);

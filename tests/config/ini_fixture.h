@@ -80,7 +80,7 @@ struct IniStorage {
                         .cfg_unit = lun_cfg,
                         .out_unit = 6,
                         .history_unit = kHistoryUnit,
-                        .status_before = info,
+                        .status_before = info < 0 ? RunStatus::failed : RunStatus::at_call,
                         .name_lists = name_lists};
   }
 };
