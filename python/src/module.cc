@@ -307,28 +307,6 @@ void export_host_services() {
     ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
 }
 
-const char* outcome_name(hostsim::RunOutcome outcome) {
-  switch (outcome) {
-    case hostsim::RunOutcome::completed:
-      return "completed";
-    case hostsim::RunOutcome::configuration_failure:
-      return "configuration_failure";
-    case hostsim::RunOutcome::blend_failure:
-      return "blend_failure";
-    case hostsim::RunOutcome::no_configuration:
-      return "no_configuration";
-    case hostsim::RunOutcome::unexpected_failure:
-      return "unexpected_failure";
-    case hostsim::RunOutcome::beyond_limits:
-      return "beyond_limits";
-    case hostsim::RunOutcome::non_finite_result:
-      return "non_finite_result";
-    case hostsim::RunOutcome::unknown:
-      break;
-  }
-  return "unknown";
-}
-
 py::dict run_case(const std::string& folder, std::int64_t runs, bool summary,
                   const std::string& module) {
   hostsim::RunRequest request;
@@ -359,7 +337,7 @@ py::dict run_case(const std::string& folder, std::int64_t runs, bool summary,
   }
   py::dict d;
   d["status"] = status;
-  d["outcome"] = outcome ? py::object(py::str(outcome_name(*outcome))) : py::none();
+  d["outcome"] = outcome ? py::object(py::str(hostsim::outcome_name(*outcome))) : py::none();
   d["stdout"] = text(out.contents());
   d["stderr"] = text(err.contents());
   return d;
@@ -531,6 +509,9 @@ PYBIND11_MODULE(_rtxassay, m) {
   m.def("run_case", &run_case, py::arg("folder"), py::arg("runs") = 1, py::arg("summary") = true,
         py::arg("module") = "");
   m.def("check_case", &check_case, py::arg("folder"));
+  m.def(
+      "normal_crude_name", [](const std::string& name) { return rtx::normal_crude_name(name); },
+      py::arg("name"));
   m.def("import_source", &import_source, py::arg("source"), py::arg("folder"), py::arg("name"),
         py::arg("out"), py::arg("normalize"));
   m.def("new_case", &new_case, py::arg("folder"), py::arg("records"), py::arg("flows"),

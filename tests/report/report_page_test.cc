@@ -122,6 +122,51 @@ TEST_F(ReportCase, CompletedRunGivesSummaryAndBothHosts) {
   EXPECT_TRUE(in.run_messages.empty());
 }
 
+// A summary without the crudes' own columns: the report takes them from
+// the case as the check reads it, the very values a run with
+// --crude-columns writes, while the case holds what the run read; a case
+// changed since the run is refused by name, so that a page never pairs
+// two runs' data. With the columns in the summary the case is not needed.
+TEST_F(ReportCase, CrudeValuesFromTheCaseOnlyWhileItHoldsWhatTheRunRead) {
+  run_case("examples/two-crudes");
+  auto run_with_columns = [&] {
+    const std::string cmd = std::string("'") + RTX_ASSAY_HOST +
+                            "' run --no-check --crude-columns '" + dir_ + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  };
+  hostsim::report::ReportInputs in;
+  std::string error;
+  ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;
+  const std::string plain = read_file(dir_ + "/blend_summary.json");
+  EXPECT_EQ(plain.find("\"per_component\"", 0), plain.rfind("\"per_component\""));  // the blend's
+  run_with_columns();
+  const nlohmann::json columns = nlohmann::json::parse(read_file(dir_ + "/blend_summary.json"));
+  ASSERT_EQ(in.summary["crudes"].size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k)
+    EXPECT_EQ(in.summary["crudes"][k]["per_component"], columns["crudes"][k]["per_component"]) << k;
+
+  std::string brent = read_file(dir_ + "/brent.tbl");
+  const std::size_t digit = brent.find_last_of("12345678");
+  brent[digit] = static_cast<char>(brent[digit] + 1);
+  write_file(dir_ + "/brent.tbl", brent);
+  ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;  // columns written
+
+  put_summary(plain);
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
+  EXPECT_EQ(error, dir_ +
+                       "/BRENT.TBL: changed since the run; the crudes' values per pseudocomponent "
+                       "now are not the ones blend_summary.json summarises (run the case again)");
+  nlohmann::json old = nlohmann::json::parse(plain);
+  old.erase("inputs");
+  put_summary(old.dump());
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
+  EXPECT_NE(error.find("blend_summary.json: inputs: missing or not an object: it holds neither "
+                       "the crudes' values per pseudocomponent nor the record of the files the "
+                       "run read"),
+            std::string::npos)
+      << error;
+}
+
 TEST_F(ReportCase, FailedRunGivesItsMessagesAndNoSummary) {
   run_case("tests/cases/cfg-boxes", 3);
   put_summary(R"({"crudes": []})");  // left by an earlier run: not read
@@ -219,13 +264,79 @@ TEST_F(ReportCase, SummaryBeyondItsBoundsIsRefusedByName) {
   std::string error;
   EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
   EXPECT_EQ(error, dir_ + "/blend_summary.json: larger than 64 MiB (67108865 bytes)");
-  // listing.log, read a line at a time, is bounded by its size too.
+  // The outcome record is bounded by its size too.
   put_summary(R"({"crudes": []})");
-  fs::resize_file(dir_ + "/listing.log", (std::uintmax_t{256} << 20) + 1);
+  fs::resize_file(dir_ + "/outcome.json", (std::uintmax_t{1} << 20) + 1);
   EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
   EXPECT_EQ(error, dir_ +
-                       "/listing.log: larger than 256 MiB (268435457 bytes); cannot tell how the "
+                       "/outcome.json: larger than 1 MiB (1048577 bytes); cannot tell how the "
                        "run ended");
+}
+
+// How the run ended is the runner's record, never the listing's text: a
+// failed run's boxes reworded leave the outcome as it was, and a folder
+// without a record of this run is refused by name.
+TEST_F(ReportCase, OutcomeIsTheRunsRecordWhateverTheBoxesSay) {
+  const struct {
+    const char* example;
+    int status;
+    const char* title;
+    hostsim::RunOutcome outcome;
+  } runs[] = {
+      {"tests/cases/cfg-boxes", 3, "Error returned from RTX_ASSAYINI",
+       hostsim::RunOutcome::configuration_failure},
+      {"tests/cases/blend-unsupplied-property", 4, "RTX_ASSAYRTI: Error blending assays.",
+       hostsim::RunOutcome::blend_failure},
+  };
+  for (const auto& r : runs) {
+    run_case(r.example, r.status);
+    for (const char* log : {"/listing.log", "/unit6.log"}) {
+      std::string text = read_file(dir_ + log);
+      const std::size_t at = text.find(r.title);
+      ASSERT_NE(at, std::string::npos) << r.example << log;
+      text.replace(at, std::string(r.title).size(), "The run stopped here.");
+      write_file(dir_ + log, text);
+    }
+    hostsim::report::ReportInputs in;
+    std::string error;
+    ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;
+    EXPECT_EQ(in.outcome, r.outcome) << r.example;
+    TearDown();
+  }
+
+  run_case("tests/cases/cfg-boxes", 3);
+  const std::string record = dir_ + "/outcome.json";
+  const struct {
+    const char* what;
+    std::string text;  // "" removes the record
+    std::string error;
+  } rows[] = {
+      {"no record (a run of an older build)", "",
+       ": missing; the run's outcome is not recorded (a run of an older assay-host, or one whose "
+       "host.after.json could not be written): run the case again"},
+      {"not JSON", "{", ": not an outcome record"},
+      {"no outcome", R"({"status": 3})", ": not an outcome record"},
+      {"a name no outcome has", R"({"outcome": "configuration failure"})",
+       ": not an outcome record"},
+      {"the outcome unknown", R"({"outcome": "unknown"})",
+       ": the module told no outcome; cannot tell how the run ended"},
+  };
+  for (const auto& r : rows) {
+    fs::remove(record);
+    if (!r.text.empty()) write_file(record, r.text);
+    hostsim::report::ReportInputs in;
+    std::string error;
+    EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error)) << r.what;
+    EXPECT_EQ(error.rfind(record + r.error, 0), 0u) << r.what << ": " << error;
+  }
+  // A record older than the run's host.after.json is an earlier run's.
+  write_file(record, R"({"outcome": "completed"})");
+  fs::last_write_time(record,
+                      fs::last_write_time(dir_ + "/host.after.json") - std::chrono::seconds(5));
+  hostsim::report::ReportInputs in;
+  std::string error;
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
+  EXPECT_EQ(error, record + ": older than host.after.json; it is not this run's outcome");
 }
 
 TEST(MessageLines, TheEndOfTheLogInShortLines) {

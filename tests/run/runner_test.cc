@@ -61,8 +61,9 @@ const char* const kBlend =
     "CRUDE NAME 1 = ARAB\nCRUDE FILE 1 = arab.tbl\nASSAY BLEND BLOCK = MIXER\n"
     "CRUDE 1 IN BLEND = ARAB\nCRUDE 1 FLOW RATE = 1\n";
 
-const std::vector<std::string> kOutputs = {"unit6.log",  "listing.log", "history.log",
-                                           "stdout.log", "unit95.log",  "host.after.json"};
+const std::vector<std::string> kOutputs = {"unit6.log",   "listing.log", "history.log",
+                                           "stdout.log",  "unit95.log",  "host.after.json",
+                                           "outcome.json"};
 
 class Runner : public ::testing::Test {
  protected:
@@ -152,6 +153,7 @@ TEST_F(Runner, CaseWithoutConfigurationWritesEveryLogAndTheHostAfterTheRun) {
   EXPECT_EQ(files["host.json"], kHost);
   EXPECT_EQ(files["unit6.log"], "");
   EXPECT_EQ(files["listing.log"].rfind(" Petro Props from Plex:\n", 0), 0u);
+  EXPECT_EQ(files["outcome.json"], "{\"outcome\": \"no_configuration\"}\n");
   // Only the inputs and the outputs: no temporary file is left behind.
   EXPECT_EQ(files.size(), kOutputs.size() + 1);
 }
@@ -350,23 +352,25 @@ TEST_F(Runner, ReadOnlyFolderIsFoundBeforeAnyCall) {
   EXPECT_EQ(folder_contents(dir_), before);
 }
 
-// The exit status comes from the module's outcome query, not from the box
-// titles the call writes: a stand-in module writes a box of its own words
-// and answers each outcome in turn.
-TEST_F(Runner, ExitStatusFollowsTheOutcomeQueryWhateverTheBoxSays) {
+// The exit status and the outcome record come from the module's outcome
+// query, not from the box titles the call writes: a stand-in module writes
+// a box of its own words and answers each outcome in turn.
+TEST_F(Runner, ExitStatusAndRecordFollowTheOutcomeQueryWhateverTheBoxSays) {
   struct Case {
     int code;
     int rc;
     std::string outcome;
+    std::string record;
   };
   const std::vector<Case> cases = {
-      {RTX_OUTCOME_COMPLETED, 0, "outcome: completed"},
-      {RTX_OUTCOME_CONFIGURATION_FAILURE, 3, "outcome: configuration failure"},
-      {RTX_OUTCOME_BLEND_FAILURE, 4, "outcome: blend failure"},
-      {RTX_OUTCOME_NO_CONFIGURATION, 5, "outcome: no configuration file"},
-      {RTX_OUTCOME_UNEXPECTED_FAILURE, 6, "outcome: unexpected failure"},
-      {RTX_OUTCOME_BEYOND_LIMITS, 2, "outcome: case beyond the module's limits"},
-      {RTX_OUTCOME_NONE, 6, "outcome: unknown (no listing)"},
+      {RTX_OUTCOME_COMPLETED, 0, "outcome: completed", "completed"},
+      {RTX_OUTCOME_CONFIGURATION_FAILURE, 3, "outcome: configuration failure",
+       "configuration_failure"},
+      {RTX_OUTCOME_BLEND_FAILURE, 4, "outcome: blend failure", "blend_failure"},
+      {RTX_OUTCOME_NO_CONFIGURATION, 5, "outcome: no configuration file", "no_configuration"},
+      {RTX_OUTCOME_UNEXPECTED_FAILURE, 6, "outcome: unexpected failure", "unexpected_failure"},
+      {RTX_OUTCOME_BEYOND_LIMITS, 2, "outcome: case beyond the module's limits", "beyond_limits"},
+      {RTX_OUTCOME_NONE, 6, "outcome: unknown (no listing)", "unknown"},
   };
   put("host.json", kHost);
   for (const Case& c : cases) {
@@ -377,6 +381,29 @@ TEST_F(Runner, ExitStatusFollowsTheOutcomeQueryWhateverTheBoxSays) {
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.outcome) << c.code;
     EXPECT_NE(testsupport::read_file(dir_ + "/listing.log").find("a reworded box"),
               std::string::npos);
+    EXPECT_EQ(read_file(dir_ + "/outcome.json"), "{\"outcome\": \"" + c.record + "\"}\n");
+  }
+}
+
+// The outcome record belongs with the host.after.json beside it: a run
+// that could not write either leaves no record, never an earlier run's.
+TEST_F(Runner, OutcomeRecordIsThisRunsOrNone) {
+  put("host.json", kHost);
+  put("arab.tbl", kAssay);
+  put("assaycfg.ini", kBlend);
+  const struct {
+    const char* fault;
+    const char* named;  // the file named on the error stream
+  } rows[] = {{"host.after.json:rename:EROFS", "/host.after.json: cannot be written"},
+              {"outcome.json:write:ENOSPC", "/outcome.json: cannot be written"}};
+  for (const auto& row : rows) {
+    ASSERT_EQ(run_host({"run", dir_, "--no-check", "--no-summary"}).rc, 0);
+    ASSERT_EQ(read_file(dir_ + "/outcome.json"), "{\"outcome\": \"completed\"}\n");
+    const Result r = run_host({"run", dir_, "--no-check", "--no-summary"},
+                              {std::string("ASSAY_HOST_FAULTS=") + row.fault});
+    EXPECT_EQ(r.rc, 1) << row.fault;
+    EXPECT_NE(r.err.find(dir_ + row.named), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ + "/outcome.json")) << row.fault;
   }
 }
 
@@ -426,117 +453,6 @@ TEST_F(Runner, ExamplesCompleteTheirBlend) {
     EXPECT_TRUE(fs::exists(copy + "/newcrude.ebs")) << copy;
   }
   EXPECT_GT(seen, 0);
-}
-
-// The outcome told by the lines of the listing, fed as the calls write
-// them: each string is one call's listing.
-hostsim::RunOutcome outcome_of(const std::vector<std::string>& calls, std::size_t nprop = 4) {
-  hostsim::OutcomeWatch watch(nprop);
-  for (const std::string& listing : calls) {
-    watch.start_call();
-    for (std::size_t at = 0; at < listing.size();) {
-      std::size_t lf = listing.find('\n', at);
-      if (lf == std::string::npos) lf = listing.size();
-      watch.line(std::string_view(listing).substr(at, lf - at));
-      at = lf + 1;
-    }
-  }
-  return watch.outcome();
-}
-
-const std::string kListing =
-    " Petro Props from Plex:\n     NPROP(QUARN) =  1\n     NPROP(BLEND) =  4\n"
-    "     1   >>>MOLW     <<<\n     2   >>>SPGR     <<<\n     3   >>>VPCT     <<<\n"
-    "     4   >>>SULFUR   <<<\n";
-const std::string kConfigBox =
-    "  ********************************\n  Error returned from RTX_ASSAYINI\n"
-    "       IERROR =  1\n         INFO =  -1\n  ********************************\n\n";
-const std::string kBlendBox =
-    "  ************************************\n  RTX_ASSAYRTI: Error blending assays.\n"
-    "         INFO =  -1\n  ************************************\n\n";
-
-const std::string kUnexpectedBox =
-    "  ************************************\n"
-    "  RTX_ASSAYRTI: Unexpected failure: std::bad_alloc\n"
-    "         INFO =  -1\n  ************************************\n\n";
-const std::string kComponentLimitBox =
-    "  **********************************************\n"
-    "  RTX_ASSAYRTI: Too many components in the plex.\n"
-    "        NCOMP =  651\n    MAX_COMPS =  650\n         INFO =  -1\n";
-
-TEST(ListingOutcome, TheLastCallsLinesDecide) {
-  using hostsim::RunOutcome;
-  EXPECT_EQ(outcome_of({kListing}), RunOutcome::no_configuration);
-  EXPECT_EQ(outcome_of({kListing + kConfigBox}), RunOutcome::configuration_failure);
-  EXPECT_EQ(outcome_of({kListing + kBlendBox}), RunOutcome::blend_failure);
-  EXPECT_EQ(outcome_of({kListing + kUnexpectedBox}), RunOutcome::unexpected_failure);
-  EXPECT_EQ(outcome_of({kListing + kBlendBox + kUnexpectedBox}), RunOutcome::unexpected_failure);
-  EXPECT_EQ(outcome_of({kListing + kComponentLimitBox}), RunOutcome::beyond_limits);
-  EXPECT_EQ(outcome_of({kListing + "  ... ncle  =  1\n"}), RunOutcome::completed);
-  // A box line is told by its text after any number of blanks, within the
-  // first 16 columns or past them; a short line is only counted.
-  EXPECT_EQ(
-      outcome_of({kListing + std::string(17, ' ') + "RTX_ASSAYRTI: Error blending assays.\n"}),
-      RunOutcome::blend_failure);
-  EXPECT_EQ(outcome_of({kListing + std::string(9, ' ') + "RTX_ASSAYRTI: Error blending assays.\n"}),
-            RunOutcome::blend_failure);
-  EXPECT_EQ(outcome_of({kListing + "E\n"}), RunOutcome::completed);
-  // A listing with one property line fewer than the host has is not a bare
-  // listing: something else followed it.
-  EXPECT_EQ(outcome_of({kListing}, 3), RunOutcome::completed);
-  // An earlier call's box does not count for the last call.
-  EXPECT_EQ(outcome_of({kListing + kBlendBox, kListing + "  ... ncle  =  1\n"}),
-            RunOutcome::completed);
-  EXPECT_EQ(outcome_of({kListing + kBlendBox, kListing}), RunOutcome::no_configuration);
-  EXPECT_EQ(outcome_of({kListing + kConfigBox, ""}), RunOutcome::unknown);
-  EXPECT_EQ(outcome_of({""}), RunOutcome::unknown);
-}
-
-// A box is told by its line whatever blanks lead it (the blanks are looked
-// at eight at a time, so counts around 8 and 16 matter); a line that only
-// looks like one tells nothing.
-TEST(ListingOutcome, BoxLinesAreToldWhateverBlanksLeadThem) {
-  using hostsim::RunOutcome;
-  struct Case {
-    std::string line;
-    RunOutcome want;
-  };
-  const std::vector<Case> cases = {
-      {"Error returned from RTX_ASSAYINI", RunOutcome::configuration_failure},
-      {"RTX_ASSAYRTI: Error blending assays.", RunOutcome::blend_failure},
-      {"RTX_ASSAYRTI: Unexpected failure: ", RunOutcome::unexpected_failure},
-      {"RTX_ASSAYRTI: Unexpected failure: x", RunOutcome::unexpected_failure},
-      {"RTX_ASSAYRTI: Too many components in the plex.", RunOutcome::beyond_limits},
-      {"RTX_ASSAYRTI: Too many properties in the plex.", RunOutcome::beyond_limits},
-      {"Error returned from RTX_ASSAYINI ", RunOutcome::completed},
-      {"Error returned from RTX_ASSAYIN", RunOutcome::completed},
-      {"RTX_ASSAYRTI: Error blending assays", RunOutcome::completed},
-      {"RTX_ASSAYRTI: Unexpected failure:", RunOutcome::completed},
-      {"\tRTX_ASSAYRTI: Error blending assays.", RunOutcome::completed},
-      {"PRTX_ASSAYRTI: Error blending assays.", RunOutcome::completed},
-      {"ERROR returned from RTX_ASSAYINI", RunOutcome::completed},
-  };
-  for (const Case& c : cases) {
-    for (std::size_t blanks : {0, 1, 7, 8, 9, 15, 16, 17, 30}) {
-      const std::string line = std::string(blanks, ' ') + c.line;
-      EXPECT_EQ(outcome_of({kListing + "  ... ncle  =  1\n" + line + "\n"}), c.want)
-          << "\"" << line << "\"";
-    }
-  }
-  // The listing's head counts the same way; a line of blanks only counts.
-  for (std::size_t blanks : {0, 8, 9, 17}) {
-    std::string listing = kListing;
-    listing.replace(0, 1, std::string(blanks, ' '));
-    EXPECT_EQ(outcome_of({listing}), RunOutcome::no_configuration) << blanks;
-    EXPECT_EQ(outcome_of({listing + std::string(blanks, ' ') + "\n"}), RunOutcome::completed);
-  }
-}
-
-TEST(ListingOutcome, LongDebugListingStillEndsInItsBox) {
-  std::string debug = kListing;
-  for (int i = 0; i < 100000; ++i) debug += "  PC135F        0.1000      0.8000      0.1000\n";
-  EXPECT_EQ(outcome_of({debug + kBlendBox}), hostsim::RunOutcome::blend_failure);
-  EXPECT_EQ(outcome_of({debug}), hostsim::RunOutcome::completed);
 }
 
 }  // namespace

@@ -83,9 +83,9 @@ bool copy_input(const fs::path& from, const fs::path& to, bool small, std::strin
 
 bool is_run_output(const std::string& name) {
   static const char* const kOutputs[] = {
-      "newcrude.ebs",       "update_blend.rpt", "host.after.json", "unit6.log",
-      "listing.log",        "history.log",      "stdout.log",      "unit95.log",
-      "blend_summary.json", "blend_summary.csv"};
+      "newcrude.ebs", "update_blend.rpt",   "host.after.json",  "outcome.json",
+      "unit6.log",    "listing.log",        "history.log",      "stdout.log",
+      "unit95.log",   "blend_summary.json", "blend_summary.csv"};
   for (const char* o : kOutputs) {
     if (detail::iequals_ascii(name, o)) return true;
   }

@@ -13,9 +13,13 @@
 #include <ctime>
 #include <deque>
 #include <limits>
+#include <memory>
+#include <optional>
 
+#include "blend_summary.h"
 #include "host_json.h"
 #include "report_findings.h"
+#include "utf8_text.h"
 
 namespace hostsim::report {
 namespace {
@@ -28,11 +32,9 @@ constexpr std::size_t kMaxMessageLines = 400;
 constexpr std::size_t kMaxMessageLineBytes = 1000;
 constexpr std::size_t kMaxMessageTailBytes = std::size_t{1} << 20;
 
-// listing.log is read line by line to tell how the run ended; a line is
-// looked at up to this length (the lines the outcome depends on are
-// short), so a long line costs no memory.
-constexpr std::size_t kMaxListingLineBytes = 1024;
-constexpr std::uintmax_t kMaxListingBytes = std::uintmax_t{256} << 20;
+// outcome.json, the runner's record of how the run ended, is one short
+// object.
+constexpr std::uintmax_t kMaxOutcomeRecordBytes = std::uintmax_t{1} << 20;
 
 // blend_summary.json: a summary at the limits (50 crudes, 97 properties,
 // 600 pseudocomponents) takes some 33 MB, nests 4 deep, holds some 5,500
@@ -42,10 +44,6 @@ constexpr std::size_t kMaxSummaryDepth = 16;
 constexpr std::size_t kMaxSummaryContainers = 100000;
 constexpr std::size_t kMaxSummaryTexts = 200000;
 constexpr std::size_t kMaxSummaryValues = 8000000;
-
-// The three standard properties (MOLW, SPGR, VPCT) the listing names
-// besides the host's own.
-constexpr std::size_t kStandardProperties = 3;
 
 nlohmann::json number_or_null(double v) {
   return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr);
@@ -105,37 +103,6 @@ bool read_to_end(int fd, std::size_t max_bytes, std::string& text, std::string& 
   return true;
 }
 
-// Calls `line` with each line of the file, each cut after `keep` bytes;
-// only a buffer and one cut line are held, whatever the length of a line.
-template <class Line>
-bool for_each_line(int fd, std::size_t keep, std::string& why, Line line) {
-  std::string current;
-  bool cut = false;
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::string("cannot be read: ") + std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buf[i] == '\n') {
-        line(current, cut);
-        current.clear();
-        cut = false;
-      } else if (current.size() < keep) {
-        current += buf[i];
-      } else {
-        cut = true;
-      }
-    }
-  }
-  if (!current.empty() || cut) line(current, cut);
-  return true;
-}
-
 // The keys of blend_summary.json the page reads, with their types; the
 // first one that is wrong is named as `path: what`.
 bool summary_has_expected_form(const nlohmann::json& s, std::string& what) {
@@ -161,9 +128,10 @@ bool summary_has_expected_form(const nlohmann::json& s, std::string& what) {
     if (!c.is_object()) return fail(at, "not an object");
     if (!c.contains("name") || !c["name"].is_string())
       return fail(at + ".name", "missing or not a text");
-    if (!c.contains("per_component") || !c["per_component"].is_object()) {
-      return fail(at + ".per_component", "missing or not an object");
-    }
+    // Each crude's own values per pseudocomponent, when the run wrote
+    // them (run --crude-columns); else the report reads them from the case.
+    if (c.contains("per_component") && !c["per_component"].is_object())
+      return fail(at + ".per_component", "not an object");
   }
   if (!s["blend"].contains("per_component") || !s["blend"]["per_component"].is_object()) {
     return fail("blend.per_component", "missing or not an object");
@@ -189,17 +157,114 @@ bool load_summary(const fs::path& path, nlohmann::json& summary, std::string& er
   return true;
 }
 
-// How the run ended, from listing.log; unknown when it cannot be read,
-// with `why`.
-RunOutcome listing_outcome(const fs::path& path, std::size_t nprop, std::string& why) {
-  std::uintmax_t size = 0;
-  const int fd = open_bounded(path, kMaxListingBytes, size, why);
-  if (fd < 0) return RunOutcome::unknown;
-  OutcomeWatch watch(nprop);
-  const bool read = for_each_line(fd, kMaxListingLineBytes, why,
-                                  [&](const std::string& line, bool) { watch.line(line); });
-  ::close(fd);
-  return read ? watch.outcome() : RunOutcome::unknown;
+nlohmann::json pseudo_values(const std::vector<bool>& pseudo, const std::vector<double>& values) {
+  nlohmann::json out = nlohmann::json::array();
+  for (std::size_t i = 0; i < pseudo.size(); ++i)
+    if (pseudo[i]) out.push_back(number_or_null(i < values.size() ? values[i] : NAN));
+  return out;
+}
+
+// Each crude's own values per pseudocomponent, as a summary written with
+// them holds them (crudes[].per_component), from the case as the check
+// read it now. The read must have taken what the run read (the summary's
+// record of the files: names, bytes, digests), and hold the summary's
+// crudes, pseudocomponents and properties; else false with `error`, so
+// that a page never pairs two runs' data.
+bool add_crude_columns(const fs::path& case_dir,
+                       const std::shared_ptr<const rtx::api::CaseData>& read,
+                       const std::string& check_note, nlohmann::json& s, std::string& error) {
+  const std::string summary_path = (case_dir / "blend_summary.json").string();
+  std::string why;
+  const std::optional<InputRecord> record = casedata::summary_inputs(s, why);
+  if (!record) {
+    error = summary_path + ": " + why +
+            ": it holds neither the crudes' values per pseudocomponent nor the record of the files "
+            "the run read (run the case again)";
+    return false;
+  }
+  if (read == nullptr) {
+    error = "the crudes' values per pseudocomponent cannot be read from the case: " + check_note;
+    return false;
+  }
+  const rtx::api::CaseData& data = *read;
+  if (const std::string changed = casedata::changed_since_summary(*record, data.inputs);
+      !changed.empty()) {
+    error = (case_dir / changed).string() +
+            ": changed since the run; the crudes' values per pseudocomponent now are not the ones "
+            "blend_summary.json summarises (run the case again)";
+    return false;
+  }
+  nlohmann::json& crudes = s["crudes"];
+  nlohmann::json ids = nlohmann::json::array();
+  for (std::size_t i = 0; i < data.comp_ids.size(); ++i)
+    if (data.pseudo[i]) ids.push_back(valid_utf8(data.comp_ids[i]));
+  bool same = crudes.size() == data.crudes.size() && ids == s["components"] &&
+              s["properties"].size() == data.props.size();
+  for (std::size_t p = 0; same && p < data.props.size(); ++p)
+    same = s["properties"][p]["name"] == valid_utf8(data.props[p].name);
+  for (std::size_t k = 0; same && k < data.crudes.size(); ++k)
+    same = crudes[k].contains("entry") && crudes[k]["entry"] == data.crudes[k].entry;
+  if (!same) {
+    error = summary_path + ": its crudes, pseudocomponents or properties are not the ones " +
+            case_dir.string() + " holds now (run the case again)";
+    return false;
+  }
+  for (std::size_t k = 0; k < data.crudes.size(); ++k) {
+    const rtx::api::CrudeData& c = data.crudes[k];
+    nlohmann::json columns = nlohmann::json::object();
+    columns["vpct"] = pseudo_values(data.pseudo, c.vpct);
+    columns["sg"] = pseudo_values(data.pseudo, c.spgr);
+    columns["mw"] = pseudo_values(data.pseudo, c.molw);
+    for (std::size_t p = 0; p < data.props.size(); ++p)
+      columns[valid_utf8(data.props[p].name)] = pseudo_values(data.pseudo, c.props[p]);
+    crudes[k]["per_component"] = std::move(columns);
+  }
+  return true;
+}
+
+// How the run ended, from the runner's record beside host.after.json
+// (written at `after_time`); false with `error` when there is none (a run
+// of an older assay-host, or one whose host.after.json could not be
+// written), it is an earlier run's, it is not of its form, or the outcome
+// was unknown. Never told from the logs' texts.
+bool recorded_outcome(const fs::path& case_dir, fs::file_time_type after_time, RunOutcome& outcome,
+                      std::string& error) {
+  const fs::path path = case_dir / kOutcomeRecordFile;
+  const std::string cannot_tell = "; cannot tell how the run ended";
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    error = path.string() +
+            ": missing; the run's outcome is not recorded (a run of an older assay-host, or one "
+            "whose host.after.json could not be written): run the case again";
+    return false;
+  }
+  if (fs::last_write_time(path, ec) < after_time) {
+    error = path.string() + ": older than host.after.json; it is not this run's outcome";
+    return false;
+  }
+  std::string text, why;
+  if (!read_bounded_file(path, kMaxOutcomeRecordBytes, text, why)) {
+    error = path.string() + ": " + why + cannot_tell;
+    return false;
+  }
+  const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
+  const std::optional<RunOutcome> named =
+      record.is_object() && record.contains("outcome") && record["outcome"].is_string()
+          ? outcome_named(record["outcome"].get_ref<const std::string&>())
+          : std::nullopt;
+  if (!named) {
+    error = path.string() +
+            ": not an outcome record ({\"outcome\": NAME}, NAME one of the "
+            "outcomes)" +
+            cannot_tell;
+    return false;
+  }
+  if (*named == RunOutcome::unknown) {
+    error = path.string() + ": the module told no outcome" + cannot_tell;
+    return false;
+  }
+  outcome = *named;
+  return true;
 }
 
 // The end of unit6.log: its last bytes, lines and the lines left out
@@ -354,17 +419,11 @@ bool load_report_inputs(const fs::path& case_dir, ReportInputs& inputs, std::str
   if (in.case_name.empty()) in.case_name = fs::absolute(case_dir).parent_path().filename().string();
   const auto after_time = fs::last_write_time(after_path, ec);
   in.run_time = ec ? std::string("unknown") : utc_text(after_time);
-  std::string why;
-  in.outcome = listing_outcome(case_dir / "listing.log",
-                               before.properties.size() + kStandardProperties, why);
-  if (in.outcome == RunOutcome::unknown) {
-    error = (case_dir / "listing.log").string() + ": " + (why.empty() ? "holds no run" : why) +
-            "; cannot tell how the run ended";
-    return false;
-  }
+  if (!recorded_outcome(case_dir, after_time, in.outcome, error)) return false;
   in.host_before = host_for_page(before);
   in.host_after = host_for_page(after);
-  in.findings = case_findings(case_dir, in.check_note);
+  std::shared_ptr<const rtx::api::CaseData> read;
+  in.findings = case_findings(case_dir, in.check_note, &read);
 
   if (in.outcome == RunOutcome::completed) {
     // The summary must be this run's: a summary older than host.after.json
@@ -378,6 +437,11 @@ bool load_report_inputs(const fs::path& case_dir, ReportInputs& inputs, std::str
       return false;
     }
     if (!load_summary(summary_path, in.summary, error)) return false;
+    bool columns = true;
+    for (const nlohmann::json& c : in.summary["crudes"])
+      columns = columns && c.contains("per_component");
+    if (!columns && !add_crude_columns(case_dir, read, in.check_note, in.summary, error))
+      return false;
   } else {
     read_messages(case_dir / "unit6.log", in);
   }

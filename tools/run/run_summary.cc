@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -13,13 +12,6 @@
 
 namespace hostsim {
 namespace {
-
-constexpr std::string_view kListingHead = "Petro Props from Plex:";
-constexpr std::string_view kConfigBox = "Error returned from RTX_ASSAYINI";
-constexpr std::string_view kBlendBox = "RTX_ASSAYRTI: Error blending assays.";
-constexpr std::string_view kUnexpectedBox = "RTX_ASSAYRTI: Unexpected failure: ";
-constexpr std::string_view kComponentLimitBox = "RTX_ASSAYRTI: Too many components in the plex.";
-constexpr std::string_view kPropertyLimitBox = "RTX_ASSAYRTI: Too many properties in the plex.";
 
 std::string fixed(double v, int decimals) {
   char buf[64];
@@ -37,43 +29,46 @@ std::string fixed(double v, int decimals) {
 
 }  // namespace
 
-void OutcomeWatch::start_call() {
-  lines_ = from_head_ = 0;
-  box_ = RunOutcome::completed;
-}
+namespace {
 
-bool OutcomeWatch::told(std::string_view from_letter) {
-  if (from_letter == kListingHead) {
-    from_head_ = 1;
-    box_ = RunOutcome::completed;
-    return true;
+constexpr RunOutcome kOutcomes[] = {
+    RunOutcome::completed,        RunOutcome::configuration_failure, RunOutcome::blend_failure,
+    RunOutcome::no_configuration, RunOutcome::unexpected_failure,    RunOutcome::beyond_limits,
+    RunOutcome::unknown,          RunOutcome::non_finite_result};
+
+}  // namespace
+
+const char* outcome_name(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::completed:
+      return "completed";
+    case RunOutcome::configuration_failure:
+      return "configuration_failure";
+    case RunOutcome::blend_failure:
+      return "blend_failure";
+    case RunOutcome::no_configuration:
+      return "no_configuration";
+    case RunOutcome::unexpected_failure:
+      return "unexpected_failure";
+    case RunOutcome::beyond_limits:
+      return "beyond_limits";
+    case RunOutcome::non_finite_result:
+      return "non_finite_result";
+    case RunOutcome::unknown:
+      break;
   }
-  if (from_letter == kConfigBox) {
-    box_ = RunOutcome::configuration_failure;
-  } else if (from_letter == kBlendBox) {
-    box_ = RunOutcome::blend_failure;
-  } else if (from_letter.starts_with(kUnexpectedBox)) {
-    box_ = RunOutcome::unexpected_failure;
-  } else if (from_letter == kComponentLimitBox || from_letter == kPropertyLimitBox) {
-    box_ = RunOutcome::beyond_limits;
+  return "unknown";
+}
+
+std::optional<RunOutcome> outcome_named(std::string_view name) {
+  for (const RunOutcome o : kOutcomes) {
+    if (name == outcome_name(o)) return o;
   }
-  return false;
+  return std::nullopt;
 }
 
-RunOutcome OutcomeWatch::outcome() const {
-  if (lines_ == 0) return RunOutcome::unknown;
-  if (box_ != RunOutcome::completed) return box_;
-  if (from_head_ == 3 + nprop_) return RunOutcome::no_configuration;
-  return RunOutcome::completed;
-}
-
-RunOutcome outcome_of_listing_file(const std::string& path, std::size_t nprop) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return RunOutcome::unknown;
-  OutcomeWatch watch(nprop);
-  std::string text;
-  while (std::getline(in, text)) watch.line(text);
-  return in.bad() ? RunOutcome::unknown : watch.outcome();
+std::string outcome_record(RunOutcome outcome) {
+  return std::string("{\"outcome\": \"") + outcome_name(outcome) + "\"}\n";
 }
 
 const char* outcome_text(RunOutcome outcome) {

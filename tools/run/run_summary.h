@@ -1,10 +1,11 @@
 // What the runner tells about a finished run: how the last call of the
-// module ended, told by the lines that call wrote to the history listing,
-// and the pseudocomponents' specific gravity and molecular weight before
-// and after.
+// module ended (as the module's outcome query tells it), the record of it
+// the runner leaves, and the pseudocomponents' specific gravity and
+// molecular weight before and after.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,44 +28,19 @@ enum class RunOutcome {
   non_finite_result,
 };
 
-// Follows the history listing as the module writes it (hook line() to the
-// listing channel) and tells how the last call ended. `nprop` counts the
-// listing's property lines: the host's petroleum properties plus the three
-// standard ones. Nothing is kept but a few counts.
-class OutcomeWatch {
- public:
-  explicit OutcomeWatch(std::size_t nprop) : nprop_(nprop) {}
-  // A call of the module begins: what earlier calls wrote no longer counts.
-  void start_call();
-  // Inline: it hears every listing line. A line the watch looks for begins,
-  // after its blanks, with P, E or R; any other line only counts.
-  void line(std::string_view text) {
-    ++lines_;
-    const std::size_t at = detail::leading_blanks(text);
-    if (at < text.size()) {
-      const char first = text[at];
-      if ((first == 'P' || first == 'E' || first == 'R') && told(text.substr(at))) return;
-    }
-    if (from_head_ > 0) ++from_head_;
-  }
-  RunOutcome outcome() const;
+// The record of how a run ended that the runner writes beside the run's
+// other outputs, for tools that look at the run after the fact (the
+// report): one JSON object, {"outcome": NAME}, NAME from outcome_name.
+inline constexpr const char* kOutcomeRecordFile = "outcome.json";
 
- private:
-  // A line that may tell something, from its first letter on: the head of
-  // the property listing (true: the count from the head starts afresh) or a
-  // box that ends the call.
-  bool told(std::string_view from_letter);
-
-  std::size_t nprop_;
-  std::size_t lines_ = 0;                   // lines of this call
-  std::size_t from_head_ = 0;               // lines from the property listing's head on
-  RunOutcome box_ = RunOutcome::completed;  // the box that ended the call, if any
-};
-
-// How the last call recorded in a listing file ended, for tools that look
-// at a run after the fact (the report): the file's lines are given to an
-// OutcomeWatch in order. unknown when the file cannot be read or is empty.
-RunOutcome outcome_of_listing_file(const std::string& path, std::size_t nprop);
+// The outcome's name in the record: "completed", "configuration_failure",
+// "blend_failure", "no_configuration", "unexpected_failure",
+// "beyond_limits", "non_finite_result" or "unknown".
+const char* outcome_name(RunOutcome outcome);
+// The outcome of a name outcome_name gives; none for any other text.
+std::optional<RunOutcome> outcome_named(std::string_view name);
+// The record's text for an outcome, ended by a line end.
+std::string outcome_record(RunOutcome outcome);
 
 // The words the summary uses for an outcome, e.g. "blend failure".
 const char* outcome_text(RunOutcome outcome);

@@ -13,6 +13,7 @@
 
 #include "api/module_outcome.h"
 #include "api/stage_timer.h"
+#include "file_writer.h"
 #include "host_json.h"
 #include "hostsim.h"
 #include "run_summary.h"
@@ -158,6 +159,33 @@ int exit_status_of(RunOutcome outcome) {
   return kRunUnexpectedFailure;
 }
 
+// Writes the record of the run's outcome beside host.after.json. The
+// record belongs with the host.after.json beside it: when this run's host
+// was not saved, or the record cannot be written, an earlier run's record
+// is removed instead. False when the folder is left without this run's
+// record for a reason of its own (each reason on `err`).
+bool record_outcome(const std::string& folder, RunOutcome outcome, bool host_saved,
+                    std::FILE* err) {
+  const std::string path = folder + "/" + kOutcomeRecordFile;
+  bool written = false;
+  if (host_saved) {
+    detail::FileWriter w;
+    int e = w.open(path);
+    if (e == 0) {
+      w.write(outcome_record(outcome));
+      e = w.commit();
+    }
+    if (e != 0) report(err, path + ": cannot be written: " + std::strerror(e));
+    written = e == 0;
+  }
+  if (written) return true;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    report(err, path + ": cannot be removed: " + std::strerror(errno));
+    return false;
+  }
+  return !host_saved;
+}
+
 // Loads what the run needs; false (with the reason) when it cannot run.
 bool prepare(const RunRequest& request, const std::string& folder, CaseModel& before,
              Module& module, std::string& error) {
@@ -233,6 +261,7 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
     output_failed = true;
     host_saved = false;
   }
+  if (!record_outcome(folder, outcome, host_saved, err)) output_failed = true;
   if (!request.quiet)
     std::fputs(summary_text(outcome, request.runs, before, after, request.verbose).c_str(), out);
   if (outcome != RunOutcome::completed)

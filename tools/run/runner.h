@@ -74,8 +74,8 @@ constexpr int kRunNonFinite = 7;  // a result that is not a finite number: the h
 
 // The files a run writes into the case folder.
 inline constexpr const char* kRunOutputs[] = {"newcrude.ebs", "update_blend.rpt", "host.after.json",
-                                              "listing.log",  "history.log",      "unit6.log",
-                                              "stdout.log",   "unit95.log"};
+                                              "outcome.json", "listing.log",      "history.log",
+                                              "unit6.log",    "stdout.log",       "unit95.log"};
 
 // Why `folder` takes no new file (read-only, no permission: the system's
 // reason), or empty when it takes one. Nothing is left in the folder.
