@@ -196,14 +196,12 @@ void read_file_once(AssayStatus (*reader)(AssayReadArgs&), std::string_view name
                     const std::vector<CompId>& names) {
   const FixedText<40> file(name);
   const FixedText<8> prnt("FULL");
-  std::array<FixedText<20>, 5> work;
   AssayReadArgs a{.file = file,
                   .slot = 1,
                   .components = names,
                   .report_format = prnt,
                   .out_unit = 6,
                   .history_unit = 7,
-                  .names = work,
                   .store = bench_storage().store,
                   .state = bench_storage().readers};
   reader(a);

@@ -40,14 +40,12 @@ inline void fuzz_one_reader(rtx::AssayStatus (*reader)(rtx::AssayReadArgs&),
   fuzzsupport::write_input("ASSAY.DAT", data, size);
   static const FixedText<40> file("ASSAY.DAT");
   static const FixedText<8> prnt("DEBUG");
-  static std::array<FixedText<20>, 5> work;
   AssayReadArgs a{.file = file,
                   .slot = 1,
                   .components = names,
                   .report_format = prnt,
                   .out_unit = 6,
                   .history_unit = 7,
-                  .names = work,
                   .store = store,
                   .state = state};
   const AssayStatus status = reader(a);

@@ -104,7 +104,6 @@ class AssayReaderTest : public ::testing::Test {
                     .report_format = level,
                     .out_unit = 6,
                     .history_unit = 7,
-                    .names = std::span<FixedText<20>, 5>(names_),
                     .store = store_,
                     .state = state_,
                     .observer = observer_};
@@ -130,7 +129,6 @@ class AssayReaderTest : public ::testing::Test {
   AssayReaderState state_;
   FixedText<40> file_ = "ASSAY1.DAT";
   AssayStatus status_ = AssayStatus::read;
-  std::array<FixedText<20>, 5> names_;
   std::vector<CompId> compname_;
   ReadObserver* observer_ = nullptr;  // the readers' listener, none by default
   std::string dir_;
