@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/blank_run.h"
+
 namespace hostsim::detail {
 
 // The text of a (pointer, length) argument; empty for a null pointer or a
@@ -75,35 +77,12 @@ inline std::string_view trim_trailing_blanks(std::string_view s) {
   return std::string_view(p, n);
 }
 
-// The blanks that lead a text, counted eight bytes at a time (the first
-// byte that is not a blank is the word's lowest in memory). The first two
-// words are tested without the loop: the usual line (the listing's, which
-// the outcome watch hears by the hundred thousand) begins within them.
+// The blanks that lead a text, counted eight bytes at a time (the count the
+// module's free-form reader uses too). The usual line (the listing's, which
+// the outcome watch hears by the hundred thousand) begins within its first
+// two words.
 inline std::size_t leading_blanks(std::string_view line) {
-  const char* p = line.data();
-  const std::size_t n = line.size();
-  // The place of the first byte that is not a blank in a word whose
-  // bytes differ from blanks where d is non-zero.
-  auto first_in = [](std::uint64_t d) {
-    const int bits =
-        std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
-    return static_cast<std::size_t>(bits) / 8;
-  };
-  std::size_t i = 0;
-  if (n >= 16) {
-    std::uint64_t w[2];
-    std::memcpy(w, p, 16);
-    if (w[0] != kEightBlanks) return first_in(w[0] ^ kEightBlanks);
-    if (w[1] != kEightBlanks) return 8 + first_in(w[1] ^ kEightBlanks);
-    i = 16;
-  }
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (w != kEightBlanks) return i + first_in(w ^ kEightBlanks);
-  }
-  while (i < n && p[i] == ' ') ++i;
-  return i;
+  return rtx::text::leading_blanks(line);
 }
 
 std::string_view trim_blanks(std::string_view s);

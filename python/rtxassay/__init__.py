@@ -436,7 +436,9 @@ class Case:
 
 
 def _name_key(name: str) -> str:
-    return " ".join(name.split()).upper()
+    # The module's own normal form of a crude name (blanks at the ends
+    # dropped, runs of blanks as one, ASCII letters upper-cased).
+    return _rtxassay.normal_crude_name(name)
 
 
 @dataclass(frozen=True)

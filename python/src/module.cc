@@ -508,6 +508,9 @@ PYBIND11_MODULE(_rtxassay, m) {
   m.def("run_case", &run_case, py::arg("folder"), py::arg("runs") = 1, py::arg("summary") = true,
         py::arg("module") = "");
   m.def("check_case", &check_case, py::arg("folder"));
+  m.def(
+      "normal_crude_name", [](const std::string& name) { return rtx::normal_crude_name(name); },
+      py::arg("name"));
   m.def("import_source", &import_source, py::arg("source"), py::arg("folder"), py::arg("name"),
         py::arg("out"), py::arg("normalize"));
   m.def("new_case", &new_case, py::arg("folder"), py::arg("records"), py::arg("flows"),

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "api/result.h"
+#include "common/assay_columns.h"
 #include "common/basis.h"
 #include "common/blend_index.h"
+#include "common/crude_name.h"
 #include "common/limits.h"
 #include "common/read_observer.h"
 

@@ -9,8 +9,10 @@
 //
 // The readers' findings (file, line, column of every line a reader skips
 // or misreads) reach a caller through rtx::ReadObserver, passed to
-// read_case. No call keeps state between calls or changes the process's
-// working folder; calls for different cases may run in different threads.
+// read_case; rtx::assay_columns (common/assay_columns.h, through
+// case_data.h) says where the readers take each field of an assay line.
+// No call keeps state between calls or changes the process's working
+// folder; calls for different cases may run in different threads.
 #pragma once
 
 #include "api/blend.h"

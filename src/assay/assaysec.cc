@@ -10,27 +10,22 @@
 #include "assay/assay_readers.h"
 #include "assay/custpinf.h"
 #include "assay/reader_steps.h"
+#include "common/assay_columns.h"
 #include "host/host.h"
 
 namespace rtx {
 namespace {
 
-// Values at or above 1.0E35 taken in single precision mark missing data.
-constexpr Real kMissingThreshold = static_cast<Real>(1.0E35f);
-constexpr std::size_t kNameField = 13;
-constexpr std::string_view kEndLine = "END OF PETROLEUM PROPERTIES SUMMAR";
-
-constexpr std::array<std::size_t, 2> kSection2Columns = {11, 23};
-constexpr std::array<std::size_t, 5> kSection3Columns = {14, 27, 40, 53, 66};
+using namespace assay_columns::sectioned;
 
 bool is_end_line(const AssayLine& line) {
-  return line.holds(2, kEndLine);
+  return line.holds(kTitleColumn, kEndLine);
 }
 bool is_component_header(const AssayLine& line) {
-  return line.holds(2, "COMPONENT");
+  return line.holds(kHeaderColumn, kHeaderMark);
 }
 bool below_threshold(Real v) {
-  return v < kMissingThreshold;
+  return v < kMissingMark;
 }
 
 // The header's short names for specific gravity and molecular weight.
@@ -86,12 +81,14 @@ class SectionReader {
  private:
   bool section1() {
     if (!find_line(
-            unit_, line_,
-            [](const AssayLine& l) { return l.holds(2, "PSEUDOCOMPONENT BREAKDOWN"); }, heard_))
+            unit_, line_, [](const AssayLine& l) { return l.holds(kTitleColumn, kBreakdownTitle); },
+            heard_))
       return false;
     if (!find_line(
             unit_, line_,
-            [](const AssayLine& l) { return is_component_header(l) || l.holds(24, "PERCENT"); },
+            [](const AssayLine& l) {
+              return is_component_header(l) || l.holds(kPercentColumn, kPercentMark);
+            },
             heard_))
       return false;
     const Int vpct = look_up_vpct();
@@ -99,9 +96,9 @@ class SectionReader {
     const store::Row row = pin_.row(store::Slot(a_.slot), store::Prop(vpct));
     return read_block([&](Int comp) {
              Real v = 0.0;
-             const bool read = value_from(line_, 12, v);
+             const bool read = value_from(line_, kBreakdownValueColumn, v);
              if (read && below_threshold(v)) row.put(store::Comp(comp), v);
-             if (heard_.active()) heard_.value(line_, 12, comp, vpct, read, v);
+             if (heard_.active()) heard_.value(line_, kBreakdownValueColumn, comp, vpct, read, v);
            }) != BlockEnd::eof;
   }
 
@@ -116,22 +113,21 @@ class SectionReader {
 
   bool section2() {
     if (!find_line(
-            unit_, line_,
-            [](const AssayLine& l) { return l.holds(2, "PSEUDOCOMPONENT PHYSICAL PROPERTIES"); },
+            unit_, line_, [](const AssayLine& l) { return l.holds(kTitleColumn, kPhysicalTitle); },
             heard_))
       return false;
     if (!find_line(unit_, line_, is_component_header, heard_)) return false;
     std::array<Int, 2> props{};
-    take_header(a_.store.registry, line_, kSection2Columns, a_.names, props, heard_);
+    take_header(a_.store.registry, line_, kPhysicalColumns, a_.names, props, heard_);
     const std::array<store::Row, 2> rows = rows_of(props);
-    return read_block([&](Int comp) { store_columns(comp, kSection2Columns, props, rows); }) !=
+    return read_block([&](Int comp) { store_columns(comp, kPhysicalColumns, props, rows); }) !=
            BlockEnd::eof;
   }
 
   void section3() {
     if (!find_line(
-            unit_, line_,
-            [](const AssayLine& l) { return l.holds(2, "PETROLEUM PROPERTIES SUMMARY"); }, heard_))
+            unit_, line_, [](const AssayLine& l) { return l.holds(kTitleColumn, kSummaryTitle); },
+            heard_))
       return;
     std::array<Int, 5> props{};
     for (;;) {
@@ -140,10 +136,10 @@ class SectionReader {
               [](const AssayLine& l) { return is_end_line(l) || is_component_header(l); }, heard_))
         return;
       if (is_end_line(line_)) return;
-      take_header(a_.store.registry, line_, kSection3Columns, a_.names, props, heard_);
+      take_header(a_.store.registry, line_, kSummaryColumns, a_.names, props, heard_);
       const std::array<store::Row, 5> rows = rows_of(props);
       const BlockEnd end =
-          read_block([&](Int comp) { store_columns(comp, kSection3Columns, props, rows); }, true);
+          read_block([&](Int comp) { store_columns(comp, kSummaryColumns, props, rows); }, true);
       if (end != BlockEnd::blank) return;
     }
   }
@@ -190,11 +186,11 @@ class SectionReader {
         return BlockEnd::error;
       }
       if (with_end_line && is_end_line(line_)) return BlockEnd::end_line;
-      if (line_.blank(1, 10)) {
+      if (line_.blank(1, kBlankEnd)) {
         if (heard_.active()) heard_.skipped(line_, r, AssaySkip::ended);
         return BlockEnd::blank;
       }
-      take(component_at(line_, 2, index_, nerr_, heard_));
+      take(component_at(line_, kIdColumn, index_, nerr_, heard_));
     }
     return BlockEnd::limit;
   }

@@ -5,14 +5,12 @@
 #include "assay/assay_readers.h"
 #include "assay/custpinf.h"
 #include "assay/reader_steps.h"
+#include "common/assay_columns.h"
 
 namespace rtx {
 namespace {
 
-constexpr std::string_view kHeaderMark = "**** PROPERTY (";
-constexpr std::string_view kComponentMark = "  ** COMP ";
-constexpr std::size_t kNameColumn = 16;  // after the opening parenthesis
-constexpr std::size_t kNameWidth = 20;
+using namespace assay_columns::table;
 
 // The name between the header's opening parenthesis and the first ")", as
 // written, cut to 20 characters; empty when the line holds no ")".
@@ -70,11 +68,12 @@ class TableReader {
         if (heard_.active()) heard_.skipped(line_, r, AssaySkip::ended);
         return true;
       }
-      const Int comp = component_at(line_, 11, index_, nerr_, heard_);
+      const Int comp = component_at(line_, kIdColumn, index_, nerr_, heard_);
       Real v = 0.0;
-      const bool read = value_from(line_, 19, v);
+      const bool read = value_from(line_, kValueColumn, v);
       if (read) row.put(store::Comp(comp), v);
-      if (heard_.active()) heard_.value(line_, 19, comp, a_.state.table_property, read, v);
+      if (heard_.active())
+        heard_.value(line_, kValueColumn, comp, a_.state.table_property, read, v);
     }
     return true;
   }

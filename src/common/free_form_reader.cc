@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/blank_run.h"
 #include "common/cpu.h"
 
 namespace rtx {
@@ -23,32 +24,10 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// High bit of each byte of x set when that byte is not equal to the byte
-// repeated in `pattern`; exact per byte (no carry crosses a byte).
-std::uint64_t bytes_differ(std::uint64_t x, std::uint64_t pattern) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t t = x ^ pattern;
-  return ((t & kLow7) + kLow7) | t;
-}
-
-// Blanks are skipped eight bytes at a time: numbers in assay files stand
-// right-aligned in wide fields.
+// Blanks and tabs, skipped eight bytes at a time: numbers in assay files
+// stand right-aligned in wide fields.
 std::size_t skip_blanks(std::string_view s) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-  constexpr std::uint64_t kTabs = 0x0909090909090909ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (i + 8 <= s.size()) {
-      std::uint64_t x = 0;
-      std::memcpy(&x, s.data() + i, 8);
-      const std::uint64_t other = bytes_differ(x, kBlanks) & bytes_differ(x, kTabs) & kHigh;
-      if (other != 0) return i + static_cast<std::size_t>(std::countr_zero(other) / 8);
-      i += 8;
-    }
-  }
-  while (i < s.size() && is_blank(s[i])) ++i;
-  return i;
+  return text::leading_blanks<text::Blanks::blank_or_tab>(s);
 }
 
 // The unquoted item starting at i.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/crude_name.h"
 #include "hostsim.h"
 #include "test_support.h"
 
@@ -63,12 +64,16 @@ TEST(NormName, NormalFormTable) {
       {"North Sea", "NORTH SEA"},
       // Bytes of 128 and above are ordinary characters.
       {"\xc3\xa9t\xc3\xa9  x", "\xc3\xa9T\xc3\xa9 X"},
+      // A tab is not a blank: kept where it stands, ends included.
+      {" \tarab \t  light\t ", "\tARAB \t LIGHT\t"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
     FixedText<80> dest("stale");
     RTX_NORMNAME(c.src, dest);
     EXPECT_EQ(dest.str(), padded(c.want, 80));
+    // The form the tools compare names in is the same.
+    EXPECT_EQ(normal_crude_name(c.src), c.want);
   }
 }
 

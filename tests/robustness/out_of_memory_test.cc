@@ -62,7 +62,11 @@ TEST(OutOfMemory, EveryCommandWorksOrEndsWithStatusSix) {
     for (const std::uint64_t mb : {10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 64, 256}) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(mb) + " MB");
       const testsupport::HostRun o = testsupport::run_host(c.args, {}, "", mb << 20);
-      if (o.rc == 127) continue;  // too little for the loader to map the program at all
+      // Too little for the loader to map the program, or the module the
+      // run loads, at all.
+      if (o.rc == 127 || (o.rc == 2 && o.err.find("failed to map segment from shared object") !=
+                                           std::string::npos))
+        continue;
       if (o.rc == 0) {
         ++done;
       } else if (o.rc == 6) {

@@ -3,10 +3,48 @@
 // data line '  ** COMP ' with the id in columns 11-18) and the sectioned
 // form (blocks headed ' COMPONENT', the id in columns 2-9).
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "check_listener.h"
 
 namespace hostsim::check::detail {
+namespace {
+
+namespace table = rtx::assay_columns::table;
+namespace sectioned = rtx::assay_columns::sectioned;
+using rtx::assay_columns::kIdWidth;
+using rtx::assay_columns::last_of;
+
+// The readers' columns as the messages name them: "19", "11-18".
+std::string column(std::size_t c) {
+  return std::to_string(c);
+}
+std::string columns(std::size_t first, std::size_t width) {
+  return column(first) + "-" + column(last_of(first, width));
+}
+std::string id_columns(bool in_sections) {
+  return columns(in_sections ? sectioned::kIdColumn : table::kIdColumn, kIdWidth);
+}
+std::string id_column(bool in_sections) {
+  return column(in_sections ? sectioned::kIdColumn : table::kIdColumn);
+}
+// The table form's data-line mark without its blanks ("** COMP"), and the
+// column it starts in.
+std::string_view component_word() {
+  const std::string_view m = table::kComponentMark;
+  const std::size_t first = m.find_first_not_of(' ');
+  return m.substr(first, m.find_last_not_of(' ') - first + 1);
+}
+std::size_t component_word_column() {
+  return table::kComponentMark.find_first_not_of(' ') + 1;
+}
+// The sectioned form's header as the reader finds it, from its column.
+std::string sectioned_header_line() {
+  return std::string(sectioned::kHeaderColumn - 1, ' ') + std::string(sectioned::kHeaderMark);
+}
+
+}  // namespace
 
 // ---- assay files ----
 void Listener::assay_not_found(std::string_view file, Int /*slot*/) {
@@ -36,7 +74,7 @@ void Listener::assay_line_skipped(const ReadPlace& at, AssaySkip why, std::strin
   if (why == AssaySkip::ended) {
     flush();
     if (t.empty()) return;  // the blank line that ends a table or block
-    if (!sectioned_ && t.rfind("**** PROPERTY (", 0) == 0) {
+    if (!sectioned_ && t.rfind(table::kHeaderMark, 0) == 0) {
       pending_ = Pending{{p.file, p.line, p.column, Severity::error, "A018",
                           "table header directly after the last line of a table: the reader "
                           "takes it as the end of that table and skips this table",
@@ -49,7 +87,7 @@ void Listener::assay_line_skipped(const ReadPlace& at, AssaySkip why, std::strin
       pending_ = Pending{misaligned(p, t, "the table ends here"), 0, "following data lines"};
       if (sectioned_) {
         pending_->finding.message = misaligned_sectioned(t) + ": the block ends here";
-        pending_->finding.hint = "start the id in column 2";
+        pending_->finding.hint = "start the id in column " + id_column(true);
       }
     }
     return;
@@ -69,15 +107,20 @@ void Listener::assay_line_skipped(const ReadPlace& at, AssaySkip why, std::strin
   flush();
   if (quiet_) return;  // the data lines of a table already reported
   if (looks_like_header(t)) {
-    pending_ = Pending{{p.file, p.line, p.column, Severity::error, "A001",
-                        sectioned_ ? "header line is not at its columns ('COMPONENT' must start "
-                                     "in column 2): the header and its block are skipped"
-                                   : "table header does not match '**** PROPERTY (' in columns "
-                                     "1-15: the header and its table are skipped",
-                        sectioned_ ? "start 'COMPONENT' in column 2"
-                                   : "write the header as '**** PROPERTY (NAME)' from column 1"},
-                       0,
-                       "data lines"};
+    pending_ = Pending{
+        {p.file, p.line, p.column, Severity::error, "A001",
+         sectioned_
+             ? "header line is not at its columns ('" + std::string(sectioned::kHeaderMark) +
+                   "' must start in column " + column(sectioned::kHeaderColumn) +
+                   "): the header and its block are skipped"
+             : "table header does not match '" + std::string(table::kHeaderMark) + "' in columns " +
+                   columns(1, table::kHeaderMark.size()) + ": the header and its table are skipped",
+         sectioned_
+             ? "start '" + std::string(sectioned::kHeaderMark) + "' in column " +
+                   column(sectioned::kHeaderColumn)
+             : "write the header as '" + std::string(table::kHeaderMark) + "NAME)' from column 1"},
+        0,
+        "data lines"};
     return;
   }
   pending_ =
@@ -91,7 +134,7 @@ void Listener::assay_line_skipped(const ReadPlace& at, AssaySkip why, std::strin
                           "or its header or title not found): it is not read"
                         : misaligned_sectioned(t) + ": the reader is not in a block here";
     f.hint = aligned ? "give each section once, in order, with its title and header"
-                     : "start the id in column 2";
+                     : "start the id in column " + id_column(true);
   }
 }
 
@@ -107,7 +150,7 @@ void Listener::assay_property_unknown(const ReadPlace& at, std::string_view name
   if (trim(n).empty()) {
     add(p, Severity::warning, "A003",
         "property header without a closing ')': its table is not read",
-        "write the header as '**** PROPERTY (NAME)'");
+        "write the header as '" + std::string(table::kHeaderMark) + "NAME)'");
     return;
   }
   add(p, Severity::warning, "A003",
@@ -138,17 +181,19 @@ void Listener::assay_component_unknown(const ReadPlace& at, std::string_view fie
     add({p.file, p.line, p.column + static_cast<int>(second)}, Severity::error, "A001",
         "the value after component id '" + first_token(raw) + "' starts in column " +
             std::to_string(p.column + static_cast<int>(second)) +
-            ", inside the id's field (columns 11-18): the line's values are dropped",
-        "the value must start at column 19: put " +
-            std::to_string(19 - p.column - static_cast<int>(first_token(raw).size())) +
+            ", inside the id's field (columns " + id_columns(false) +
+            "): the line's values are dropped",
+        "the value must start at column " + column(table::kValueColumn) + ": put " +
+            std::to_string(static_cast<int>(table::kValueColumn) - p.column -
+                           static_cast<int>(first_token(raw).size())) +
             " or more blanks after the id");
     return;
   }
   if (std::find(comp_ids_.begin(), comp_ids_.end(), first_token(raw)) != comp_ids_.end()) {
     add(p, Severity::error, "A001",
-        "component id '" + first_token(raw) + "' is not at its columns (" +
-            (sectioned_ ? "2-9" : "11-18") + "): the line's values are dropped",
-        "move the id to start in column " + std::string(sectioned_ ? "2" : "11"));
+        "component id '" + first_token(raw) + "' is not at its columns (" + id_columns(sectioned_) +
+            "): the line's values are dropped",
+        "move the id to start in column " + id_column(sectioned_));
     return;
   }
   add(p, Severity::error, "A002",
@@ -158,14 +203,15 @@ void Listener::assay_component_unknown(const ReadPlace& at, std::string_view fie
 
 bool Listener::looks_like_data(const std::string& t) const {
   const std::string blanks = trim(tabs_as_blanks(t));
-  if (!sectioned_) return blanks.rfind("** COMP", 0) == 0 || blanks.rfind("**COMP", 0) == 0;
+  // The table form's mark, or the mark with no blank inside it.
+  if (!sectioned_) return blanks.rfind(component_word(), 0) == 0 || blanks.rfind("**COMP", 0) == 0;
   return std::find(comp_ids_.begin(), comp_ids_.end(), first_token(t)) != comp_ids_.end();
 }
 
 bool Listener::looks_like_header(const std::string& t) const {
   const std::string blanks = trim(tabs_as_blanks(t));
   if (!sectioned_) return blanks.rfind("*", 0) == 0 && blanks.find("PROPERTY") != std::string::npos;
-  return blanks.rfind("COMPONENT", 0) == 0 && t.rfind(" COMPONENT", 0) != 0;
+  return blanks.rfind(sectioned::kHeaderMark, 0) == 0 && t.rfind(sectioned_header_line(), 0) != 0;
 }
 
 Finding Listener::misaligned(const Place& p, const std::string& t,
@@ -185,22 +231,24 @@ Finding Listener::misaligned(const Place& p, const std::string& t,
             "replace each tab with blanks so the columns line up"};
   }
   at.column = static_cast<int>(t.find_first_not_of(' ')) + 1;
-  return {at.file,
-          at.line,
-          at.column,
-          Severity::error,
-          "A001",
-          "data line is off its columns ('  ** COMP ' in columns 1-10, the id in 11-18, the "
-          "value from 19): " +
-              consequence,
-          "start '** COMP' in column 3"};
+  return {
+      at.file,
+      at.line,
+      at.column,
+      Severity::error,
+      "A001",
+      "data line is off its columns ('" + std::string(table::kComponentMark) + "' in columns " +
+          columns(1, table::kComponentMark.size()) + ", the id in " + id_columns(false) +
+          ", the value from " + column(table::kValueColumn) + "): " + consequence,
+      "start '" + std::string(component_word()) + "' in column " + column(component_word_column())};
 }
 
 std::string Listener::misaligned_sectioned(const std::string& t) const {
   if (t.find('\t') != std::string::npos)
     return "data line holds a tab: the reader counts columns and a tab is one, so the line "
            "fails the column rules";
-  return "data line is off its columns (the id in columns 2-9, nothing in column 1)";
+  return "data line is off its columns (the id in columns " + id_columns(true) +
+         ", nothing in column " + column(sectioned::kIdColumn - 1) + ")";
 }
 
 }  // namespace hostsim::check::detail

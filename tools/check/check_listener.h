@@ -31,7 +31,7 @@ using rtx::api::CrudeData;
 // Property slots of the standard properties; the host's follow from 4.
 constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
 // Values at or above this mark missing data in the sectioned form.
-constexpr double kMissingMark = static_cast<double>(1.0E35f);
+constexpr double kMissingMark = rtx::assay_columns::sectioned::kMissingMark;
 
 class Listener : public rtx::ReadObserver {
  public:

@@ -14,9 +14,8 @@ namespace hostsim::check::detail {
 std::string upper(std::string_view s);
 // Without leading and trailing blanks and tabs.
 std::string trim(std::string_view s);
-// A crude name as the crude list compares names: left-trimmed, upper-cased,
-// runs of blanks as one.
-std::string normal_name(std::string_view s);
+// A crude name as the crude list compares names.
+using rtx::normal_crude_name;
 std::string tabs_as_blanks(std::string_view s);
 // The text up to its first blank or tab.
 std::string_view first_word(std::string_view s);

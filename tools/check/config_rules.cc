@@ -17,7 +17,7 @@ namespace hostsim::check::detail {
 
 Int Rules::crude_index(const std::string& name) const {
   for (const auto& [index, set] : heard_.crude_names)
-    if (normal_name(set.taken) == normal_name(name)) return index;
+    if (normal_crude_name(set.taken) == normal_crude_name(name)) return index;
   return 0;
 }
 
@@ -28,7 +28,7 @@ void Rules::crude_list() {
   std::map<Int, const Listener::Setting*> last;
   for (const auto& [index, set] : heard_.crude_names) last[index] = &set;
   for (const auto& [index, set] : last) {
-    const std::string key = normal_name(set->taken);
+    const std::string key = normal_crude_name(set->taken);
     if (key.empty()) continue;
     auto [it, fresh] = first.emplace(key, std::make_pair(index, set));
     if (fresh) continue;
@@ -185,7 +185,7 @@ void Rules::blend_entries() {
     if (c.list_entry == 0) {
       std::string hint = "add the crude to the crude list (CRUDE NAME n, CRUDE FILE n)";
       if (const std::optional<std::string> near =
-              nearest_name(normal_name(named->taken), crude_list_names())) {
+              nearest_name(normal_crude_name(named->taken), crude_list_names())) {
         hint = "did you mean '" + *near + "' (crude " + std::to_string(crude_index(*near)) +
                " of the list)?";
       }

@@ -24,17 +24,6 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
-// A crude name as the crude list compares names: left-trimmed, upper-cased,
-// runs of blanks as one.
-std::string normal_name(std::string_view s) {
-  std::string out;
-  for (char c : trim(s)) {
-    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
-
 std::string tabs_as_blanks(std::string_view s) {
   std::string out(s);
   std::replace(out.begin(), out.end(), '\t', ' ');

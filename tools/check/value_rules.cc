@@ -80,8 +80,9 @@ void Rules::crude_values(const CrudeData& c) {
 std::string Rules::no_volume_hint(const CrudeData& c) const {
   const std::string text = read_text(files_.absolute(files_.path(c.file)));
   const bool sectioned = upper(trim(data_.assay_format)) == "PRJ";
-  const bool has_sections = text.find("PSEUDOCOMPONENT BREAKDOWN") != std::string::npos;
-  const bool has_tables = text.find("**** PROPERTY (") != std::string::npos;
+  const bool has_sections =
+      text.find(rtx::assay_columns::sectioned::kBreakdownTitle) != std::string::npos;
+  const bool has_tables = text.find(rtx::assay_columns::table::kHeaderMark) != std::string::npos;
   if (!sectioned && has_sections && !has_tables)
     return "the file is in the sectioned form: add 'ASSAY DATA FORMAT = PRJ' to the "
            "configuration";
@@ -89,7 +90,8 @@ std::string Rules::no_volume_hint(const CrudeData& c) const {
     return "the file is in the property-table form, but the configuration says "
            "'ASSAY DATA FORMAT = PRJ': remove that line";
   if (sectioned)
-    return "check the PSEUDOCOMPONENT BREAKDOWN section (its title, header and columns)";
+    return "check the " + std::string(rtx::assay_columns::sectioned::kBreakdownTitle) +
+           " section (its title, header and columns)";
   return "check the VPCT table (its header and the columns of its lines)";
 }
 

@@ -125,19 +125,4 @@ std::string shortest_number(double value) {
   return ec == std::errc() ? std::string(buf, ptr) : std::string();
 }
 
-std::string normal_crude_name(std::string_view name) {
-  std::string out;
-  bool blank = false;
-  for (char c : detail::trim_blanks(name)) {
-    if (c == ' ' || c == '\t') {
-      blank = true;
-      continue;
-    }
-    if (blank && !out.empty()) out += ' ';
-    blank = false;
-    out += detail::upper_ascii(c);
-  }
-  return out;
-}
-
 }  // namespace hostsim::optimize

@@ -47,8 +47,7 @@ bool write_whole_file(const std::filesystem::path& path, const std::string& byte
 // those).
 std::string shortest_number(double value);
 
-// A crude name as the configuration compares names: upper case, no blanks
-// at either end, runs of blanks as one.
-std::string normal_crude_name(std::string_view name);
+// A crude name as the configuration compares names.
+using rtx::normal_crude_name;
 
 }  // namespace hostsim::optimize
