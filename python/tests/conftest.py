@@ -40,8 +40,8 @@ def run_cli(assay_host: str, *args, cwd=None) -> subprocess.CompletedProcess:
     return subprocess.run([assay_host, *map(str, args)], capture_output=True, text=True, errors="surrogateescape", cwd=cwd)
 
 
-def summary_of_cli_run(assay_host: str, case: Path) -> dict:
-    """`assay-host run CASE` on the folder, then its blend_summary.json."""
-    done = run_cli(assay_host, "run", case)
+def summary_of_cli_run(assay_host: str, case: Path, *options: str) -> dict:
+    """`assay-host run CASE [OPTIONS]` on the folder, then its blend_summary.json."""
+    done = run_cli(assay_host, "run", case, *options)
     assert done.returncode == 0, done.stderr
     return json.loads((case / "blend_summary.json").read_text())

@@ -45,7 +45,7 @@ def test_whole_crude_equals_the_runs_summary(example, case_copy, assay_host):
 @pytest.mark.parametrize("example", EXAMPLE_CASES)
 def test_crude_assays_are_the_readers_values(example, case_copy, assay_host):
     case = case_copy(example)
-    summary = summary_of_cli_run(assay_host, case)
+    summary = summary_of_cli_run(assay_host, case, "--crude-columns")
     loaded = rx.load_case(case)
     for crude, theirs in zip(loaded.crudes, summary["crudes"]):
         assert (crude.entry, crude.name, crude.flow) == (theirs["entry"], theirs["name"], theirs["flow"])

@@ -124,6 +124,7 @@ void blend_per_component(const CaseData& data, const std::vector<double>& flows,
     }
   }
   blend::Weights w(count);
+  w.reserve(static_cast<Int>(active.size()));
   for (std::size_t a = 0; a < active.size(); ++a)
     w.add_entry(flows[active[a]], row_of(vpct[a], n), row_of(spgr[a], n), row_of(molw[a], n));
 

@@ -101,6 +101,14 @@ Real value_at(Values values, Int j) {
 
 }  // namespace
 
+void Weights::reserve(Int entries) {
+  const auto total = static_cast<std::size_t>(entries) * static_cast<std::size_t>(n_);
+  flow_.reserve(static_cast<std::size_t>(entries));
+  v_.reserve(total);
+  s_.reserve(total);
+  m_.reserve(total);
+}
+
 void Weights::add_entry(Real F, Values vpct, Values spgr, Values molw) {
   const auto un = static_cast<std::size_t>(n_);
   const std::size_t a = flow_.size();
@@ -282,19 +290,13 @@ Int blend_property(const Weights& w, Basis basis, BlendIndex index, std::span<co
   const std::size_t entries = std::min(rows.size(), static_cast<std::size_t>(w.entries()));
   const auto next_of = [&](std::size_t a) { return a + 1 < entries ? rows[a + 1] : after; };
   if (index == BlendIndex::linear) {
-    std::vector<Real> sum(un, 0.0);
+    std::fill(out, out + n, 0.0);
     with_basis(basis, [&](auto b) {
       for (std::size_t a = 0; a < entries; ++a)
-        add_linear_shares<decltype(b)::value>(sum.data(), rows[a], EntryView::of(w, a), n,
-                                              next_of(a));
+        add_linear_shares<decltype(b)::value>(out, rows[a], EntryView::of(w, a), n, next_of(a));
     });
-    for (Int j = 0; j < n; ++j) {
-      if (w.blended(j)) out[j] = sum[j];
-    }
     if (given != nullptr) {
-      for (Int j = 0; j < n; ++j) {
-        if (w.blended(j)) given[j] = 0;
-      }
+      std::fill(given, given + n, 0);
       for (std::size_t a = 0; a < entries; ++a) note_given(given, rows[a], w);
     }
     return 0;
@@ -308,7 +310,6 @@ Int blend_property(const Weights& w, Basis basis, BlendIndex index, std::span<co
                                                       EntryView::of(w, a), w);
   });
   for (Int j = 0; j < n; ++j) {
-    if (!w.blended(j)) continue;
     out[j] = any[j] ? value_of_index(index, sum[j]) : 0.0;
     if (given != nullptr) given[j] = any[j];
   }

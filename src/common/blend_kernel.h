@@ -86,6 +86,8 @@ ComponentBlend blend_component(Basis basis, BlendIndex index, const ComponentWei
 class Weights {
  public:
   explicit Weights(Int n);
+  // Makes room for this many entries.
+  void reserve(Int entries);
 
   // Takes the next active entry: its flow F and the components' volume
   // percents, specific gravities and molecular weights at [j] (none: all
@@ -109,8 +111,9 @@ class Weights {
 // rows[a] holds its values in active entry a at [j] (none: none present;
 // one row per entry of w); after is the row the caller reads next (asked
 // for ahead as the last entry's row is taken; none: none). Writes out[j]
-// for every blended component (others are left as they are) and, when
-// given is not null, given[j]: whether some entry's value had a share.
+// for every component: its blend where it is blended (blended(j)), a
+// value of no meaning elsewhere; and, when given is not null, given[j]:
+// whether some entry's value had a share (meaningful where blended).
 // Returns the count of values outside the index's domain (of the blended
 // components).
 Int blend_property(const Weights& w, Basis basis, BlendIndex index, std::span<const Values> rows,

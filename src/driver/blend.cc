@@ -115,6 +115,7 @@ blend::Weights blend_weights(const RunStorage& rs, const store::Pin& pin, const 
   const store::Prop spgr = store::standard_property(rs.store.registry, "SPGR");
   const store::Prop molw = store::standard_property(rs.store.registry, "MOLW");
   blend::Weights w(pos.count());
+  w.reserve(static_cast<Int>(entries.size()));
   std::vector<Real> buf(3 * static_cast<std::size_t>(pos.count()));
   Real* const v = buf.data();
   Real* const s = v + pos.count();

@@ -33,7 +33,7 @@ class BlendSummary : public ::testing::Test {
 };
 
 TEST_F(BlendSummary, CompletedRunWritesTheWholeCrudeFiguresOfCrudesAndBlend) {
-  const testsupport::HostRun r = testsupport::run_host({"run", dir_});
+  const testsupport::HostRun r = testsupport::run_host({"run", "--crude-columns", dir_});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(r.out.find("\nwhole crude:\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n  BLEND                 100.00  100.00  100.00  0.84920   35.13"),
@@ -114,6 +114,78 @@ TEST_F(BlendSummary, CompletedRunWritesTheWholeCrudeFiguresOfCrudesAndBlend) {
             "NITROGEN");
   EXPECT_EQ(csv[3].rfind("Maya,3,MAYA.TBL,20,", 0), 0u) << csv[3];
   EXPECT_EQ(csv[4].rfind("BLEND,,,100,1,1,1,", 0), 0u) << csv[4];
+}
+
+// Each crude's own values per pseudocomponent only with --crude-columns:
+// otherwise the summary is the same, and its record of the files the run
+// read tells a reader whether the case still holds those values.
+TEST_F(BlendSummary, CrudeColumnsOnlyOnRequestBesideTheRecordOfTheFilesRead) {
+  ASSERT_EQ(testsupport::run_host({"run", dir_}).rc, 0);
+  const json plain = json::parse(read_file(dir_ + "/blend_summary.json"));
+  const std::string csv = read_file(dir_ + "/blend_summary.csv");
+  ASSERT_EQ(testsupport::run_host({"run", dir_, "--crude-columns"}).rc, 0);
+  json columns = json::parse(read_file(dir_ + "/blend_summary.json"));
+  EXPECT_EQ(read_file(dir_ + "/blend_summary.csv"), csv);
+  ASSERT_EQ(columns["crudes"].size(), 3u);
+  for (json& c : columns["crudes"]) {
+    EXPECT_EQ(c["per_component"]["vpct"].size(), 30u);
+    c.erase("per_component");
+  }
+  EXPECT_EQ(columns, plain);
+  EXPECT_EQ(plain["blend"]["per_component"]["vpct"].size(), 30u);
+
+  // The record: each file as the module named it, with its size.
+  const json& reads = plain["inputs"]["reads"];
+  ASSERT_EQ(reads.size(), 5u);
+  const char* on_disk[] = {"assaycfg.ini", "blendcfg.ini", "arablt.tbl", "brent.tbl", "maya.tbl"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(reads[i]["error"], 0) << i;
+    EXPECT_EQ(reads[i]["bytes"].get<std::uintmax_t>(), fs::file_size(dir_ + "/" + on_disk[i])) << i;
+    EXPECT_EQ(reads[i]["digest"].get<std::string>().size(), 16u) << i;
+  }
+  EXPECT_EQ(reads[4]["name"], "MAYA.TBL");
+  EXPECT_EQ(plain["inputs"]["exists"]["MAYA.TBL"], true);
+
+  // Read back, it matches a read of the case now, until an assay changes
+  // in one byte (its size kept).
+  std::string error;
+  const auto record = hostsim::casedata::summary_inputs(plain, error);
+  ASSERT_TRUE(record) << error;
+  auto changed_now = [&] {
+    const auto now = rtx::api::read_case(dir_);
+    EXPECT_TRUE(now) << now.message();
+    return now ? hostsim::casedata::changed_since_summary(*record, now->inputs) : std::string();
+  };
+  EXPECT_EQ(changed_now(), "");
+  std::string maya = read_file(dir_ + "/maya.tbl");
+  const std::size_t digit = maya.find_last_of("123456789");
+  maya[digit] = maya[digit] == '9' ? '8' : static_cast<char>(maya[digit] + 1);
+  testsupport::write_file(dir_ + "/maya.tbl", maya);
+  EXPECT_EQ(changed_now(), "MAYA.TBL");
+
+  // A record that is not there or not of its form is named.
+  const struct {
+    const char* what;
+    const char* inputs;  // nullptr: none
+    const char* error;
+  } bad[] = {
+      {"none", nullptr, "inputs: missing or not an object"},
+      {"no reads", R"({"exists": {}})", "inputs.reads: missing or not a list"},
+      {"short digest",
+       R"({"reads": [{"name": "a", "error": 0, "bytes": 1, "digest": "12"}], "exists": {}})",
+       "inputs.reads[0].digest: missing or not 16 hexadecimal digits"},
+      {"negative size",
+       R"({"reads": [{"name": "a", "error": 0, "bytes": -1, "digest": "0123456789abcdef"}],
+           "exists": {}})",
+       "inputs.reads[0].bytes: missing or not a count"},
+  };
+  for (const auto& row : bad) {
+    json s = plain;
+    s.erase("inputs");
+    if (row.inputs != nullptr) s["inputs"] = json::parse(row.inputs);
+    EXPECT_FALSE(hostsim::casedata::summary_inputs(s, error)) << row.what;
+    EXPECT_EQ(error, row.error) << row.what;
+  }
 }
 
 TEST_F(BlendSummary, NoSummaryOptionLeavesItOut) {

@@ -96,12 +96,7 @@ TEST(BlendKernel, AllComponentsAtOnceGiveTheGeneralFormsValues) {
           }
           ASSERT_EQ(w.blended(j), cw.blended()) << j;
           const ComponentBlend b = blend_component(basis, index, cw, x);
-          if (!cw.blended()) {
-            // Left as it was.
-            EXPECT_EQ(out[j], 123.0);
-            EXPECT_EQ(out_given[j], 2);
-            continue;
-          }
+          if (!cw.blended()) continue;
           ++blended;
           general_outside += b.outside;
           given += b.given;

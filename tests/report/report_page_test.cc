@@ -122,6 +122,51 @@ TEST_F(ReportCase, CompletedRunGivesSummaryAndBothHosts) {
   EXPECT_TRUE(in.run_messages.empty());
 }
 
+// A summary without the crudes' own columns: the report takes them from
+// the case as the check reads it, the very values a run with
+// --crude-columns writes, while the case holds what the run read; a case
+// changed since the run is refused by name, so that a page never pairs
+// two runs' data. With the columns in the summary the case is not needed.
+TEST_F(ReportCase, CrudeValuesFromTheCaseOnlyWhileItHoldsWhatTheRunRead) {
+  run_case("examples/two-crudes");
+  auto run_with_columns = [&] {
+    const std::string cmd = std::string("'") + RTX_ASSAY_HOST +
+                            "' run --no-check --crude-columns '" + dir_ + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  };
+  hostsim::report::ReportInputs in;
+  std::string error;
+  ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;
+  const std::string plain = read_file(dir_ + "/blend_summary.json");
+  EXPECT_EQ(plain.find("\"per_component\"", 0), plain.rfind("\"per_component\""));  // the blend's
+  run_with_columns();
+  const nlohmann::json columns = nlohmann::json::parse(read_file(dir_ + "/blend_summary.json"));
+  ASSERT_EQ(in.summary["crudes"].size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k)
+    EXPECT_EQ(in.summary["crudes"][k]["per_component"], columns["crudes"][k]["per_component"]) << k;
+
+  std::string brent = read_file(dir_ + "/brent.tbl");
+  const std::size_t digit = brent.find_last_of("12345678");
+  brent[digit] = static_cast<char>(brent[digit] + 1);
+  write_file(dir_ + "/brent.tbl", brent);
+  ASSERT_TRUE(hostsim::report::load_report_inputs(dir_, in, error)) << error;  // columns written
+
+  put_summary(plain);
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
+  EXPECT_EQ(error, dir_ +
+                       "/BRENT.TBL: changed since the run; the crudes' values per pseudocomponent "
+                       "now are not the ones blend_summary.json summarises (run the case again)");
+  nlohmann::json old = nlohmann::json::parse(plain);
+  old.erase("inputs");
+  put_summary(old.dump());
+  EXPECT_FALSE(hostsim::report::load_report_inputs(dir_, in, error));
+  EXPECT_NE(error.find("blend_summary.json: inputs: missing or not an object: it holds neither "
+                       "the crudes' values per pseudocomponent nor the record of the files the "
+                       "run read"),
+            std::string::npos)
+      << error;
+}
+
 TEST_F(ReportCase, FailedRunGivesItsMessagesAndNoSummary) {
   run_case("tests/cases/cfg-boxes", 3);
   put_summary(R"({"crudes": []})");  // left by an earlier run: not read

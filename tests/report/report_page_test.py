@@ -42,6 +42,12 @@ CASES = {
     'gaps': ('examples/three-crudes', 'completed', 'gaps'),
 }
 
+# Cases whose run writes each crude's own values into its summary
+# (--crude-columns), which the page then draws; for the others the report
+# reads them from the case, and the page is checked against the summary of
+# a run with the columns on a copy of the case.
+WITH_CRUDE_COLUMNS = {'many-crudes', 'gaps'}
+
 # Properties whose contributions are shown as the change of the blend
 # without each crude: blended in an index, or linearly with values of both
 # signs (a pour point). The others are shares that add up to 100 %.
@@ -163,7 +169,15 @@ def prepare_case(args, name):
                 text = text.replace(name, text_instead)
             with open(path, 'w') as f:
                 f.write(text)
-    r = run([args.assay_host, 'run', '--no-check', case])
+    if outcome == 'completed' and name not in WITH_CRUDE_COLUMNS:
+        columns = case + '-columns'
+        shutil.rmtree(columns, ignore_errors=True)
+        shutil.copytree(case, columns)
+        r = run([args.assay_host, 'run', '--no-check', '--crude-columns', columns])
+        if r.returncode != 0:
+            sys.exit('%s: the run with the crude columns failed:\n%s' % (name, r.stderr))
+    options = ['--crude-columns'] if name in WITH_CRUDE_COLUMNS else []
+    r = run([args.assay_host, 'run', '--no-check', *options, case])
     if ('outcome: %s\n' % outcome) not in r.stdout:
         sys.exit('%s: the run did not end as expected:\n%s%s' % (name, r.stdout, r.stderr))
     path = os.path.join(case, 'blend_summary.json')
@@ -344,6 +358,14 @@ def check_component_chart(chart, summary, key, transform, where, fail):
 
 def check_completed(b, session, page, args, case, fail):
     summary = load(case, 'blend_summary.json')
+    if args.case not in WITH_CRUDE_COLUMNS:
+        # The page's crude values are the case's, which the summary leaves
+        # out: the run with them on a copy tells what they are.
+        fail.check(all('per_component' not in c for c in summary['crudes']),
+                   'the summary holds the crude columns unasked')
+        columns = load(case + '-columns', 'blend_summary.json')
+        for crude, theirs in zip(summary['crudes'], columns['crudes']):
+            crude['per_component'] = theirs['per_component']
     host = load(case, 'host.json')
     crudes = [c['name'] for c in summary['crudes']]
     props = summary['properties']

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -182,6 +183,36 @@ void per_component(JsonOut& j, const CaseData& data, const std::vector<double>& 
   j.raw("}");
 }
 
+// The digest of a read as blend_summary.json writes it: 16 hexadecimal
+// digits (a JSON number holds no 64-bit integer exactly in every reader).
+std::string digest_text(std::uint64_t digest) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(digest));
+  return buf;
+}
+
+// "inputs": {"reads": [{"name", "error", "bytes", "digest"}, ..],
+//            "exists": {"NAME": true, ..}}: the files the case was read
+// from, as the run's record of them has them.
+void inputs_member(JsonOut& j, const rtx::api::CaseInputs& in) {
+  j.raw(",\n  ").key("inputs").raw("{").key("reads").raw("[");
+  for (std::size_t i = 0; i < in.reads.size(); ++i) {
+    const rtx::api::InputFile& f = in.reads[i];
+    j.raw(i > 0 ? ",\n    " : "\n    ").raw("{").key("name").str(f.name);
+    j.raw(", ").key("error").integer(f.error);
+    j.raw(", ").key("bytes").integer(static_cast<long long>(f.bytes));
+    j.raw(", ").key("digest").str(digest_text(f.digest)).raw("}");
+  }
+  j.raw(in.reads.empty() ? "]" : "\n  ]").raw(",\n  ").key("exists").raw("{");
+  bool first = true;
+  for (const auto& [name, exists] : in.exists) {
+    if (!first) j.raw(", ");
+    first = false;
+    j.key(name).raw(exists ? "true" : "false");
+  }
+  j.raw("}}");
+}
+
 // A number for the CSV file and the table: shortest form that reads back
 // the same; empty when nothing gave it.
 std::string csv_number(double v) {
@@ -210,7 +241,7 @@ std::string fixed(double v, int width, int decimals) {
 }  // namespace
 
 std::string blend_summary_json(const std::string& case_name, const CaseData& data, const Summary& s,
-                               const CaseModel& after) {
+                               const CaseModel& after, CrudeColumns columns) {
   JsonOut j;
   j.raw("{\n  ").key("case").str(case_name).raw(",\n  ").key("outcome").str("completed");
   j.raw(",\n  ").key("total_flow").num(data.total_flow);
@@ -269,10 +300,12 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
       j.key(data.props[p].name).num(s.blend_without[k][p]);
     }
     j.raw("}");
-    per_component(j, data, c.vpct, c.spgr, c.molw, c.props, "     ");
+    if (columns == CrudeColumns::written)
+      per_component(j, data, c.vpct, c.spgr, c.molw, c.props, "     ");
     j.raw("}");
   }
   j.raw(data.crudes.empty() ? "]" : "\n  ]");
+  inputs_member(j, data.inputs);
 
   const Written wr = written_by_run(data, s, after);
   j.raw(",\n  ").key("blend").raw("{").key("name").str(s.blend.name);
@@ -410,7 +443,7 @@ CaseOfRun case_of_run(const RunRecord& run) {
 }  // namespace
 
 bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error,
-                         SummaryFiles files) {
+                         SummaryFiles files, CrudeColumns columns) {
   const std::string& folder = run.folder;
   const CaseModel& after = run.after;
   const CaseOfRun r = case_of_run(run);
@@ -424,7 +457,7 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
   const std::string name = std::filesystem::path(folder).filename().string();
   std::vector<std::pair<std::string, std::string>> texts;
   if (files == SummaryFiles::both)
-    texts.emplace_back("blend_summary.json", blend_summary_json(name, data, s, after));
+    texts.emplace_back("blend_summary.json", blend_summary_json(name, data, s, after, columns));
   texts.emplace_back("blend_summary.csv", blend_summary_csv(data, s));
   if (files == SummaryFiles::rows) {
     // No per-component file beside these rows, not even an earlier run's.
@@ -464,12 +497,12 @@ int remove_blend_summary(const std::string& folder, std::FILE* err) {
 }
 
 int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err,
-                            SummaryFiles files) {
+                            SummaryFiles files, CrudeColumns columns) {
   // A summary pairs this run's blend with this run's host, or is not there.
   if (run.outcome != RunOutcome::completed || !run.host_saved)
     return remove_blend_summary(run.folder, err);
   std::string table, error;
-  if (!write_blend_summary(run, table, error, files)) {
+  if (!write_blend_summary(run, table, error, files, columns)) {
     std::fprintf(err, "assay-host: %s\n", error.substr(0, error.find('\n')).c_str());
     // Not this run's: what an earlier run left goes too.
     remove_blend_summary(run.folder, err);
@@ -495,10 +528,17 @@ void add_summary_step(CLI::App& run, RunRequest& request) {
   run.add_flag("--summary-rows", *rows,
                "write blend_summary.csv only (each crude's and the blend's whole-crude row), "
                "no blend_summary.json with its per-component columns");
-  request.after_run = [skip, rows](const RunRecord& record, std::FILE* out, std::FILE* err) {
+  auto columns = std::make_shared<bool>(false);
+  run.add_flag("--crude-columns", *columns,
+               "also write each crude's own values per pseudocomponent (its assay's, as the run "
+               "read them) into blend_summary.json; without them the report reads them from "
+               "the case, checked against the summary's record of what the run read");
+  request.after_run = [skip, rows, columns](const RunRecord& record, std::FILE* out,
+                                            std::FILE* err) {
     return *skip ? remove_blend_summary(record.folder, err)
-                 : blend_summary_after_run(record, out, err,
-                                           *rows ? SummaryFiles::rows : SummaryFiles::both);
+                 : blend_summary_after_run(
+                       record, out, err, *rows ? SummaryFiles::rows : SummaryFiles::both,
+                       *columns ? CrudeColumns::written : CrudeColumns::left_out);
   };
 }
 
@@ -561,6 +601,57 @@ bool csv_value(const std::string& field, double& v) {
 }
 
 }  // namespace
+
+std::optional<InputRecord> summary_inputs(const nlohmann::json& summary, std::string& error) {
+  auto fail = [&](const std::string& what) {
+    error = "inputs" + what;
+    return std::nullopt;
+  };
+  const auto in = summary.find("inputs");
+  if (in == summary.end() || !in->is_object()) return fail(": missing or not an object");
+  const auto reads = in->find("reads");
+  const auto exists = in->find("exists");
+  if (reads == in->end() || !reads->is_array()) return fail(".reads: missing or not a list");
+  if (exists == in->end() || !exists->is_object()) return fail(".exists: missing or not an object");
+  InputRecord record;
+  for (std::size_t i = 0; i < reads->size(); ++i) {
+    const nlohmann::json& r = (*reads)[i];
+    const std::string at = ".reads[" + std::to_string(i) + "]";
+    if (!r.is_object()) return fail(at + ": not an object");
+    InputRecord::Read read;
+    const auto name = r.find("name"), err = r.find("error"), bytes = r.find("bytes"),
+               digest = r.find("digest");
+    if (name == r.end() || !name->is_string()) return fail(at + ".name: missing or not a text");
+    if (err == r.end() || !err->is_number_integer())
+      return fail(at + ".error: missing or not a whole number");
+    if (bytes == r.end() || !bytes->is_number_unsigned())
+      return fail(at + ".bytes: missing or not a count");
+    const std::string hex =
+        digest != r.end() && digest->is_string() ? digest->get<std::string>() : std::string();
+    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), read.digest, 16);
+    if (hex.size() != 16 || ec != std::errc() || end != hex.data() + hex.size())
+      return fail(at + ".digest: missing or not 16 hexadecimal digits");
+    read.name = name->get<std::string>();
+    read.error = err->get<int>();
+    read.bytes = bytes->get<std::uint64_t>();
+    record.reads.push_back(std::move(read));
+  }
+  for (const auto& [name, answer] : exists->items()) {
+    if (!answer.is_boolean()) return fail(".exists." + name + ": not true or false");
+    record.exists[name] = answer.get<bool>();
+  }
+  return record;
+}
+
+std::string changed_since_summary(const InputRecord& summary, const rtx::api::CaseInputs& now) {
+  InputRecord again = rtx::api::input_record_of(now);
+  for (InputRecord::Read& r : again.reads) r.name = valid_utf8(r.name);
+  std::map<std::string, bool> exists;
+  for (const auto& [name, answer] : again.exists) exists[valid_utf8(name)] = answer;
+  again.exists = std::move(exists);
+  for (std::string& name : again.changed) name = valid_utf8(name);
+  return first_difference(summary, again);
+}
 
 std::optional<WholeCrudeRow> read_blend_row(const std::string& folder, std::string& error) {
   const std::string path = folder + "/blend_summary.csv";

@@ -1,17 +1,20 @@
 // The whole-crude summary a completed run leaves in its case folder:
-// blend_summary.json (every figure, the crudes' and the blend's values per
-// pseudocomponent), blend_summary.csv (one row per crude and the blend) and
-// a short table for the runner's output.
+// blend_summary.json (every whole-crude figure, the blend's values per
+// pseudocomponent, the record of the files the run read and, on request,
+// each crude's own values per pseudocomponent), blend_summary.csv (one row
+// per crude and the blend) and a short table for the runner's output.
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "api/rtxassay.h"
 #include "case_model.h"
+#include "hostsim.h"
 #include "run_summary.h"
 #include "runner.h"
 
@@ -20,10 +23,18 @@ namespace hostsim::casedata {
 using rtx::api::CaseData;
 using rtx::api::Summary;
 
+// Whether blend_summary.json holds each crude's own values per
+// pseudocomponent (crudes[].per_component: its assay's values as the run
+// read them, some 32 MB at the module's limits). Without them a reader
+// takes them from the case itself, checked against the summary's record
+// of the files the run read (summary_inputs).
+enum class CrudeColumns { left_out, written };
+
 // The three texts. `after` is the host as the run left it: the blend's
 // values per pseudocomponent are the ones the run wrote into it.
 std::string blend_summary_json(const std::string& case_name, const CaseData& data,
-                               const Summary& summary, const CaseModel& after);
+                               const Summary& summary, const CaseModel& after,
+                               CrudeColumns columns = CrudeColumns::left_out);
 std::string blend_summary_csv(const CaseData& data, const Summary& summary);
 std::string blend_summary_table(const CaseData& data, const Summary& summary);
 
@@ -39,7 +50,8 @@ std::string blend_summary_table(const CaseData& data, const Summary& summary);
 enum class SummaryFiles { both, rows };
 
 bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error,
-                         SummaryFiles files = SummaryFiles::both);
+                         SummaryFiles files = SummaryFiles::both,
+                         CrudeColumns columns = CrudeColumns::left_out);
 
 // The runner's step after a run (RunRequest::after_run): after a completed
 // run whose host.after.json was written, writes both files (from what the
@@ -49,7 +61,20 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
 // the status of a file that could not be written or removed (after one line
 // on `err`).
 int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err,
-                            SummaryFiles files = SummaryFiles::both);
+                            SummaryFiles files = SummaryFiles::both,
+                            CrudeColumns columns = CrudeColumns::left_out);
+
+// The record of the files the summary's case was read from, as
+// blend_summary.json holds it ("inputs": each read's name, error, bytes
+// and digest, each existence inquiry's answer); names as JSON carries them
+// (valid_utf8). Nothing, with `error` naming the key, when the summary
+// holds none or not of that form.
+std::optional<InputRecord> summary_inputs(const nlohmann::json& summary, std::string& error);
+
+// The first file whose read differs between the summary's record and a
+// read of the case now (`now`, its names made valid as the summary's
+// are); empty when the read now took what the run read.
+std::string changed_since_summary(const InputRecord& summary, const rtx::api::CaseInputs& now);
 
 // The blend's whole-crude row of a run's blend_summary.csv: the numbers
 // exactly as the summary had them (NaN where it had none). Nothing, with
@@ -67,7 +92,8 @@ int remove_blend_summary(const std::string& folder, std::FILE* err);
 
 // Adds the summary to `assay-host run`, with the option --no-summary that
 // leaves it out (the benchmarks time the module's run alone; an earlier
-// run's files are removed all the same).
+// run's files are removed all the same), --summary-rows (the CSV rows
+// alone) and --crude-columns (each crude's per-component values too).
 void add_summary_step(CLI::App& run, RunRequest& request);
 
 }  // namespace hostsim::casedata

@@ -13,9 +13,13 @@
 #include <ctime>
 #include <deque>
 #include <limits>
+#include <memory>
+#include <optional>
 
+#include "blend_summary.h"
 #include "host_json.h"
 #include "report_findings.h"
+#include "utf8_text.h"
 
 namespace hostsim::report {
 namespace {
@@ -124,9 +128,10 @@ bool summary_has_expected_form(const nlohmann::json& s, std::string& what) {
     if (!c.is_object()) return fail(at, "not an object");
     if (!c.contains("name") || !c["name"].is_string())
       return fail(at + ".name", "missing or not a text");
-    if (!c.contains("per_component") || !c["per_component"].is_object()) {
-      return fail(at + ".per_component", "missing or not an object");
-    }
+    // Each crude's own values per pseudocomponent, when the run wrote
+    // them (run --crude-columns); else the report reads them from the case.
+    if (c.contains("per_component") && !c["per_component"].is_object())
+      return fail(at + ".per_component", "not an object");
   }
   if (!s["blend"].contains("per_component") || !s["blend"]["per_component"].is_object()) {
     return fail("blend.per_component", "missing or not an object");
@@ -148,6 +153,71 @@ bool load_summary(const fs::path& path, nlohmann::json& summary, std::string& er
   if (!parse_summary_text(text, summary, why)) {
     error = path.string() + ": " + why;
     return false;
+  }
+  return true;
+}
+
+nlohmann::json pseudo_values(const std::vector<bool>& pseudo, const std::vector<double>& values) {
+  nlohmann::json out = nlohmann::json::array();
+  for (std::size_t i = 0; i < pseudo.size(); ++i)
+    if (pseudo[i]) out.push_back(number_or_null(i < values.size() ? values[i] : NAN));
+  return out;
+}
+
+// Each crude's own values per pseudocomponent, as a summary written with
+// them holds them (crudes[].per_component), from the case as the check
+// read it now. The read must have taken what the run read (the summary's
+// record of the files: names, bytes, digests), and hold the summary's
+// crudes, pseudocomponents and properties; else false with `error`, so
+// that a page never pairs two runs' data.
+bool add_crude_columns(const fs::path& case_dir,
+                       const std::shared_ptr<const rtx::api::CaseData>& read,
+                       const std::string& check_note, nlohmann::json& s, std::string& error) {
+  const std::string summary_path = (case_dir / "blend_summary.json").string();
+  std::string why;
+  const std::optional<InputRecord> record = casedata::summary_inputs(s, why);
+  if (!record) {
+    error = summary_path + ": " + why +
+            ": it holds neither the crudes' values per pseudocomponent nor the record of the files "
+            "the run read (run the case again)";
+    return false;
+  }
+  if (read == nullptr) {
+    error = "the crudes' values per pseudocomponent cannot be read from the case: " + check_note;
+    return false;
+  }
+  const rtx::api::CaseData& data = *read;
+  if (const std::string changed = casedata::changed_since_summary(*record, data.inputs);
+      !changed.empty()) {
+    error = (case_dir / changed).string() +
+            ": changed since the run; the crudes' values per pseudocomponent now are not the ones "
+            "blend_summary.json summarises (run the case again)";
+    return false;
+  }
+  nlohmann::json& crudes = s["crudes"];
+  nlohmann::json ids = nlohmann::json::array();
+  for (std::size_t i = 0; i < data.comp_ids.size(); ++i)
+    if (data.pseudo[i]) ids.push_back(valid_utf8(data.comp_ids[i]));
+  bool same = crudes.size() == data.crudes.size() && ids == s["components"] &&
+              s["properties"].size() == data.props.size();
+  for (std::size_t p = 0; same && p < data.props.size(); ++p)
+    same = s["properties"][p]["name"] == valid_utf8(data.props[p].name);
+  for (std::size_t k = 0; same && k < data.crudes.size(); ++k)
+    same = crudes[k].contains("entry") && crudes[k]["entry"] == data.crudes[k].entry;
+  if (!same) {
+    error = summary_path + ": its crudes, pseudocomponents or properties are not the ones " +
+            case_dir.string() + " holds now (run the case again)";
+    return false;
+  }
+  for (std::size_t k = 0; k < data.crudes.size(); ++k) {
+    const rtx::api::CrudeData& c = data.crudes[k];
+    nlohmann::json columns = nlohmann::json::object();
+    columns["vpct"] = pseudo_values(data.pseudo, c.vpct);
+    columns["sg"] = pseudo_values(data.pseudo, c.spgr);
+    columns["mw"] = pseudo_values(data.pseudo, c.molw);
+    for (std::size_t p = 0; p < data.props.size(); ++p)
+      columns[valid_utf8(data.props[p].name)] = pseudo_values(data.pseudo, c.props[p]);
+    crudes[k]["per_component"] = std::move(columns);
   }
   return true;
 }
@@ -352,7 +422,8 @@ bool load_report_inputs(const fs::path& case_dir, ReportInputs& inputs, std::str
   if (!recorded_outcome(case_dir, after_time, in.outcome, error)) return false;
   in.host_before = host_for_page(before);
   in.host_after = host_for_page(after);
-  in.findings = case_findings(case_dir, in.check_note);
+  std::shared_ptr<const rtx::api::CaseData> read;
+  in.findings = case_findings(case_dir, in.check_note, &read);
 
   if (in.outcome == RunOutcome::completed) {
     // The summary must be this run's: a summary older than host.after.json
@@ -366,6 +437,11 @@ bool load_report_inputs(const fs::path& case_dir, ReportInputs& inputs, std::str
       return false;
     }
     if (!load_summary(summary_path, in.summary, error)) return false;
+    bool columns = true;
+    for (const nlohmann::json& c : in.summary["crudes"])
+      columns = columns && c.contains("per_component");
+    if (!columns && !add_crude_columns(case_dir, read, in.check_note, in.summary, error))
+      return false;
   } else {
     read_messages(case_dir / "unit6.log", in);
   }
