@@ -17,6 +17,7 @@
 #include "assay/comp_index.h"
 #include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "assay_read_setup.h"
 #include "case_model.h"
 #include "common/field_format.h"
 #include "common/free_form_reader.h"
@@ -159,14 +160,7 @@ std::vector<CompId> load_host(int n) {
     names.push_back(CompId::from_field(id));
   }
   hostsim::load_case(m);
-  Int idx = 0, ierr = 0;
-  RTX_CUSTPINF(bench_storage().store.registry, idx, "setup", std::string_view("xxxx"), ierr);
-  Int p = 4;
-  RTX_CUSTPINF(bench_storage().store.registry, p, "setprop", std::string_view("SULFUR"), ierr);
-  RTX_CUSTPINF(bench_storage().store.registry, p, "setbasis", std::string_view("WGT"), ierr);
-  Real v = 0.0;
-  Int info = 0;
-  RTX_CUSTPVAL(bench_storage().store.values, "INI", 1, 1, 1, v, info);
+  testsupport::ready_store(bench_storage().store, {"SULFUR"});
   return names;
 }
 
@@ -197,15 +191,8 @@ void read_file_once(AssayStatus (*reader)(AssayReadArgs&), std::string_view name
   const FixedText<40> file(name);
   const FixedText<8> prnt("FULL");
   std::array<FixedText<20>, 5> work;
-  AssayReadArgs a{.file = file,
-                  .slot = 1,
-                  .components = names,
-                  .report_format = prnt,
-                  .out_unit = 6,
-                  .history_unit = 7,
-                  .names = work,
-                  .store = bench_storage().store,
-                  .state = bench_storage().readers};
+  AssayReadArgs a = testsupport::slot_one_read(file, names, prnt, work, bench_storage().store,
+                                               bench_storage().readers);
   reader(a);
 }
 

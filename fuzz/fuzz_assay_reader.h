@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "assay/assay_readers.h"
-#include "assay/custpinf.h"
-#include "assay/custpval.h"
+#include "assay_read_setup.h"
 #include "common/comp_id.h"
 #include "common/fixed_text.h"
 #include "fuzz_support.h"
@@ -25,31 +24,14 @@ inline void fuzz_one_reader(rtx::AssayStatus (*reader)(rtx::AssayReadArgs&),
     fuzzsupport::load_small_host();
     const char* ids[] = {"H2O", "C3", "PC100F", "PC200F", "PC300F"};
     for (int i = 0; i < 5; ++i) names[i] = CompId::from_field(ids[i]);
-    Int idx = 0, ierr = 0;
-    RTX_CUSTPINF(store.registry, idx, "setup", std::string_view("xxxx"), ierr);
-    for (Int p = 4; p <= 5; ++p) {
-      RTX_CUSTPINF(store.registry, p, "setprop", std::string_view(p == 4 ? "SULFUR" : "VISC"),
-                   ierr);
-      RTX_CUSTPINF(store.registry, p, "setbasis", std::string_view("WGT"), ierr);
-    }
-    Real v = 0.0;
-    Int info = 0;
-    RTX_CUSTPVAL(store.values, "INI", 1, 1, 1, v, info);
+    testsupport::ready_store(store, {"SULFUR", "VISC"});
     ready = true;
   }
   fuzzsupport::write_input("ASSAY.DAT", data, size);
   static const FixedText<40> file("ASSAY.DAT");
   static const FixedText<8> prnt("DEBUG");
   static std::array<FixedText<20>, 5> work;
-  AssayReadArgs a{.file = file,
-                  .slot = 1,
-                  .components = names,
-                  .report_format = prnt,
-                  .out_unit = 6,
-                  .history_unit = 7,
-                  .names = work,
-                  .store = store,
-                  .state = state};
+  AssayReadArgs a = testsupport::slot_one_read(file, names, prnt, work, store, state);
   const AssayStatus status = reader(a);
   // What the reader wrote to the units is not looked at: dropped, so that
   // a long run keeps flat memory.

@@ -701,24 +701,32 @@ def run(folder: PathLike, *, runs: int = 1, summary: bool = True, check: bool = 
 
 
 @dataclass(frozen=True)
-class Finding:
+class _Place:
+    """A place in a file (line and column from 1, 0 for the whole file)
+    that a message of the command line names; ``str()`` is that message's
+    line, the last field ``text`` of each kind."""
+
+    file: str
+    line: int
+    column: int
+
+    def __str__(self) -> str:
+        return self.text  # every kind ends with its field text
+
+
+@dataclass(frozen=True)
+class Finding(_Place):
     """One finding of :func:`check`: where a run would drop, skip or misread data.
 
     ``str(finding)`` is the line the command line prints:
     ``FILE:LINE:COLUMN: error: MESSAGE [CODE]``.
     """
 
-    file: str
-    line: int
-    column: int
     severity: Severity
     code: str
     message: str
     hint: str
     text: str = field(repr=False)
-
-    def __str__(self) -> str:
-        return self.text
 
 
 @dataclass(frozen=True)
@@ -772,18 +780,12 @@ def check(folder: PathLike) -> CheckResult:
 
 
 @dataclass(frozen=True)
-class Diagnostic:
+class Diagnostic(_Place):
     """A fault of a SPEC; ``str()`` is the command line's ``FILE:LINE:COL: error: MESSAGE [CODE]``."""
 
-    file: str
-    line: int
-    column: int
     code: str
     message: str
     text: str = field(repr=False)
-
-    def __str__(self) -> str:
-        return self.text
 
 
 class SpecError(Error, ValueError):

@@ -438,9 +438,18 @@ py::dict optimize_case(const std::string& folder, const std::string& spec, bool 
   return d;
 }
 
-// assay-host import and new-case as the command line runs them: the exit
-// status and what they print.
-py::dict tool_texts(int status, CapturedText& out, CapturedText& err) {
+// assay-host import and new-case as the command line runs them, the
+// interpreter free meanwhile: run(out, err) gives the exit status; the
+// status and what it printed.
+template <typename Run>
+py::dict run_tool(Run run) {
+  CapturedText out, err;
+  int status = 0;
+  {
+    py::gil_scoped_release unlocked;
+    const std::lock_guard lock(host_mutex());
+    status = run(out.file(), err.file());
+  }
   py::dict d;
   d["status"] = status;
   d["stdout"] = text(out.contents());
@@ -456,14 +465,9 @@ py::dict import_source(const std::string& source, const std::string& folder,
   request.name = name;
   request.out = out_file;
   request.normalize = normalize;
-  CapturedText out, err;
-  int status = 0;
-  {
-    py::gil_scoped_release unlocked;
-    const std::lock_guard lock(host_mutex());
-    status = hostsim::assayimport::run_import(request, out.file(), err.file());
-  }
-  return tool_texts(status, out, err);
+  return run_tool([&request](std::FILE* out, std::FILE* err) {
+    return hostsim::assayimport::run_import(request, out, err);
+  });
 }
 
 py::dict new_case(const std::string& folder, const std::vector<std::string>& records,
@@ -473,14 +477,9 @@ py::dict new_case(const std::string& folder, const std::vector<std::string>& rec
   request.records = records;
   request.flows = flows;
   request.normalize = normalize;
-  CapturedText out, err;
-  int status = 0;
-  {
-    py::gil_scoped_release unlocked;
-    const std::lock_guard lock(host_mutex());
-    status = hostsim::assayimport::run_new_case(request, out.file(), err.file());
-  }
-  return tool_texts(status, out, err);
+  return run_tool([&request](std::FILE* out, std::FILE* err) {
+    return hostsim::assayimport::run_new_case(request, out, err);
+  });
 }
 
 }  // namespace

@@ -51,19 +51,26 @@ bool counts_fit(const RunStorage& rs) {
 // The plex reads below take a status word for the host's sake; the run
 // looks at none of them: a plex that cannot give its lists fails the run
 // later, where a value is missing.
+namespace {
+
+// The first n places of ids numbered 1..n, as the plex reads take them.
+std::span<const Int> numbered(std::span<Int> ids, Int n) {
+  const std::span<Int> first = ids.first(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<Int>(i + 1);
+  return first;
+}
+
+}  // namespace
+
 void read_component_list(RunStorage& rs) {
-  for (Int i = 1; i <= rs.component_count; ++i) rs.component_ids[i - 1] = i;
-  const auto n = static_cast<std::size_t>(rs.component_count);
   Int unused = 0;
-  RTX_GETCID(rs.component_count, std::span<const Int>(rs.component_ids).first(n),
-             rs.component_names, unused);
+  RTX_GETCID(rs.component_count, numbered(rs.component_ids, rs.component_count), rs.component_names,
+             unused);
 }
 
 void read_property_list(RunStorage& rs) {
-  for (Int j = 1; j <= rs.property_count; ++j) rs.property_ids[j - 1] = j;
-  const auto n = static_cast<std::size_t>(rs.property_count);
   Int unused = 0;
-  RTX_PROPLIST(rs.property_count, std::span<const Int>(rs.property_ids).first(n), rs.property_names,
+  RTX_PROPLIST(rs.property_count, numbered(rs.property_ids, rs.property_count), rs.property_names,
                unused);
 }
 

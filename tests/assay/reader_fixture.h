@@ -16,6 +16,7 @@
 #include "assay/assay_readers.h"
 #include "assay/custpinf.h"
 #include "assay/custpval.h"
+#include "assay_read_setup.h"
 #include "hostsim.h"
 #include "test_support.h"
 
@@ -59,15 +60,7 @@ class AssayReaderTest : public ::testing::Test {
     dir_ = testsupport::make_temp_dir("assay");
     ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    Int idx = 0, ierr = 0;
-    RTX_CUSTPINF(store_.registry, idx, "setup", std::string_view("xxxx"), ierr);
-    const std::array<std::string_view, 4> custom = {"SULFUR", "VISC", "RON", "SG"};
-    for (Int j = 0; j < 4; ++j) {
-      idx = j + 4;
-      RTX_CUSTPINF(store_.registry, idx, "setprop", custom[static_cast<std::size_t>(j)], ierr);
-      RTX_CUSTPINF(store_.registry, idx, "setbasis", std::string_view("WGT"), ierr);
-    }
-    call_store("INI");
+    testsupport::ready_store(store_, {"SULFUR", "VISC", "RON", "SG"});
     for (Int p = kMolw; p <= kSg; ++p) {
       Real seed = 0.0;
       Int st = 0;
@@ -98,16 +91,8 @@ class AssayReaderTest : public ::testing::Test {
   }
   void read_existing(AssayStatus (*reader)(AssayReadArgs&), std::string_view prnt = "FULL") {
     const FixedText<8> level(prnt);
-    AssayReadArgs a{.file = file_,
-                    .slot = 1,
-                    .components = compname_,
-                    .report_format = level,
-                    .out_unit = 6,
-                    .history_unit = 7,
-                    .names = std::span<FixedText<20>, 5>(names_),
-                    .store = store_,
-                    .state = state_,
-                    .observer = observer_};
+    AssayReadArgs a =
+        testsupport::slot_one_read(file_, compname_, level, names_, store_, state_, observer_);
     status_ = reader(a);
   }
   void read_sectioned(const std::string& text, std::string_view prnt = "FULL") {

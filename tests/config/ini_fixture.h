@@ -15,75 +15,10 @@
 #include "config/assayini.h"
 #include "host/host.h"
 #include "hostsim.h"
+#include "ini_storage.h"
 #include "test_support.h"
 
 namespace rtx::testing_config {
-
-inline constexpr Int kInfoBefore = 10;
-inline constexpr Int kHistoryUnit = 7;
-
-struct IniStorage {
-  FixedText<60> cfgfile{"assaycfg.ini"};
-  FixedText<60> blendfile{"blendcfg.ini"};
-  FixedText<20> assayfmt{"stale"};
-  FixedText<80> block{"stale"};
-  FixedText<80> stream{"stale"};
-  FixedText<8> basis{"stale"};
-  std::array<FixedText<40>, 50> flowvar;
-  std::array<FixedText<20>, 200> crname;
-  std::array<Int, 50> crindx;
-  std::array<Real, 50> crflow;
-  std::array<FixedText<40>, 200> crfile;
-  Real blend_flow = -7.0;
-  FixedText<20> units{"stale"};
-  FixedText<80> title{"stale"};
-  FixedText<8> prnt{"stale"};
-  Int lun_cfg = 0;
-  Int info = kInfoBefore;
-  Int ierror = -7;
-  CrudeNameLists name_lists;
-
-  IniStorage() {
-    flowvar.fill(FixedText<40>("STALE FLOWVAR"));
-    crname.fill(FixedText<20>("stale name"));
-    crindx.fill(-7);
-    crflow.fill(-7.0);
-    crfile.fill(FixedText<40>("STALE.TBL"));
-  }
-
-  // What a call's status says, as a run keeps it.
-  void take(const ConfigStatus& status) {
-    ierror = status.errors;
-    if (status.failed) info = -1;
-  }
-
-  AssayIniArgs args() {
-    return AssayIniArgs{.cfg_file = cfgfile,
-                        .blend_file = blendfile,
-                        .assay_format = assayfmt,
-                        .blend_block = block,
-                        .blend_stream = stream,
-                        .comp_basis = basis,
-                        .max_cruds = kMaxCruds,
-                        .max_blend = kMaxBlend,
-                        .flow_variable = flowvar,
-                        .crude_name = crname,
-                        .prop_count = 3,
-                        .prop_names = {},
-                        .crude_index = crindx,
-                        .crude_flow = crflow,
-                        .crude_file = crfile,
-                        .blend_flow = blend_flow,
-                        .flow_units = units,
-                        .run_title = title,
-                        .report_format = prnt,
-                        .cfg_unit = lun_cfg,
-                        .out_unit = 6,
-                        .history_unit = kHistoryUnit,
-                        .status_before = info < 0 ? RunStatus::failed : RunStatus::at_call,
-                        .name_lists = name_lists};
-  }
-};
 
 // Lines joined, each ended by LF.
 inline std::string lines(std::initializer_list<std::string> ls) {

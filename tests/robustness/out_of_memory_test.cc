@@ -5,12 +5,9 @@
 // may instead fail (exit 1) on a run of the module that ended with status
 // 6, which they name. Sanitizer builds reserve terabytes of address space,
 // so there the test is skipped.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,33 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::read_file;
-
-struct Outcome {
-  int rc = -1;
-  std::string out, err;
-};
-
-// assay-host with `args`, its address space limited to `limit` bytes.
-Outcome run_limited(const std::vector<std::string>& args, rlim_t limit, const std::string& io) {
-  const std::string out_path = io + "/out", err_path = io + "/err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    const struct rlimit rl = {limit, limit};
-    ::setrlimit(RLIMIT_AS, &rl);
-    std::vector<char*> argv{const_cast<char*>(RTX_ASSAY_HOST)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(RTX_ASSAY_HOST, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path), read_file(err_path)};
-}
 
 TEST(OutOfMemory, EveryCommandWorksOrEndsWithStatusSix) {
 #ifdef RTX_SANITIZED
@@ -89,9 +59,9 @@ TEST(OutOfMemory, EveryCommandWorksOrEndsWithStatusSix) {
   };
   for (const auto& c : commands) {
     int out_of_memory = 0, done = 0;
-    for (const rlim_t mb : {10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 64, 256}) {
+    for (const std::uint64_t mb : {10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 64, 256}) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(mb) + " MB");
-      const Outcome o = run_limited(c.args, mb << 20, root.path());
+      const testsupport::HostRun o = testsupport::run_host(c.args, {}, "", mb << 20);
       // Too little for the loader to map the program, or the module the
       // run loads, at all.
       if (o.rc == 127 || (o.rc == 2 && o.err.find("failed to map segment from shared object") !=

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +38,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 HostRun run_host(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                 const std::string& stdout_path) {
+                 const std::string& stdout_path, std::uint64_t address_space) {
   std::string io = make_temp_dir("runner-io");
   std::string out_path = io + "/out", err_path = io + "/err";
   pid_t pid = ::fork();
@@ -48,6 +49,10 @@ HostRun run_host(const std::vector<std::string>& args, const std::vector<std::st
     ::dup2(out, 1);
     ::dup2(err, 2);
     for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    if (address_space > 0) {
+      const struct rlimit limit = {address_space, address_space};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     std::vector<char*> argv{const_cast<char*>(RTX_ASSAY_HOST)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: small case models, files and folders.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,11 @@ struct HostRun {
 // Runs the built assay-host with `args`; `env` entries ("NAME=value") are
 // added to the child's environment. With `stdout_path` its standard output
 // goes to that file (opened for writing, not truncated: /dev/full works)
-// and `out` stays empty.
+// and `out` stays empty. With `address_space` (bytes, 0: none) the child's
+// address space is limited to it (RLIMIT_AS); a child too small even to be
+// loaded exits 127.
 HostRun run_host(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                 const std::string& stdout_path = "");
+                 const std::string& stdout_path = "", std::uint64_t address_space = 0);
 
 // Lines of a text (split at LF, the last line's LF optional).
 std::vector<std::string> split_lines(const std::string& text);
