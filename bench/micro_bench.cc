@@ -190,9 +190,8 @@ void read_file_once(AssayStatus (*reader)(AssayReadArgs&), std::string_view name
                     const std::vector<CompId>& names) {
   const FixedText<40> file(name);
   const FixedText<8> prnt("FULL");
-  std::array<FixedText<20>, 5> work;
-  AssayReadArgs a = testsupport::slot_one_read(file, names, prnt, work, bench_storage().store,
-                                               bench_storage().readers);
+  AssayReadArgs a =
+      testsupport::slot_one_read(file, names, prnt, bench_storage().store, bench_storage().readers);
   reader(a);
 }
 

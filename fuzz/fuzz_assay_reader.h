@@ -30,8 +30,7 @@ inline void fuzz_one_reader(rtx::AssayStatus (*reader)(rtx::AssayReadArgs&),
   fuzzsupport::write_input("ASSAY.DAT", data, size);
   static const FixedText<40> file("ASSAY.DAT");
   static const FixedText<8> prnt("DEBUG");
-  static std::array<FixedText<20>, 5> work;
-  AssayReadArgs a = testsupport::slot_one_read(file, names, prnt, work, store, state);
+  AssayReadArgs a = testsupport::slot_one_read(file, names, prnt, store, state);
   const AssayStatus status = reader(a);
   // What the reader wrote to the units is not looked at: dropped, so that
   // a long run keeps flat memory.

@@ -29,7 +29,6 @@ struct AssayReadArgs {
   const FixedText<8>& report_format;   // "DEBUG" adds the lookup lines
   Int out_unit;                        // unit 6
   Int history_unit;                    // unit NH
-  std::span<FixedText<20>, 5> names;   // name work area
   // The store the values go to (its registry names the properties) and the
   // readers' state between calls.
   store::PropertyStore& store;

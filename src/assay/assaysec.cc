@@ -44,9 +44,10 @@ Int property_of(const store::Registry& registry, const FixedText<20>& name) {
 // does not reach gives no name and index 0.
 template <std::size_t N, bool kListening>
 void take_header(const store::Registry& registry, const AssayLine& line,
-                 const std::array<std::size_t, N>& starts, std::span<FixedText<20>, 5> names,
-                 std::array<Int, N>& props, const ReadListener<kListening>& heard) {
+                 const std::array<std::size_t, N>& starts, std::array<Int, N>& props,
+                 const ReadListener<kListening>& heard) {
   const std::size_t len = line.length();
+  std::array<FixedText<20>, N> names;
   for (std::size_t k = 0; k < N; ++k) {
     names[k] = "";
     props[k] = 0;
@@ -118,7 +119,7 @@ class SectionReader {
       return false;
     if (!find_line(unit_, line_, is_component_header, heard_)) return false;
     std::array<Int, 2> props{};
-    take_header(a_.store.registry, line_, kPhysicalColumns, a_.names, props, heard_);
+    take_header(a_.store.registry, line_, kPhysicalColumns, props, heard_);
     const std::array<store::Row, 2> rows = rows_of(props);
     return read_block([&](Int comp) { store_columns(comp, kPhysicalColumns, props, rows); }) !=
            BlockEnd::eof;
@@ -136,7 +137,7 @@ class SectionReader {
               [](const AssayLine& l) { return is_end_line(l) || is_component_header(l); }, heard_))
         return;
       if (is_end_line(line_)) return;
-      take_header(a_.store.registry, line_, kSummaryColumns, a_.names, props, heard_);
+      take_header(a_.store.registry, line_, kSummaryColumns, props, heard_);
       const std::array<store::Row, 5> rows = rows_of(props);
       const BlockEnd end =
           read_block([&](Int comp) { store_columns(comp, kSummaryColumns, props, rows); }, true);

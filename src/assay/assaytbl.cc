@@ -43,8 +43,7 @@ class TableReader {
   // Looks the header's property up; false when the registry lacks it.
   bool take_header() {
     const std::string_view written = header_name(line_);
-    FixedText<20>& name = a_.names[0];
-    name = written;
+    const FixedText<20> name(written);
     Int& prop = a_.state.table_property;
     const std::optional<store::Prop> found = find_property(a_.store.registry, name.view());
     if (found) prop = found->n;

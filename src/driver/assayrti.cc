@@ -198,7 +198,6 @@ void seed_store(RunStorage& rs) {
 namespace driver {
 
 AssayStatus read_assay(RunStorage& rs, Int k, ReadObserver* observer) {
-  std::array<FixedText<20>, 5> names;
   AssayReadArgs a{.file = driver::crude_file_of(rs, k),
                   .slot = k,
                   .components = std::span<const CompId>(rs.component_names)
@@ -206,7 +205,6 @@ AssayStatus read_assay(RunStorage& rs, Int k, ReadObserver* observer) {
                   .report_format = rs.report_format,
                   .out_unit = kUnit6,
                   .history_unit = rs.history_unit,
-                  .names = names,
                   .store = rs.store,
                   .state = rs.readers,
                   .observer = observer};

@@ -92,7 +92,7 @@ class AssayReaderTest : public ::testing::Test {
   void read_existing(AssayStatus (*reader)(AssayReadArgs&), std::string_view prnt = "FULL") {
     const FixedText<8> level(prnt);
     AssayReadArgs a =
-        testsupport::slot_one_read(file_, compname_, level, names_, store_, state_, observer_);
+        testsupport::slot_one_read(file_, compname_, level, store_, state_, observer_);
     status_ = reader(a);
   }
   void read_sectioned(const std::string& text, std::string_view prnt = "FULL") {
@@ -115,7 +115,6 @@ class AssayReaderTest : public ::testing::Test {
   AssayReaderState state_;
   FixedText<40> file_ = "ASSAY1.DAT";
   AssayStatus status_ = AssayStatus::read;
-  std::array<FixedText<20>, 5> names_;
   std::vector<CompId> compname_;
   ReadObserver* observer_ = nullptr;  // the readers' listener, none by default
   std::string dir_;
