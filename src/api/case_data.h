@@ -92,6 +92,9 @@ struct CrudeData {
   // where the assay gives no value.
   std::vector<double> vpct, spgr, molw;
   std::vector<std::vector<double>> props;  // [property][component], NaN = none
+  // Per host property (as props): whether the assay gives it a value for
+  // any component. Filled by read_case, also when props is left out.
+  std::vector<bool> gives;
 };
 
 // What a read took of the case's files: each open of a file for reading
@@ -143,8 +146,16 @@ Result<CaseData> read_case(const std::filesystem::path& case_dir,
 // (entry numbers 1..50) whose flow is exactly 0, read into
 // CaseData::idle_crudes without telling the observer (a run never reads
 // them): the crudes an optimiser may give flow.
+// `record_inputs` false leaves CaseData::inputs empty: the record digests
+// every byte read, which a caller that never compares it with a run's
+// (assay-host check alone) need not pay for. `property_values` false
+// leaves each crude's props empty (its vpct, spgr, molw and gives are
+// filled): a caller that only asks which properties an assay gives need
+// not copy every value of the store.
 struct EntryChoice {
   std::vector<int> idle_entries;
+  bool record_inputs = true;
+  bool property_values = true;
 };
 Result<CaseData> read_case(const std::filesystem::path& case_dir, const EntryChoice& choice,
                            rtx::ReadObserver* observer = nullptr);

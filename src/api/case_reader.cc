@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "api/blend.h"
@@ -95,6 +96,19 @@ std::vector<double> stored_row(RunStorage& rs, Int slot, Int prop) {
   return row;
 }
 
+// Whether the store holds a value of property `prop` of a crude slot for
+// any of the run's components.
+bool any_stored(RunStorage& rs, Int slot, Int prop) {
+  if (prop == 0) return false;
+  const rtx::store::Pin pin(rs.store.values);
+  const rtx::store::Values v = pin.row(rtx::store::Slot(slot), rtx::store::Prop(prop)).values();
+  if (!v) return false;
+  for (Int i = 1; i <= rs.component_count; ++i)
+    if (const Real x = v[rs.component_ids[i - 1] - 1]; x != rtx::kMissingValue && !std::isnan(x))
+      return true;
+  return false;
+}
+
 // The basis and index the configuration's blending rules give each
 // property (property j of the run is props[j - 4]).
 void take_rules(const RunStorage& rs, CaseData& data) {
@@ -142,7 +156,16 @@ void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice,
     crude.vpct = stored_row(rs, k, vpct);
     crude.spgr = stored_row(rs, k, spgr);
     crude.molw = stored_row(rs, k, molw);
-    for (Int slot : slots) crude.props.push_back(stored_row(rs, k, slot));
+    for (Int slot : slots) {
+      if (choice.property_values) {
+        crude.props.push_back(stored_row(rs, k, slot));
+        const std::vector<double>& row = crude.props.back();
+        crude.gives.push_back(
+            std::any_of(row.begin(), row.end(), [](double x) { return !std::isnan(x); }));
+      } else {
+        crude.gives.push_back(any_stored(rs, k, slot));
+      }
+    }
     (idle ? data.idle_crudes : data.crudes).push_back(std::move(crude));
   }
   rs.store.values.release();
@@ -220,9 +243,10 @@ Result<CaseData> read_case_with(const HostData& host, const hostsim::CaseModel& 
   const std::lock_guard<std::mutex> hold(reader_lock());
   const HostFolder in_folder(folder);
   hostsim::load_case(model);
-  const HostRecord record;
+  std::optional<HostRecord> record;
+  if (choice.record_inputs) record.emplace();
   Result<CaseData> r = read_loaded_case(host, where, choice, observer);
-  if (r) r.value().inputs = record.inputs();
+  if (r && record) r.value().inputs = record->inputs();
   hostsim::clear_captured();
   // The readers see a heap request that memory could not meet only as a
   // store that holds nothing: what they read is not the case.

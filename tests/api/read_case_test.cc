@@ -3,6 +3,8 @@
 // host's data given in memory read as host.json gives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -42,6 +44,49 @@ TEST(ReadCase, ResolvesNamesInTheCaseFolderNotTheWorkingFolder) {
   EXPECT_TRUE(r->crudes[0].read_ok);
   EXPECT_TRUE(r->crudes[2].read_ok);
   EXPECT_EQ(api_test::fingerprint(*r), api_test::fingerprint(api_test::three_crudes()));
+}
+
+// Same values, NaN where none, NaN equal to NaN.
+bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+  return true;
+}
+
+TEST(ReadCase, AReadWithoutRecordOrValuesKeepsTheRest) {
+  // On every case: what a read without its record of the files and its
+  // property values still gives is what the whole read gives.
+  EntryChoice light;
+  light.record_inputs = false;
+  light.property_values = false;
+  int crudes = 0;
+  std::size_t recorded = 0;
+  for (const auto& e : fs::directory_iterator(api_test::kSourceDir / "tests/cases")) {
+    if (!fs::exists(e.path() / "host.json")) continue;
+    SCOPED_TRACE(e.path().string());
+    const Result<CaseData> whole = read_case(e.path());
+    const Result<CaseData> part = read_case(e.path(), light);
+    ASSERT_EQ(whole.ok(), part.ok());
+    if (!whole.ok()) continue;
+    recorded += whole->inputs.reads.size();
+    EXPECT_TRUE(part->inputs.reads.empty() && part->inputs.exists.empty());
+    ASSERT_EQ(whole->crudes.size(), part->crudes.size());
+    for (std::size_t k = 0; k < whole->crudes.size(); ++k, ++crudes) {
+      const CrudeData &w = whole->crudes[k], &p = part->crudes[k];
+      EXPECT_TRUE(p.props.empty());
+      EXPECT_EQ(w.read_ok, p.read_ok);
+      EXPECT_TRUE(same_values(w.vpct, p.vpct) && same_values(w.spgr, p.spgr) &&
+                  same_values(w.molw, p.molw));
+      ASSERT_EQ(w.gives.size(), w.props.size());
+      EXPECT_EQ(w.gives, p.gives);
+      for (std::size_t j = 0; j < w.props.size(); ++j)
+        EXPECT_EQ(w.gives[j], std::any_of(w.props[j].begin(), w.props[j].end(),
+                                          [](double v) { return !std::isnan(v); }));
+    }
+  }
+  EXPECT_GT(crudes, 0);
+  EXPECT_GT(recorded, 0u);
 }
 
 TEST(ReadCase, ARelativeCaseFolderIsTakenFromTheWorkingFolder) {

@@ -20,6 +20,12 @@ std::string findings_of(const fs::path& dir) {
   const hostsim::check::CheckResult r = hostsim::check::check_case(dir);
   EXPECT_TRUE(r.loaded) << dir << ": " << r.error;
   std::string out = hostsim::check::format_text(r, /*all=*/true);
+  // A check that keeps its read for a run finds the same.
+  const hostsim::check::CheckResult kept =
+      hostsim::check::check_case(dir, hostsim::check::KeepRead::yes);
+  EXPECT_EQ(hostsim::check::format_text(kept, /*all=*/true), out) << dir;
+  EXPECT_EQ(r.data, nullptr);
+  EXPECT_EQ(kept.data != nullptr, kept.loaded);
   const std::string prefix = dir.string();
   for (std::size_t at; (at = out.find(prefix)) != std::string::npos;)
     out.replace(at, prefix.size(), "CASE");

@@ -56,12 +56,12 @@ void Listener::assay_begun(std::string_view file, Int /*slot*/) {
   flush();
   quiet_ = false;
   repeat_ = !read_files_.insert(std::string(file)).second;
+  for (const std::uint32_t at : seen_set_) seen_[at] = ValueAt{};
+  seen_set_.clear();
 }
 
 void Listener::assay_line_skipped(const ReadPlace& at, AssaySkip why, std::string_view text) {
   if (repeat_) return;
-  AssayFile& f = file_of(at);
-  f.any_line = true;
   const Place p = place(at);
   if (why == AssaySkip::unreadable) {
     flush();
@@ -143,7 +143,6 @@ void Listener::assay_property_unknown(const ReadPlace& at, std::string_view name
   flush();
   quiet_ = true;
   AssayFile& f = file_of(at);
-  f.any_line = true;
   const Place p = place(at);
   const std::string n(name);
   f.unknown_properties.emplace(upper(trim(n)), p);
@@ -161,8 +160,6 @@ void Listener::assay_property_unknown(const ReadPlace& at, std::string_view name
 void Listener::assay_component_unknown(const ReadPlace& at, std::string_view field) {
   if (repeat_) return;
   flush();
-  AssayFile& f = file_of(at);
-  f.any_line = true;
   const Place p = place(at);
   const std::string raw(field);
   const std::string id = trim(raw);

@@ -8,7 +8,6 @@ namespace hostsim::check::detail {
 void Listener::assay_value_unread(const ReadPlace& at, std::string_view field) {
   if (repeat_) return;
   flush();
-  file_of(at).any_line = true;
   Place p = place(at);
   p.column += static_cast<int>(leading_blanks(field));
   const std::string t = first_token(field);
@@ -18,39 +17,45 @@ void Listener::assay_value_unread(const ReadPlace& at, std::string_view field) {
 }
 
 // Runs for every value the readers store: no text is copied unless the
-// value gives a finding.
+// value gives a finding, and a value's place is kept only where a finding
+// may name it.
 void Listener::assay_value(const ReadPlace& at, Int comp, Int prop, double value,
                            std::string_view field) {
   if (repeat_) return;
   if (pending_) flush();
   quiet_ = false;
-  AssayFile& f = file_of(at);
-  f.any_line = true;
   if (comp == 0 || prop == 0) return;
   const std::size_t lead = leading_blanks(field);
-  const bool comma = holds_comma(field);
-  const std::string_view t = comma ? first_word(field.substr(lead)) : std::string_view();
   const int line = static_cast<int>(at.line);
   const int column = static_cast<int>(at.column) + static_cast<int>(lead);
-  if (comma && comma_decimal(std::string(t))) {
-    add({place(at).file, line, column}, Severity::error, "A005",
-        "value '" + std::string(t) + "' is read as " + number_text(value) +
-            ": a comma ends a number",
-        "write the number with a decimal point: " + dotted(std::string(t)));
+  if (field.find(',') != std::string_view::npos) {
+    const std::string t(first_word(field.substr(lead)));
+    if (comma_decimal(t))
+      add({place(at).file, line, column}, Severity::error, "A005",
+          "value '" + t + "' is read as " + number_text(value) + ": a comma ends a number",
+          "write the number with a decimal point: " + dotted(t));
   }
   if (sectioned_ && value >= kMissingMark) return;  // missing data, not stored
-  ValueAt* kept = f.value(prop, comp);
-  if (kept == nullptr) return;
-  if (kept->line != 0) {
+  const std::size_t ncomp = comp_ids_.size();
+  if (prop < 1 || comp < 1 || static_cast<std::size_t>(prop) > prop_names_.size() ||
+      static_cast<std::size_t>(comp) > ncomp)
+    return;
+  const std::size_t at_seen =
+      static_cast<std::size_t>(prop) * (ncomp + 1) + static_cast<std::size_t>(comp);
+  ValueAt& kept = seen_[at_seen];
+  if (kept.line != 0) {
     add({place(at).file, line, column}, Severity::warning, "A006",
         "component " + comp_ids_[static_cast<std::size_t>(comp - 1)] + " is given twice for " +
             prop_names_[static_cast<std::size_t>(prop - 1)] +
-            (kept->line == line ? " (also in column " + std::to_string(kept->column) + ")"
-                                : " (also on line " + std::to_string(kept->line) + ")") +
+            (kept.line == line ? " (also in column " + std::to_string(kept.column) + ")"
+                               : " (also on line " + std::to_string(kept.line) + ")") +
             ": the run keeps this value, " + number_text(value),
         "remove one of the two lines");
+  } else {
+    seen_set_.push_back(static_cast<std::uint32_t>(at_seen));
   }
-  *kept = ValueAt{line, column};
+  kept = ValueAt{line, column};
+  if (prop <= kVpctSlot) *file_of(at).value(prop, comp) = kept;
 }
 
 }  // namespace hostsim::check::detail

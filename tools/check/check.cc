@@ -35,6 +35,10 @@ void sort_findings(std::vector<Finding>& findings) {
 }  // namespace
 
 CheckResult check_case(const fs::path& case_dir) {
+  return check_case(case_dir, KeepRead::no);
+}
+
+CheckResult check_case(const fs::path& case_dir, KeepRead keep) {
   CheckResult result;
   CaseModel host;
   if (!load_host_json((case_dir / "host.json").string(), host, result.error)) {
@@ -43,7 +47,13 @@ CheckResult check_case(const fs::path& case_dir) {
   }
   const CaseFiles files(case_dir);
   Listener heard(files, host, result.findings);
-  rtx::api::Result<rtx::api::CaseData> read = rtx::api::read_case(case_dir, &heard);
+  rtx::api::EntryChoice choice;
+  // Kept for a caller, the read is whole; for the findings alone, it takes
+  // no record of the files and no copy of the property values (the rules
+  // ask only which properties each assay gives).
+  choice.record_inputs = keep == KeepRead::yes;
+  choice.property_values = keep == KeepRead::yes;
+  rtx::api::Result<rtx::api::CaseData> read = rtx::api::read_case(case_dir, choice, &heard);
   heard.finish();
   // Findings of a case read without memory would be false: the command
   // ends as out of memory.
@@ -55,7 +65,8 @@ CheckResult check_case(const fs::path& case_dir) {
   }
   Rules(case_dir, files, host, *read, heard, result.findings).run();
   sort_findings(result.findings);
-  result.data = std::make_shared<const rtx::api::CaseData>(std::move(read).value());
+  if (keep == KeepRead::yes)
+    result.data = std::make_shared<const rtx::api::CaseData>(std::move(read).value());
   return result;
 }
 

@@ -32,12 +32,19 @@ struct CheckResult {
   bool loaded = true;             // false: the case cannot be loaded (error says why)
   std::string error;
   // The case as the check read it through the library API, with the record
-  // of the files that read took (CaseData::inputs): a run that checks first
-  // makes its summary from it. Null when the case was not loaded.
+  // of the files that read took (CaseData::inputs), when asked for
+  // (KeepRead::yes): a run that checks first makes its summary from it.
+  // Null when not asked for or the case was not loaded.
   std::shared_ptr<const rtx::api::CaseData> data;
 };
 
+// Whether a check keeps its read of the case (CheckResult::data). The
+// findings are the same either way; a check that keeps nothing also
+// leaves out the record of the files read (the digests of their bytes).
+enum class KeepRead { no, yes };
+
 CheckResult check_case(const std::filesystem::path& case_dir);
+CheckResult check_case(const std::filesystem::path& case_dir, KeepRead keep);
 
 // "error", "warning", "note".
 const char* severity_name(Severity s);

@@ -59,7 +59,7 @@ void add_run_check(CLI::App& run, RunRequest& request) {
                                              std::FILE* err,
                                              std::shared_ptr<const rtx::api::CaseData>& read) {
     if (*skip) return kRunDone;
-    CheckResult r = check_case(folder);
+    CheckResult r = check_case(folder, *kept ? KeepRead::yes : KeepRead::no);
     // The summary after the run takes its case from this read (when the
     // run keeps the record of what it read to prove it the same), instead
     // of reading the case again.

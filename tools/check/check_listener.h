@@ -5,6 +5,7 @@
 // listener.cc.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,21 +47,20 @@ class Listener : public rtx::ReadObserver {
   // One assay file as the reader went through it.
   struct AssayFile {
     std::string path;  // as shown
-    // Per property slot and component (1-based), the kept value's place;
-    // line 0: none.
-    std::vector<ValueAt> values;
     std::size_t ncomp = 0;
+    // The kept values' places of the standard properties (slots 1 to
+    // kVpctSlot), per component (1-based), the only ones the rules name;
+    // line 0: none.
+    std::vector<ValueAt> places;
     ValueAt* value(Int prop, Int comp) {
-      const std::size_t at =
-          static_cast<std::size_t>(prop) * (ncomp + 1) + static_cast<std::size_t>(comp);
-      return prop >= 1 && comp >= 1 && static_cast<std::size_t>(comp) <= ncomp && at < values.size()
-                 ? &values[at]
-                 : nullptr;
+      if (prop < 1 || prop > kVpctSlot || comp < 1 || static_cast<std::size_t>(comp) > ncomp)
+        return nullptr;
+      return &places[static_cast<std::size_t>(prop - 1) * (ncomp + 1) +
+                     static_cast<std::size_t>(comp)];
     }
     const ValueAt* value(Int prop, Int comp) const {
       return const_cast<AssayFile*>(this)->value(prop, comp);
     }
-    bool any_line = false;
     std::map<std::string, Place> unknown_properties;  // name as written -> header
   };
 
@@ -112,7 +112,14 @@ class Listener : public rtx::ReadObserver {
   // Both run for every value the readers read: the file's path is looked
   // up once per file name.
   Place place(const ReadPlace& at);
-  AssayFile& file_of(const ReadPlace& at);
+  AssayFile& file_of(const ReadPlace& at) {
+    // The reader names its file by one view while it reads it.
+    if (current_ != nullptr && at.file.data() == current_view_.data() &&
+        at.file.size() == current_view_.size())
+      return *current_;
+    return file_named(at);
+  }
+  AssayFile& file_named(const ReadPlace& at);
 
   // How a line passed over looks, in the form being read: a data line, a
   // header, and what is off in a data line's columns.
@@ -140,6 +147,12 @@ class Listener : public rtx::ReadObserver {
   bool repeat_ = false;  // the file is read for a second entry
   std::set<std::string> read_files_;
   bool quiet_ = false;  // inside a table whose property is unknown (already reported)
+  // The place of each value kept so far in the file being read, by
+  // property slot and component ((slot) * (components + 1) + component),
+  // for the values given twice; one for every file, the entries set listed
+  // so that each file begins with none.
+  std::vector<ValueAt> seen_;
+  std::vector<std::uint32_t> seen_set_;
   std::optional<Pending> pending_;
 };
 

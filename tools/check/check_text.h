@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/rtxassay.h"
+#include "text_util.h"
 
 namespace hostsim::check::detail {
 
@@ -19,12 +20,14 @@ using rtx::normal_crude_name;
 std::string tabs_as_blanks(std::string_view s);
 // The text up to its first blank or tab.
 std::string_view first_word(std::string_view s);
-// Whether a text holds a comma, eight bytes at a time.
-bool holds_comma(std::string_view s);
 // The first word of a text, words ending at blanks and tabs.
 std::string first_token(std::string_view s);
-// The leading blanks of a field; 0 for a field of blanks only.
-std::size_t leading_blanks(std::string_view s);
+// The leading blanks of a field, counted eight bytes at a time (it runs
+// for every value read); 0 for a field of blanks only.
+inline std::size_t leading_blanks(std::string_view s) {
+  const std::size_t n = hostsim::detail::leading_blanks(s);
+  return n == s.size() ? 0 : n;
+}
 std::string trim_right_copy(std::string_view s);
 // Commas as decimal points.
 std::string dotted(std::string t);

@@ -10,6 +10,7 @@ Listener::Listener(const CaseFiles& files, const CaseModel& host, std::vector<Fi
   for (const Component& c : host.components) comp_ids_.push_back(c.id);
   prop_names_ = {"MOLW", "SPGR", "VPCT"};
   for (const std::string& p : host.properties) prop_names_.push_back(upper(p));
+  seen_.assign((prop_names_.size() + 1) * (comp_ids_.size() + 1), ValueAt{});
 }
 
 // Both run for every value the readers read: the file's path is looked
@@ -24,11 +25,7 @@ Place Listener::place(const ReadPlace& at) {
   return {*last_path_, static_cast<int>(at.line), static_cast<int>(at.column)};
 }
 
-Listener::AssayFile& Listener::file_of(const ReadPlace& at) {
-  // The reader names its file by one view while it reads it.
-  if (current_ != nullptr && at.file.data() == current_view_.data() &&
-      at.file.size() == current_view_.size())
-    return *current_;
+Listener::AssayFile& Listener::file_named(const ReadPlace& at) {
   current_view_ = at.file;
   if (current_ == nullptr || current_name_ != at.file) {
     current_name_ = std::string(at.file);
@@ -36,7 +33,8 @@ Listener::AssayFile& Listener::file_of(const ReadPlace& at) {
     if (current_->path.empty()) {
       current_->path = place(at).file;
       current_->ncomp = comp_ids_.size();
-      current_->values.assign((prop_names_.size() + 1) * (comp_ids_.size() + 1), ValueAt{});
+      current_->places.assign(static_cast<std::size_t>(kVpctSlot) * (comp_ids_.size() + 1),
+                              ValueAt{});
     }
   }
   return *current_;

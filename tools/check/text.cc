@@ -37,23 +37,6 @@ std::string_view first_word(std::string_view s) {
   return s.substr(0, end);
 }
 
-// Whether a text holds a comma, eight bytes at a time: it runs for every
-// value the readers store.
-bool holds_comma(std::string_view s) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-  constexpr std::uint64_t kCommas = kOnes * static_cast<unsigned char>(',');
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, s.data() + i, 8);
-    const std::uint64_t x = w ^ kCommas;  // a zero byte where a comma was
-    if (((x - kOnes) & ~x & kHighs) != 0) return true;
-  }
-  for (; i < s.size(); ++i)
-    if (s[i] == ',') return true;
-  return false;
-}
-
 // The first word of a text, words ending at blanks and tabs. It runs for
 // every value read, so it is a plain scan.
 std::string first_token(std::string_view s) {
@@ -152,12 +135,6 @@ std::string keyword_suggestion(std::string_view field) {
   const std::size_t n = phrase.find(" n");
   if (n != std::string::npos && !number.empty()) phrase.replace(n + 1, 1, number);
   return "did you mean '" + phrase + "'?";
-}
-
-std::size_t leading_blanks(std::string_view s) {
-  std::size_t n = 0;
-  while (n < s.size() && s[n] == ' ') ++n;
-  return n == s.size() ? 0 : n;
 }
 
 std::string trim_right_copy(std::string_view s) {

@@ -161,8 +161,7 @@ void Rules::across_crudes() {
     for (std::size_t k = 0; k < data_.crudes.size(); ++k) {
       const CrudeData& c = data_.crudes[k];
       if (!c.read_ok) continue;
-      const bool gives = std::any_of(c.props[p].begin(), c.props[p].end(),
-                                     [](double v) { return !std::isnan(v); });
+      const bool gives = c.gives[p];
       if (!gives && !(s.crudes[k].volume_share > 0.0)) continue;  // it adds nothing (A009)
       if (gives) {
         ++giving;

@@ -19,7 +19,8 @@ std::string file_in_case(const std::string& file, const std::filesystem::path& c
 
 std::vector<PageFinding> case_findings(const std::filesystem::path& case_dir, std::string& note,
                                        std::shared_ptr<const rtx::api::CaseData>* read) {
-  const check::CheckResult result = check::check_case(case_dir);
+  const check::CheckResult result =
+      check::check_case(case_dir, read != nullptr ? check::KeepRead::yes : check::KeepRead::no);
   if (read != nullptr) *read = result.data;
   if (!result.loaded) {
     note = "The check could not read the case: " + result.error;
