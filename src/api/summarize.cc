@@ -136,7 +136,8 @@ void blend_per_component(const CaseData& data, const std::vector<double>& flows,
   const auto blend_into = [&](Basis basis, rtx::BlendIndex idx, bool must_give,
                               std::vector<double>& out) {
     out.assign(n, NAN);
-    blend::blend_property(w, basis, idx, rows, Values(), value.data(), given.data());
+    blend::blend_property(w, basis, idx, rows, Values(), value.data(),
+                          must_give ? given.data() : nullptr);
     for (Int j = 0; j < count; ++j) {
       if (w.blended(j) && (!must_give || given[j])) out[j] = value[j];
     }
