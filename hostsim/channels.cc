@@ -23,8 +23,10 @@ struct Sink {
   LineWatch watch;                   // hears every line, when set
 };
 
-// A plain global, so that a line written finds its sink without a guard.
-Sink sink_table[kChannels];
+// Per thread, as all of the emulated host's state (hostsim.h); a plain
+// thread-local array, so that a line written finds its sink with no call
+// (one test of whether the thread has made its table yet).
+thread_local Sink sink_table[kChannels];
 
 Sink* sinks() {
   return sink_table;

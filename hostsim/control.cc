@@ -28,7 +28,7 @@ std::vector<double> parameter_list(const std::vector<double>& area, std::size_t 
 }
 
 CaseModel& loaded() {
-  static CaseModel m;
+  static thread_local CaseModel m;
   return m;
 }
 

@@ -18,7 +18,7 @@ constexpr std::int64_t kMaxRequest = std::int64_t{1} << 28;
 }  // namespace
 
 Heap& heap() {
-  static Heap h;
+  static thread_local Heap h;
   return h;
 }
 

@@ -50,7 +50,7 @@ bool top_context_pushed() {
 }  // namespace
 
 Hierarchy& hierarchy() {
-  static Hierarchy h;
+  static thread_local Hierarchy h;
   return h;
 }
 

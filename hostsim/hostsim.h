@@ -1,6 +1,18 @@
 // Control of the emulated host: what a runner or a test does around the
 // module's calls. The services the module calls are the C functions of
 // src/host/host_api.h, which this library defines.
+//
+// Ownership: every thread has an emulated host of its own. All of the
+// host's state (plex, heap, hierarchy, units, channels and their watches,
+// messages, output failures, planted faults, the loaded model, the working
+// folder, the input record) belongs to the thread that uses it, and every
+// function here and every host service works on the calling thread's host.
+// The module reaches the host through the services, so a call of the module
+// in a thread, or of its readers, works on that thread's host; two threads
+// never see each other's. The runner uses one thread and so one host, as a
+// real simulator gives the module one. A thread's host is made on its first
+// use and ends with the thread; what one thread sets up (a load_case, a
+// working folder, planted faults) another does not see.
 #pragma once
 
 #include <cstdint>

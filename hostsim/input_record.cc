@@ -5,8 +5,8 @@
 
 namespace hostsim {
 namespace {
-// The emulated host's state, one per process, as the rest of it.
-InputRecord* kept = nullptr;
+// The emulated host's state, per thread, as the rest of it.
+constinit thread_local InputRecord* kept = nullptr;
 
 bool same_read(const InputRecord::Read& a, const InputRecord::Read& b) {
   return a.error == b.error && a.bytes == b.bytes && a.digest == b.digest;

@@ -5,7 +5,7 @@
 namespace hostsim::detail {
 namespace {
 std::string& text() {
-  static std::string t;
+  static thread_local std::string t;
   return t;
 }
 }  // namespace

@@ -10,12 +10,12 @@ namespace hostsim::detail {
 namespace {
 
 std::vector<PlantedFault>& planted() {
-  static std::vector<PlantedFault> faults;
+  static thread_local std::vector<PlantedFault> faults;
   return faults;
 }
 
 std::vector<OutputFailure>& failures() {
-  static std::vector<OutputFailure> list;
+  static thread_local std::vector<OutputFailure> list;
   return list;
 }
 

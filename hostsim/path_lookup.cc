@@ -11,8 +11,9 @@
 
 namespace hostsim {
 namespace {
-// The folder relative names are resolved in; empty: the process's.
-std::string working_folder;  // NOLINT: the emulated host's state, one per process
+// The folder relative names are resolved in; empty: the process's. Per
+// thread, as all of the emulated host (hostsim.h).
+thread_local std::string working_folder;  // NOLINT: the emulated host's state
 }  // namespace
 
 void set_working_folder(std::string folder) {

@@ -199,7 +199,7 @@ void fill_parameters(std::vector<double>& area, std::size_t offset,
 }  // namespace
 
 Plex& plex() {
-  static Plex p;
+  static thread_local Plex p;
   return p;
 }
 

@@ -32,7 +32,7 @@ struct Connection {
 };
 
 // Unit NH, asked for every line written.
-constinit std::int64_t listing_unit = 7;
+constinit thread_local std::int64_t listing_unit = 7;
 
 struct UnitTable {
   std::set<std::int64_t> handed_out;
@@ -41,7 +41,10 @@ struct UnitTable {
 
 // The unit read last and its reader, so that reading a file line by line
 // does not search the table for every line. Forgotten whenever the table's
-// connections change. A plain global (no guard on the per-line path).
+// connections change. Trivially destroyed and of the initial-exec model,
+// so that the per-line path reaches it with no guard and no call (it is a
+// few words of the static thread-local block, also where the host is linked
+// into a loaded library).
 struct ReadCache {
   bool valid = false;
   std::int64_t unit = 0;
@@ -51,10 +54,10 @@ struct ReadCache {
     reader = nullptr;
   }
 };
-constinit ReadCache read_cache;
+[[gnu::tls_model("initial-exec")]] constinit thread_local ReadCache read_cache;
 
 UnitTable& units() {
-  static UnitTable t;
+  static thread_local UnitTable t;
   return t;
 }
 

@@ -34,9 +34,10 @@ namespace {
 
 namespace api = rtx::api;
 
-// The emulated host is one per process: a run holds it (and works in the
-// case folder), and reading a case loads the case into it. Whatever uses it
-// goes one at a time; blends do not use it and run in parallel.
+// A run makes the case folder the process's working folder (against which
+// a read resolves a relative folder) and calls the module, whose entry is
+// one per process. Runs, reads, checks and the rest go one at a time; blends
+// touch neither and run in parallel.
 std::mutex& host_mutex() {
   static std::mutex m;
   return m;

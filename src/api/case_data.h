@@ -138,7 +138,9 @@ struct CaseData {
 // during the call only. Nothing is written. A case whose configuration or
 // assays do not read cleanly is still a value (config_ok, read_ok); a
 // failure is a host.json that cannot be read or a case too large.
-// Safe to call from several threads at once.
+// Safe to call from several threads at once: a read works on the calling
+// thread's own emulated host (hostsim.h), so reads in different threads
+// run at the same time. It replaces what that thread's host held.
 Result<CaseData> read_case(const std::filesystem::path& case_dir,
                            rtx::ReadObserver* observer = nullptr);
 

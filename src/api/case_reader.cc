@@ -1,11 +1,10 @@
 // Reading a case's crudes through the module's own readers, against the
-// emulated host: the host's data is loaded into it, its file services
+// calling thread's emulated host: the host's data is loaded into it, its file services
 // resolve the configuration's names in the case folder, and what the
 // readers stored is taken out of the property store.
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -27,14 +26,6 @@ namespace fs = std::filesystem;
 using rtx::Int;
 using rtx::Real;
 using rtx::driver::RunStorage;
-
-// The readers, the property store and the emulated host hold their state
-// per process: one case is read at a time. The lock is the one piece of
-// shared state of the API and goes when they hold it per case.
-std::mutex& reader_lock() {
-  static std::mutex lock;
-  return lock;
-}
 
 // The emulated host's working folder for as long as this lives.
 class HostFolder {
@@ -242,7 +233,6 @@ Result<CaseData> read_loaded_case(const HostData& host, const std::string& where
 Result<CaseData> read_case_with(const HostData& host, const hostsim::CaseModel& model,
                                 const fs::path& folder, const std::string& where,
                                 const EntryChoice& choice, ReadObserver* observer) {
-  const std::lock_guard<std::mutex> hold(reader_lock());
   const HostFolder in_folder(folder);
   hostsim::load_case(model);
   std::optional<HostRecord> record;

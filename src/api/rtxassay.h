@@ -12,7 +12,8 @@
 // read_case; rtx::assay_columns (common/assay_columns.h, through
 // case_data.h) says where the readers take each field of an assay line.
 // No call keeps state between calls or changes the process's working
-// folder; calls for different cases may run in different threads.
+// folder; calls for different cases may run in different threads at the
+// same time.
 #pragma once
 
 #include "api/blend.h"
