@@ -34,7 +34,7 @@ inline std::size_t leading_blanks(std::string_view s) {
 
 // The leading blanks of a value's field (as leading_blanks); most fields
 // begin with their number within eight bytes, which one word tells.
-inline std::size_t field_lead(std::string_view s) {
+RTX_ALWAYS_INLINE std::size_t field_lead(std::string_view s) {
   if constexpr (rtx::cpu::kFastPaths && std::endian::native == std::endian::little) {
     if (s.size() >= 8) {
       std::uint64_t x;
@@ -58,7 +58,7 @@ struct FieldScan {
   friend bool operator==(const FieldScan&, const FieldScan&) = default;
 };
 FieldScan scan_field_general(std::string_view s);
-inline FieldScan scan_field(std::string_view s) {
+RTX_ALWAYS_INLINE FieldScan scan_field(std::string_view s) {
   namespace word = rtx::text::word;
   if constexpr (!rtx::cpu::kFastPaths || std::endian::native != std::endian::little)
     return scan_field_general(s);
