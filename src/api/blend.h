@@ -47,7 +47,11 @@ struct Summary {
 // flow is 0) and the blend's. A missing volume percent counts as 0 and a
 // missing SG or MW is the host's, as in a run; a missing property value
 // counts as 0 while its component's weight stays, as in a run; a crude
-// that gives a property for no component has NaN for it.
+// that gives a property for no component has NaN for it. Per component
+// only the crudes of flow above 0 take part, as in a run. One case parts
+// the per-component blend from a run's: an assay that gives the
+// missing-value mark -9999 itself as a volume percent, SG or MW reads
+// here as no value (NaN), while a run weighs the component with -9999.
 Summary summarize(const CaseData& data, const std::vector<double>& flows);
 
 // The value of a property expressed in its blending index and back, by the

@@ -132,8 +132,10 @@ void take_settings(const RunStorage& rs, CaseData& data) {
 void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice,
                   ReadObserver* observer) {
   rs.store.values.create();
-  const Int vpct = property_slot(rs, "VPCT"), spgr = property_slot(rs, "SPGR"),
-            molw = property_slot(rs, "MOLW");
+  const rtx::store::Registry& registry = rs.store.registry;
+  const Int vpct = rtx::store::standard_property(registry, "VPCT").n,
+            spgr = rtx::store::standard_property(registry, "SPGR").n,
+            molw = rtx::store::standard_property(registry, "MOLW").n;
   std::vector<Int> slots;
   for (std::size_t p = 0; p < data.props.size(); ++p)
     slots.push_back(property_slot(rs, data.props[p].name));

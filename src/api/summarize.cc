@@ -136,7 +136,8 @@ void blend_per_component(const CaseData& data, const std::vector<double>& flows,
   const auto blend_into = [&](Basis basis, rtx::BlendIndex idx, bool must_give,
                               std::vector<double>& out) {
     out.assign(n, NAN);
-    blend::blend_property(w, basis, idx, rows, Values(), value.data(), given.data());
+    blend::blend_property(w, basis, idx, rows, Values(), value.data(),
+                          must_give ? given.data() : nullptr);
     for (Int j = 0; j < count; ++j) {
       if (w.blended(j) && (!must_give || given[j])) out[j] = value[j];
     }
@@ -259,10 +260,13 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
     for (std::size_t p = 0; p < np; ++p) {
       const PropertyInfo& info = data.props[p];
       const std::vector<double>& cw = weights_on(w, info.basis);
-      // Each value's index once, for the crude's sum and the components'.
-      for (std::size_t i = 0; i < n; ++i) xs[i] = index_or_nan(index[p], crude.props[p][i]);
+      // Each value's index once; a linear property's index is the value
+      // itself (NaN where there is none).
+      const bool linear = index[p] == rtx::BlendIndex::linear && crude.props[p].size() == n;
+      if (!linear)
+        for (std::size_t i = 0; i < n; ++i) xs[i] = index_or_nan(index[p], crude.props[p][i]);
       bool given = false;
-      const double sum = weighted_sum(cw, xs, given);
+      const double sum = weighted_sum(cw, linear ? crude.props[p] : xs, given);
       c.props.push_back(given ? rtx::value_of_index(index[p], sum / total_on(w, info.basis)) : NAN);
       prop_sum[p] += sum;
       prop_given[p] = prop_given[p] || given;

@@ -231,11 +231,9 @@ void add_linear_shares(Real* RTX_RESTRICT sum, Values x, const EntryView& e, Int
 }
 
 // Notes which components the entry's values x give a share.
-void note_given(char* given, Values x, const Weights& w) {
+void note_given(char* given, Values x, Int n) {
   if (!x) return;
-  for (Int j = 0; j < w.components(); ++j) {
-    if (w.blended(j) && has_share(x[j])) given[j] = 1;
-  }
+  for (Int j = 0; j < n; ++j) given[j] |= static_cast<char>(has_share(x[j]));
 }
 
 // Adds the index shares of the entry's values x (none: none present) of
@@ -297,7 +295,7 @@ Int blend_property(const Weights& w, Basis basis, BlendIndex index, std::span<co
     });
     if (given != nullptr) {
       std::fill(given, given + n, 0);
-      for (std::size_t a = 0; a < entries; ++a) note_given(given, rows[a], w);
+      for (std::size_t a = 0; a < entries; ++a) note_given(given, rows[a], n);
     }
     return 0;
   }

@@ -61,11 +61,6 @@ Int slot_word(Int slot, Int k) {
   return host::offsets1(slot) + k;
 }
 
-Int store_index(const Outputs& out, std::string_view name) {
-  const std::optional<store::Prop> p = out.store->registry.find(name);
-  return p ? p->n : 0;
-}
-
 // The store's value, or fallback after the failed GET's block. A component
 // outside 1..650 gives the missing-value mark, as a GET of it does.
 Real stored_value(const Outputs& out, Int blend_slot, Int k, Int prop, Real fallback, bool& ok) {
@@ -142,8 +137,8 @@ void store_properties(Int k, const Properties& p) {
 
 void update_pseudocomponents(const Outputs& out, Int blend_slot, Int ncle, Int npcs,
                              std::span<const CompId> compname) {
-  const Int mw_index = store_index(out, "MOLW");
-  const Int sg_index = store_index(out, "SPGR");
+  const Int mw_index = store::standard_property(out.store->registry, "MOLW").n;
+  const Int sg_index = store::standard_property(out.store->registry, "SPGR").n;
   for (Int i = 1; i <= npcs; ++i) {
     const Int k = ncle + i;
     const Properties now = blended_properties(out, blend_slot, k, mw_index, sg_index);

@@ -467,6 +467,40 @@ TEST(Sweep, EndPointsEqualPlainRunsOfTheTwoConfigurations) {
   EXPECT_LT(std::strtod(rows[5][7].c_str(), nullptr), std::strtod(rows[1][7].c_str(), nullptr));
 }
 
+// A step's run calls the module only; its row is the library's blend of
+// the step's flows, given only when the module's own blend in the run's
+// host.after.json agrees: a run whose module blends one value otherwise
+// gives no row and fails the sweep, naming the value.
+TEST(Sweep, AStepWhoseModuleBlendsOtherwiseGivesNoRow) {
+  const TwoCrudeCase two_crudes;
+  const testsupport::TempDir tools("sweep-runner");
+  const std::string runner = tools.path() + "/runner";
+  write_file(runner, std::string("#!/bin/sh\n'") + RTX_ASSAY_HOST +
+                         "' \"$@\" || exit $?\n"
+                         "test -e \"$2/blend_summary.csv\" && exit 9\n"
+                         "exec /usr/bin/python3 -c 'import json, sys\n"
+                         "p = sys.argv[1] + \"/host.after.json\"\n"
+                         "j = json.load(open(p))\n"
+                         "j[\"liqdens_params\"][\"sg\"][2] *= 1.0001\n"
+                         "json.dump(j, open(p, \"w\"))' \"$2\"\n");
+  fs::permissions(runner, fs::perms::owner_all);
+  SweepRequest req;
+  req.case_dir = two_crudes.dir();
+  req.crude = "Crude A";
+  req.from = 0.0;
+  req.to = 1.0;
+  req.steps = 2;
+  req.run = {runner, RTX_MODULE_FILE};
+  Captured out, err;
+  EXPECT_EQ(sweep_case(req, out.file(), err.file()), 1);
+  EXPECT_EQ(csv_rows(out.text()).size(), 1u) << out.text();  // the header alone
+  for (const char* step : {"step 1 (share 0): ", "step 2 (share 1): "})
+    EXPECT_NE(err.text().find(std::string(step) +
+                              "the module's blend differs from the library's: PC2 SG: module "),
+              std::string::npos)
+        << err.text();
+}
+
 TEST(Sweep, BadOptionsAreExitTwo) {
   const TwoCrudeCase two_crudes;
   const std::string dir = two_crudes.dir();

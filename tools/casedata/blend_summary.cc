@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "api/host_bridge.h"
@@ -63,10 +64,12 @@ class JsonOut {
     out_ += json_string(s);
     return *this;
   }
-  // "key": (no value)
+  // "key": (no value). The same keys come back in every crude (each
+  // property's name), so each is made JSON text once.
   JsonOut& key(std::string_view k) {
-    str(k);
-    out_ += ": ";
+    auto [it, added] = keys_.try_emplace(std::string(k));
+    if (added) it->second = json_string(k) + ": ";
+    out_ += it->second;
     return *this;
   }
   JsonOut& raw(std::string_view text) {
@@ -89,6 +92,7 @@ class JsonOut {
 
  private:
   std::string out_;
+  std::unordered_map<std::string, std::string> keys_;
 };
 
 double share_on(const WholeCrude& c, Basis basis) {

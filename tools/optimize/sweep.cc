@@ -1,6 +1,7 @@
 // assay-host sweep: the blend at N shares of one crude, the others in
 // their configured ratio, each run by the module on a case copy of its own,
-// several at a time; one CSV row of the run's whole-crude summary each.
+// several at a time; one CSV row of the blend's whole-crude figures each,
+// once the module's blend of the step agrees with the library's.
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -106,10 +107,17 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     return kToolBadInput;
   }
   const StopSignals signals;
-  // Checked once here; the steps' runs do not check again.
-  if (!blends_cleanly(request.case_dir, err)) return kToolBadInput;
-  const std::optional<rtx::api::CaseData> loaded = load_blendable_case(request.case_dir, err);
-  if (!loaded) return kToolBadInput;
+  // Checked once here; the steps' runs do not check again. The check's
+  // read is the one read of the case.
+  std::shared_ptr<const rtx::api::CaseData> loaded;
+  if (!blends_cleanly(request.case_dir, err, &loaded)) return kToolBadInput;
+  if (loaded == nullptr) {
+    std::optional<rtx::api::CaseData> read = load_blendable_case(request.case_dir, err);
+    if (!read) return kToolBadInput;
+    loaded = std::make_shared<const rtx::api::CaseData>(std::move(*read));
+  } else if (!is_blendable(*loaded, request.case_dir, err)) {
+    return kToolBadInput;
+  }
   const rtx::api::CaseData& data = *loaded;
   // The crude, by the configuration's comparison of names.
   std::size_t chosen = data.crudes.size();
@@ -181,21 +189,23 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
   };
   auto finish = [&](std::size_t i, const ModuleRunResult& result, const CaseCopy* copy) {
     std::string error = result.output;
-    std::optional<RunSummary> run;
-    if (copy != nullptr && result.status == 0) run = read_run_rows(copy->dir(), error);
-    if (run) {
-      // The row is given only once the module's own blend in the run's
-      // host.after.json agrees with the library's blend of the step's flows.
-      const ModuleCheck module = check_module_values(data, rtx::api::summarize(data, flows_of(i)),
-                                                     copy->dir() / "host.after.json");
-      if (!module.read || module.disagreeing > 0) {
-        error = !module.read
-                    ? module.error
-                    : "the module's blend differs from the library's: " + module.disagree.front() +
-                          (module.disagreeing > 1
-                               ? " (and " + std::to_string(module.disagreeing - 1) + " more)"
-                               : std::string());
-        run.reset();
+    // The step's whole-crude row is the library's blend of its flows, from
+    // the one read of the case; it is given only once the module's own
+    // blend in the run's host.after.json agrees with it.
+    std::optional<rtx::api::WholeCrude> run;
+    if (copy != nullptr && result.status == 0) {
+      rtx::api::Summary predicted = rtx::api::summarize(data, flows_of(i));
+      const ModuleCheck module =
+          check_module_values(data, predicted, copy->dir() / "host.after.json");
+      if (!module.read) {
+        error = module.error;
+      } else if (module.disagreeing > 0) {
+        error =
+            "the module's blend differs from the library's: " + module.disagree.front() +
+            (module.disagreeing > 1 ? " (and " + std::to_string(module.disagreeing - 1) + " more)"
+                                    : std::string());
+      } else {
+        run = std::move(predicted.blend);
       }
     }
     progress.clear();
@@ -216,10 +226,7 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
       for (double f : flows_of(i)) row << "," << csv_number(f);
       row << "," << csv_number(run->sg) << "," << csv_number(run->api) << ","
           << csv_number(run->mw);
-      for (const auto& prop : data.props) {
-        const auto it = run->properties.find(prop.name);
-        row << "," << csv_number(it == run->properties.end() ? NAN : it->second);
-      }
+      for (const double v : run->props) row << "," << csv_number(v);
       row << "\n";
       rows[i] = row.str();
     }
@@ -236,10 +243,10 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     }
     progress.step_done();
   };
-  // A step needs the blend's whole-crude row only: its run writes no
-  // per-component file, and none is parsed.
-  const bool whole =
-      run_steps(request.run, steps, request.jobs, prepare, finish, {"--summary-rows"});
+  // A step's run calls the module only: no check (the case was checked
+  // once, above) and no summary (the row is the library's blend, held
+  // against what the module wrote).
+  const bool whole = run_steps(request.run, steps, request.jobs, prepare, finish, {"--no-summary"});
   progress.clear();
   if (!whole) {
     report_failure(err, "stopped by a signal; the temporary copies are removed");

@@ -44,29 +44,36 @@ std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_di
     return std::nullopt;
   }
   std::optional<rtx::api::CaseData> result = std::move(loaded).value();
-  const rtx::api::CaseData& data = *result;
+  if (!is_blendable(*result, case_dir, err)) return std::nullopt;
+  return result;
+}
+
+bool is_blendable(const rtx::api::CaseData& data, const std::string& case_dir, std::FILE* err) {
   if (!data.config_found || !data.config_ok) {
     report_failure(err, case_dir + ": the configuration " +
                             (data.config_found ? std::string("has errors") : "is missing") +
                             "; assay-host check lists what is wrong");
-    return std::nullopt;
+    return false;
   }
   if (data.crudes.empty()) {
     report_failure(err, case_dir + ": the blend has no entry with a flow above 0");
-    return std::nullopt;
+    return false;
   }
   for (const rtx::api::CrudeData& c : data.crudes) {
     if (!c.read_ok) {
       report_failure(err, case_dir + ": the assay file '" + c.file + "' of blend entry " +
                               std::to_string(c.entry) + " cannot be read");
-      return std::nullopt;
+      return false;
     }
   }
-  return result;
+  return true;
 }
 
-bool blends_cleanly(const std::string& case_dir, std::FILE* err) {
-  check::CheckResult checked = check::check_case(case_dir);
+bool blends_cleanly(const std::string& case_dir, std::FILE* err,
+                    std::shared_ptr<const rtx::api::CaseData>* read) {
+  check::CheckResult checked =
+      check::check_case(case_dir, read != nullptr ? check::KeepRead::yes : check::KeepRead::no);
+  if (read != nullptr) *read = checked.data;
   if (!checked.loaded || check::error_count(checked) == 0) return true;
   std::erase_if(checked.findings,
                 [](const check::Finding& f) { return f.severity != check::Severity::error; });

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,16 @@ std::string first_error_line(std::string_view output);
 std::optional<rtx::api::CaseData> load_blendable_case(const std::string& case_dir, std::FILE* err,
                                                       const std::vector<int>& idle_entries = {});
 
+// The checks of load_blendable_case on a case read already.
+bool is_blendable(const rtx::api::CaseData& data, const std::string& case_dir, std::FILE* err);
+
 // Whether `assay-host check` finds no error in the case (what it calls an
 // error, the optimiser does not blend); otherwise the errors and one line
 // saying so go to `err`. A case check cannot load is left to the loader.
-bool blends_cleanly(const std::string& case_dir, std::FILE* err);
+// `read` (may be null) receives the case as the check read it (null when
+// it could not): the case as read_case gives it, active entries only.
+bool blends_cleanly(const std::string& case_dir, std::FILE* err,
+                    std::shared_ptr<const rtx::api::CaseData>* read = nullptr);
 
 // The case's blendcfg.ini as it stands ("" when it has none); its name is
 // found whatever its case, as a run finds it.
