@@ -468,7 +468,10 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
     return false;
   }
   const CaseData& data = **r;
-  const Summary s = rtx::api::summarize(data, rtx::api::configured_flows(data));
+  // The blend's values per component are the ones the run wrote into the
+  // host: the summary needs only where the blend gives them.
+  const Summary s = rtx::api::summarize(data, rtx::api::configured_flows(data),
+                                        rtx::api::PerComponent::where_given);
   const std::string name = std::filesystem::path(folder).filename().string();
   std::vector<std::pair<std::string, std::string>> texts;
   if (files == SummaryFiles::both)
