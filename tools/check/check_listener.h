@@ -27,7 +27,9 @@ using rtx::ConfigSetting;
 using rtx::Int;
 using rtx::ReadPlace;
 using rtx::api::CaseData;
+using rtx::api::Component;
 using rtx::api::CrudeData;
+using rtx::api::HostData;
 
 // Property slots of the standard properties; the host's follow from 4.
 constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
@@ -64,7 +66,7 @@ class Listener : public rtx::ReadObserver {
     std::map<std::string, Place> unknown_properties;  // name as written -> header
   };
 
-  Listener(const CaseFiles& files, const CaseModel& host, std::vector<Finding>& findings);
+  Listener(const CaseFiles& files, const HostData& host, std::vector<Finding>& findings);
 
   std::map<std::pair<ConfigSetting, Int>, Setting> settings;  // the last line of each
   std::vector<std::pair<Int, Setting>> crude_names;           // every CRUDE NAME line

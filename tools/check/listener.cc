@@ -5,7 +5,7 @@
 
 namespace hostsim::check::detail {
 
-Listener::Listener(const CaseFiles& files, const CaseModel& host, std::vector<Finding>& findings)
+Listener::Listener(const CaseFiles& files, const HostData& host, std::vector<Finding>& findings)
     : files_(files), findings_(findings) {
   for (const Component& c : host.components) comp_ids_.push_back(c.id);
   prop_names_ = {"MOLW", "SPGR", "VPCT"};
