@@ -52,7 +52,15 @@ struct Summary {
 // the per-component blend from a run's: an assay that gives the
 // missing-value mark -9999 itself as a volume percent, SG or MW reads
 // here as no value (NaN), while a run weighs the component with -9999.
-Summary summarize(const CaseData& data, const std::vector<double>& flows);
+//
+// The blend's property values per component are the costliest part (some
+// three million terms at the module's limits); a caller that takes them
+// from the run itself (the whole-crude summary writes what the run wrote
+// into the host) asks only where the blend gives a value: blend_props
+// then holds 0.0 there and NaN elsewhere, the NaNs where `values` has them.
+enum class PerComponent { values, where_given };
+Summary summarize(const CaseData& data, const std::vector<double>& flows,
+                  PerComponent properties = PerComponent::values);
 
 // The value of a property expressed in its blending index and back, by the
 // module's own index arithmetic; the linear index is the value itself. An

@@ -162,6 +162,12 @@ struct EntryChoice {
 Result<CaseData> read_case(const std::filesystem::path& case_dir, const EntryChoice& choice,
                            rtx::ReadObserver* observer = nullptr);
 
+// As read_case(case_dir, choice, observer) with CASE/host.json already
+// read into `host` (read_host), so that a caller that needs the host's
+// data first does not have it read twice.
+Result<CaseData> read_case(const std::filesystem::path& case_dir, const HostData& host,
+                           const EntryChoice& choice, rtx::ReadObserver* observer = nullptr);
+
 // As above with the host's data given instead of CASE/host.json; `folder`
 // holds the configuration files and the assays.
 Result<CaseData> read_case(const HostData& host, const std::filesystem::path& folder,

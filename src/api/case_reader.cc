@@ -317,6 +317,12 @@ Result<CaseData> read_case(const fs::path& case_dir, const EntryChoice& choice,
   return read_case_with(host_data_of(model), model, case_dir, host_json.string(), choice, observer);
 }
 
+Result<CaseData> read_case(const fs::path& case_dir, const HostData& host,
+                           const EntryChoice& choice, ReadObserver* observer) {
+  return read_case_with(host, case_model_of(host), case_dir, (case_dir / "host.json").string(),
+                        choice, observer);
+}
+
 Result<CaseData> read_case(const HostData& host, const fs::path& folder, ReadObserver* observer) {
   return read_case_with(host, case_model_of(host), folder, "the host's data", EntryChoice{},
                         observer);

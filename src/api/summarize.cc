@@ -104,7 +104,8 @@ Values row_of(const std::vector<double>& column, std::size_t n) {
 // Only the entries of flow above 0 take part, as in a run; only components
 // some entry gives volume are blended.
 void blend_per_component(const CaseData& data, const std::vector<double>& flows,
-                         const std::vector<rtx::BlendIndex>& index, Summary& s) {
+                         const std::vector<rtx::BlendIndex>& index, PerComponent properties,
+                         Summary& s) {
   const std::size_t n = data.comp_ids.size();
   const std::size_t np = data.props.size();
   const auto count = static_cast<Int>(n);
@@ -154,6 +155,26 @@ void blend_per_component(const CaseData& data, const std::vector<double>& flows,
   standard(molw, Basis::mole, s.blend_mw);
   s.blend_props.assign(np, {});
   for (std::size_t p = 0; p < np; ++p) {
+    if (properties == PerComponent::where_given) {
+      // Where a blended component has a value with a share in some entry
+      // (blend_property's `given`), without the blend itself.
+      std::vector<double>& out = s.blend_props[p];
+      out.assign(n, NAN);
+      for (std::size_t j = 0; j < n; ++j) {
+        if (!w.blended(static_cast<Int>(j))) continue;
+        for (const std::size_t k : active) {
+          const CrudeData& crude = data.crudes[k];
+          if (p >= crude.props.size() || crude.props[p].size() < n) continue;
+          const double x = crude.props[p][j];
+          if (blend::has_share(x) &&
+              (index[p] == rtx::BlendIndex::linear || rtx::index_of(index[p], x))) {
+            out[j] = 0.0;
+            break;
+          }
+        }
+      }
+      continue;
+    }
     for (std::size_t a = 0; a < active.size(); ++a) {
       const CrudeData& crude = data.crudes[active[a]];
       rows[a] = p < crude.props.size() ? row_of(crude.props[p], n) : Values();
@@ -223,7 +244,7 @@ double from_index(const std::string& index, double value) {
   return rtx::value_of_index(index_of_text(index), value);
 }
 
-Summary summarize(const CaseData& data, const std::vector<double>& flows) {
+Summary summarize(const CaseData& data, const std::vector<double>& flows, PerComponent properties) {
   Summary s;
   const std::size_t n = data.comp_ids.size();
   const std::size_t np = data.props.size();
@@ -302,7 +323,7 @@ Summary summarize(const CaseData& data, const std::vector<double>& flows) {
     }
   }
 
-  blend_per_component(data, flows, index, s);
+  blend_per_component(data, flows, index, properties, s);
   return s;
 }
 

@@ -48,7 +48,7 @@ class AssayLine {
   // failed() tells it. The host's statuses come in the order of the file's
   // lines, one line ahead of the reader; nothing reads the unit between two
   // calls. Inline: it runs for every line.
-  Read read_from(Int unit) {
+  RTX_ALWAYS_INLINE Read read_from(Int unit) {
     if (ahead_ != nullptr) {
       line_ = ahead_;
     } else {

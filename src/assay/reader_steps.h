@@ -37,8 +37,8 @@ class ReadListener {
   }
   // A value field at `column` for component comp and property prop (either
   // 0 when unknown): read as v, or not a number.
-  void value(const AssayLine& line, std::size_t column, Int comp, Int prop, bool read,
-             Real v) const {
+  RTX_ALWAYS_INLINE void value(const AssayLine& line, std::size_t column, Int comp, Int prop,
+                               bool read, Real v) const {
     const std::string_view field = trim_right(line.given_from(column));
     if (read) {
       observer_->assay_value(at(line, column), comp, prop, v, field);

@@ -213,6 +213,46 @@ TEST(Summary, BlendWithoutACrudeIsTheBlendOfTheOthers) {
 
 // The names that suggest an index; a property under its index is not among
 // the linearly blended ones, one blended linearly is.
+// Asked only where the blend gives each property a value, summarize gives
+// every other figure as it does in full, and NaN exactly where the full
+// blend has one: on cases with every blending index, an unblended
+// pseudocomponent and values missing here and there, at the configured
+// flows and with one crude left out.
+TEST(Summary, WhereGivenHasTheFullBlendsGapsAndEverythingElse) {
+  auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+  for (const char* folder :
+       {"examples/three-crudes", "examples/real-crudes", "tests/cases/rules-blend",
+        "tests/cases/assay-table-quirks", "tests/cases/blend-unsupplied-property"}) {
+    SCOPED_TRACE(folder);
+    const Result<CaseData> r = read_case(fs::path(RTX_SOURCE_DIR) / folder);
+    ASSERT_TRUE(r.ok()) << r.message();
+    std::vector<double> flows = configured_flows(*r);
+    std::size_t given = 0;  // values the full blend gives
+    for (const bool one_left_out : {false, true}) {
+      if (one_left_out) flows[0] = 0.0;
+      const Summary full = summarize(*r, flows);
+      const Summary gaps = summarize(*r, flows, PerComponent::where_given);
+      ASSERT_EQ(gaps.blend_props.size(), full.blend_props.size());
+      for (std::size_t p = 0; p < full.blend_props.size(); ++p) {
+        ASSERT_EQ(gaps.blend_props[p].size(), full.blend_props[p].size());
+        for (std::size_t i = 0; i < full.blend_props[p].size(); ++i) {
+          EXPECT_EQ(std::isnan(gaps.blend_props[p][i]), std::isnan(full.blend_props[p][i]))
+              << p << " " << i;
+          given += std::isnan(full.blend_props[p][i]) ? 0 : 1;
+        }
+      }
+      EXPECT_TRUE(std::equal(full.blend_vpct.begin(), full.blend_vpct.end(),
+                             gaps.blend_vpct.begin(), gaps.blend_vpct.end(), same));
+      EXPECT_TRUE(std::equal(full.blend_sg.begin(), full.blend_sg.end(), gaps.blend_sg.begin(),
+                             gaps.blend_sg.end(), same));
+      EXPECT_TRUE(std::equal(full.blend.props.begin(), full.blend.props.end(),
+                             gaps.blend.props.begin(), gaps.blend.props.end(), same));
+      EXPECT_TRUE(same(full.blend.sg, gaps.blend.sg));
+    }
+    EXPECT_GT(given, 0u);
+  }
+}
+
 TEST(Summary, NamesThatSuggestAnIndex) {
   EXPECT_EQ(suggested_index("VISC50"), rtx::BlendIndex::refutas);
   EXPECT_EQ(suggested_index("visc"), rtx::BlendIndex::refutas);

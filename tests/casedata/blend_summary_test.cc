@@ -386,4 +386,45 @@ TEST(SummaryOfAHandMadeCase, CurveValuesLineUpAfterAnUnblendedPseudocomponent) {
   EXPECT_EQ(j["blend"]["per_component"]["sg"], json::parse("[null, 0.6, 0.7]"));
 }
 
+// The table's cells are what printf's %*.*f gives (cut at 63 characters),
+// for values at the edges: no value, infinities, a negative zero, halves
+// that round either way, one too wide for its column, one of 300 digits.
+TEST(SummaryTable, CellsAreThoseOfPrintfsFixedForm) {
+  using namespace rtx::api;
+  CaseData data;
+  data.props = {{"SULFUR", Basis::mass, "linear"}};
+  const double values[] = {NAN,    INFINITY, -INFINITY,   -0.0,  0.00005,
+                           2.5e-5, 1.00005,  123456789.0, 1e300, -3.14159265};
+  Summary s;
+  for (const double v : values) {
+    WholeCrude w;
+    w.name = "C";
+    w.volume_share = w.mass_share = w.mole_share = v;
+    w.sg = w.api = w.mw = v;
+    w.props = {v};
+    s.crudes.push_back(w);
+  }
+  s.blend = s.crudes.front();
+  s.blend.name = "BLEND";
+  auto cell = [](double v, int width, int decimals) {
+    char buf[64];
+    if (!std::isfinite(v))
+      std::snprintf(buf, sizeof buf, "%*s", width, std::isnan(v) ? "-" : (v > 0 ? "inf" : "-inf"));
+    else
+      std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+    return std::string(buf);
+  };
+  std::string want = "whole crude:\n";
+  want += "  crude                  vol %  mass %   mol %       sg     api       mw      SULFUR\n";
+  auto row = [&](const WholeCrude& w) {
+    want += "  " + w.name + std::string(20 - w.name.size(), ' ') +
+            cell(100.0 * w.volume_share, 8, 2) + cell(100.0 * w.mass_share, 8, 2) +
+            cell(100.0 * w.mole_share, 8, 2) + cell(w.sg, 9, 5) + cell(w.api, 8, 2) +
+            cell(w.mw, 9, 2) + " " + cell(w.props[0], 11, 4) + "\n";
+  };
+  for (const WholeCrude& w : s.crudes) row(w);
+  row(s.blend);
+  EXPECT_EQ(hostsim::casedata::blend_summary_table(data, s), want);
+}
+
 }  // namespace

@@ -233,13 +233,24 @@ std::string csv_field(const std::string& text) {
   return out + "\"";
 }
 
+// The table's cells: right-aligned in `width`, as %*.*f would write them
+// (at most 63 characters, the table's old buffer), without printf's cost
+// for each of the table's some 5,000 cells.
 std::string fixed(double v, int width, int decimals) {
-  char buf[64];
-  if (!std::isfinite(v))
-    std::snprintf(buf, sizeof buf, "%*s", width, std::isnan(v) ? "-" : (v > 0 ? "inf" : "-inf"));
-  else
-    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
-  return buf;
+  char buf[400];
+  std::string_view text;
+  if (!std::isfinite(v)) {
+    text = std::isnan(v) ? "-" : (v > 0 ? "inf" : "-inf");
+  } else {
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    text = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+  }
+  std::string out;
+  if (text.size() < static_cast<std::size_t>(width))
+    out.assign(static_cast<std::size_t>(width) - text.size(), ' ');
+  out += text;
+  if (out.size() > 63) out.resize(63);
+  return out;
 }
 
 }  // namespace
@@ -457,7 +468,10 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
     return false;
   }
   const CaseData& data = **r;
-  const Summary s = rtx::api::summarize(data, rtx::api::configured_flows(data));
+  // The blend's values per component are the ones the run wrote into the
+  // host: the summary needs only where the blend gives them.
+  const Summary s = rtx::api::summarize(data, rtx::api::configured_flows(data),
+                                        rtx::api::PerComponent::where_given);
   const std::string name = std::filesystem::path(folder).filename().string();
   std::vector<std::pair<std::string, std::string>> texts;
   if (files == SummaryFiles::both)

@@ -56,8 +56,8 @@ void Listener::assay_begun(std::string_view file, Int /*slot*/) {
   flush();
   quiet_ = false;
   repeat_ = !read_files_.insert(std::string(file)).second;
-  for (const std::uint32_t at : seen_set_) seen_[at] = ValueAt{};
-  seen_set_.clear();
+  ++file_number_;
+  scanned_end_ = nullptr;
 }
 
 void Listener::assay_line_skipped(const ReadPlace& at, AssaySkip why, std::string_view text) {

@@ -17,45 +17,60 @@ void Listener::assay_value_unread(const ReadPlace& at, std::string_view field) {
 }
 
 // Runs for every value the readers store: no text is copied unless the
-// value gives a finding, and a value's place is kept only where a finding
-// may name it.
+// value gives a finding (the findings are made out of line), and a value's
+// place is kept only where a finding may name it.
 void Listener::assay_value(const ReadPlace& at, Int comp, Int prop, double value,
                            std::string_view field) {
   if (repeat_) return;
   if (pending_) flush();
   quiet_ = false;
   if (comp == 0 || prop == 0) return;
-  const std::size_t lead = leading_blanks(field);
-  const int line = static_cast<int>(at.line);
-  const int column = static_cast<int>(at.column) + static_cast<int>(lead);
-  if (field.find(',') != std::string_view::npos) {
-    const std::string t(first_word(field.substr(lead)));
-    if (comma_decimal(t))
-      add({place(at).file, line, column}, Severity::error, "A005",
-          "value '" + t + "' is read as " + number_text(value) + ": a comma ends a number",
-          "write the number with a decimal point: " + dotted(t));
-  }
-  if (sectioned_ && value >= kMissingMark) return;  // missing data, not stored
-  const std::size_t ncomp = comp_ids_.size();
-  if (prop < 1 || comp < 1 || static_cast<std::size_t>(prop) > prop_names_.size() ||
-      static_cast<std::size_t>(comp) > ncomp)
-    return;
-  const std::size_t at_seen =
-      static_cast<std::size_t>(prop) * (ncomp + 1) + static_cast<std::size_t>(comp);
-  ValueAt& kept = seen_[at_seen];
-  if (kept.line != 0) {
-    add({place(at).file, line, column}, Severity::warning, "A006",
-        "component " + comp_ids_[static_cast<std::size_t>(comp - 1)] + " is given twice for " +
-            prop_names_[static_cast<std::size_t>(prop - 1)] +
-            (kept.line == line ? " (also in column " + std::to_string(kept.column) + ")"
-                               : " (also on line " + std::to_string(kept.line) + ")") +
-            ": the run keeps this value, " + number_text(value),
-        "remove one of the two lines");
+  // The fields of one line end together, each the tail of the one before
+  // (the sectioned form's columns, left to right): past a field without a
+  // comma, its tails need no look for one.
+  const char* end = field.data() + field.size();
+  FieldScan scan;
+  if (at.line == scanned_line_ && end == scanned_end_ && !scanned_comma_) {
+    scan.lead = field_lead(field);
   } else {
-    seen_set_.push_back(static_cast<std::uint32_t>(at_seen));
+    scan = scan_field(field);
+    scanned_line_ = at.line;
+    scanned_end_ = end;
+    scanned_comma_ = scan.comma;
   }
-  kept = ValueAt{line, column};
-  if (prop <= kVpctSlot) *file_of(at).value(prop, comp) = kept;
+  const int line = static_cast<int>(at.line);
+  const int column = static_cast<int>(at.column) + static_cast<int>(scan.lead);
+  if (scan.comma) decimal_comma(at, field.substr(scan.lead), column, value);
+  if (sectioned_ && value >= kMissingMark) return;  // missing data, not stored
+  if (prop < 1 || comp < 1 || static_cast<std::size_t>(prop) > nprops_ ||
+      static_cast<std::size_t>(comp) > ncomp_)
+    return;
+  Seen& seen =
+      seen_[static_cast<std::size_t>(prop) * (ncomp_ + 1) + static_cast<std::size_t>(comp)];
+  if (seen.file == file_number_) given_twice(at, comp, prop, value, seen.at, column);
+  seen = {ValueAt{line, column}, file_number_};
+  if (prop <= kVpctSlot) *file_of(at).value(prop, comp) = seen.at;
+}
+
+void Listener::decimal_comma(const ReadPlace& at, std::string_view from_number, int column,
+                             double value) {
+  const std::string t(first_word(from_number));
+  if (!comma_decimal(t)) return;
+  add({place(at).file, static_cast<int>(at.line), column}, Severity::error, "A005",
+      "value '" + t + "' is read as " + number_text(value) + ": a comma ends a number",
+      "write the number with a decimal point: " + dotted(t));
+}
+
+void Listener::given_twice(const ReadPlace& at, Int comp, Int prop, double value,
+                           const ValueAt& kept, int column) {
+  const int line = static_cast<int>(at.line);
+  add({place(at).file, line, column}, Severity::warning, "A006",
+      "component " + comp_ids_[static_cast<std::size_t>(comp - 1)] + " is given twice for " +
+          prop_names_[static_cast<std::size_t>(prop - 1)] +
+          (kept.line == line ? " (also in column " + std::to_string(kept.column) + ")"
+                             : " (also on line " + std::to_string(kept.line) + ")") +
+          ": the run keeps this value, " + number_text(value),
+      "remove one of the two lines");
 }
 
 }  // namespace hostsim::check::detail

@@ -40,20 +40,21 @@ CheckResult check_case(const fs::path& case_dir) {
 
 CheckResult check_case(const fs::path& case_dir, KeepRead keep) {
   CheckResult result;
-  CaseModel host;
-  if (!load_host_json((case_dir / "host.json").string(), host, result.error)) {
+  const rtx::api::Result<rtx::api::HostData> host = rtx::api::read_host(case_dir / "host.json");
+  if (!host) {
     result.loaded = false;
+    result.error = host.message();
     return result;
   }
   const CaseFiles files(case_dir);
-  Listener heard(files, host, result.findings);
+  Listener heard(files, *host, result.findings);
   rtx::api::EntryChoice choice;
   // Kept for a caller, the read is whole; for the findings alone, it takes
   // no record of the files and no copy of the property values (the rules
   // ask only which properties each assay gives).
   choice.record_inputs = keep == KeepRead::yes;
   choice.property_values = keep == KeepRead::yes;
-  rtx::api::Result<rtx::api::CaseData> read = rtx::api::read_case(case_dir, choice, &heard);
+  rtx::api::Result<rtx::api::CaseData> read = rtx::api::read_case(case_dir, *host, choice, &heard);
   heard.finish();
   // Findings of a case read without memory would be false: the command
   // ends as out of memory.
@@ -63,7 +64,7 @@ CheckResult check_case(const fs::path& case_dir, KeepRead keep) {
     result.error = read.message();
     return result;
   }
-  Rules(case_dir, files, host, *read, heard, result.findings).run();
+  Rules(case_dir, files, *host, *read, heard, result.findings).run();
   sort_findings(result.findings);
   if (keep == KeepRead::yes)
     result.data = std::make_shared<const rtx::api::CaseData>(std::move(read).value());

@@ -54,15 +54,26 @@ class CaseFiles {
   const std::vector<std::string>& names() const { return names_; }
 
  private:
-  static std::string on_disk(const fs::path& folder, const std::string& part) {
+  // The case folder's own entries are the ones listed when this was made
+  // (nothing is written into it while a check runs); a folder inside it is
+  // listed as it is asked about.
+  std::string on_disk(const fs::path& folder, const std::string& part) const {
     std::error_code ec;
     if (fs::exists(folder / part, ec)) return part;
     std::string found;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-      const std::string n = e.path().filename().string();
-      if (upper(n) != upper(part)) continue;
-      if (!found.empty()) return part;  // two match: neither is the file
+    const std::string want = upper(part);
+    auto take = [&](const std::string& n) {
+      if (upper(n) != want) return true;
+      if (!found.empty()) return false;  // two match: neither is the file
       found = n;
+      return true;
+    };
+    if (folder == absolute_) {
+      for (const std::string& n : names_)
+        if (!take(n)) return part;
+    } else {
+      for (const auto& e : fs::directory_iterator(folder, ec))
+        if (!take(e.path().filename().string())) return part;
     }
     return found.empty() ? part : found;
   }

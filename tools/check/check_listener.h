@@ -27,7 +27,9 @@ using rtx::ConfigSetting;
 using rtx::Int;
 using rtx::ReadPlace;
 using rtx::api::CaseData;
+using rtx::api::Component;
 using rtx::api::CrudeData;
+using rtx::api::HostData;
 
 // Property slots of the standard properties; the host's follow from 4.
 constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
@@ -64,7 +66,7 @@ class Listener : public rtx::ReadObserver {
     std::map<std::string, Place> unknown_properties;  // name as written -> header
   };
 
-  Listener(const CaseFiles& files, const CaseModel& host, std::vector<Finding>& findings);
+  Listener(const CaseFiles& files, const HostData& host, std::vector<Finding>& findings);
 
   std::map<std::pair<ConfigSetting, Int>, Setting> settings;  // the last line of each
   std::vector<std::pair<Int, Setting>> crude_names;           // every CRUDE NAME line
@@ -128,6 +130,12 @@ class Listener : public rtx::ReadObserver {
   Finding misaligned(const Place& p, const std::string& t, const std::string& consequence) const;
   std::string misaligned_sectioned(const std::string& t) const;
 
+  // A005 and A006, out of the values' path.
+  RTX_NOINLINE void decimal_comma(const ReadPlace& at, std::string_view from_number, int column,
+                                  double value);
+  RTX_NOINLINE void given_twice(const ReadPlace& at, Int comp, Int prop, double value,
+                                const ValueAt& kept, int column);
+
   // Ends a pending finding, counting the lines lost with it.
   void flush();
   void add(const Place& p, Severity s, const char* code, std::string message, std::string hint) {
@@ -137,6 +145,7 @@ class Listener : public rtx::ReadObserver {
   const CaseFiles& files_;
   std::vector<Finding>& findings_;
   std::vector<std::string> comp_ids_, prop_names_;
+  std::size_t ncomp_ = 0, nprops_ = 0;                     // their sizes
   std::map<std::string, std::string, std::less<>> paths_;  // file as named -> as shown
   std::string_view last_name_;                             // in paths_
   const std::string* last_path_ = nullptr;
@@ -147,12 +156,21 @@ class Listener : public rtx::ReadObserver {
   bool repeat_ = false;  // the file is read for a second entry
   std::set<std::string> read_files_;
   bool quiet_ = false;  // inside a table whose property is unknown (already reported)
-  // The place of each value kept so far in the file being read, by
+                        // The place of each value kept so far in the file being read, by
   // property slot and component ((slot) * (components + 1) + component),
-  // for the values given twice; one for every file, the entries set listed
-  // so that each file begins with none.
-  std::vector<ValueAt> seen_;
-  std::vector<std::uint32_t> seen_set_;
+  // for the values given twice: one for every file, an entry standing only
+  // when it holds the number of the file being read (counted from 1).
+  struct Seen {
+    ValueAt at;
+    std::uint32_t file = 0;
+  };
+  std::vector<Seen> seen_;
+  std::uint32_t file_number_ = 0;
+  // The last field scanned for a comma: its line, its end, whether it held
+  // one (a new file begins with none).
+  Int scanned_line_ = 0;
+  const char* scanned_end_ = nullptr;
+  bool scanned_comma_ = true;
   std::optional<Pending> pending_;
 };
 

@@ -21,7 +21,7 @@ constexpr double kLargestFlow = 1e200;
 
 class Rules {
  public:
-  Rules(const fs::path& dir, const CaseFiles& files, const CaseModel& host, const CaseData& data,
+  Rules(const fs::path& dir, const CaseFiles& files, const HostData& host, const CaseData& data,
         const Listener& heard, std::vector<Finding>& findings);
 
   void run();
@@ -69,7 +69,7 @@ class Rules {
 
   fs::path dir_;
   const CaseFiles& files_;
-  const CaseModel& host_;
+  const HostData& host_;
   const CaseData& data_;
   const Listener& heard_;
   std::vector<Finding>& findings_;

@@ -2,7 +2,10 @@
 // compare them, numbers as messages show them, near names and keywords.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +25,75 @@ std::string tabs_as_blanks(std::string_view s);
 std::string_view first_word(std::string_view s);
 // The first word of a text, words ending at blanks and tabs.
 std::string first_token(std::string_view s);
-// The leading blanks of a field, counted eight bytes at a time (it runs
-// for every value read); 0 for a field of blanks only.
+// The leading blanks of a field, counted eight bytes at a time; 0 for a
+// field of blanks only.
 inline std::size_t leading_blanks(std::string_view s) {
   const std::size_t n = hostsim::detail::leading_blanks(s);
   return n == s.size() ? 0 : n;
 }
+
+// The leading blanks of a value's field (as leading_blanks); most fields
+// begin with their number within eight bytes, which one word tells.
+RTX_ALWAYS_INLINE std::size_t field_lead(std::string_view s) {
+  if constexpr (rtx::cpu::kFastPaths && std::endian::native == std::endian::little) {
+    if (s.size() >= 8) {
+      std::uint64_t x;
+      std::memcpy(&x, s.data(), 8);
+      if (const std::uint64_t other = rtx::text::word::not_blank<rtx::text::Blanks::blank>(x);
+          other != 0)
+        return static_cast<std::size_t>(std::countr_zero(other)) / 8;
+    }
+  }
+  return leading_blanks(s);
+}
+
+// A value's field in one pass: its leading blanks (as leading_blanks) and
+// whether it holds a comma. It runs for every value the readers store, so
+// a field of eight bytes or more is read a word at a time, its last word
+// overlapping the one before (a byte looked at twice changes neither
+// answer); scan_field_general is the same a byte at a time.
+struct FieldScan {
+  std::size_t lead = 0;
+  bool comma = false;
+  friend bool operator==(const FieldScan&, const FieldScan&) = default;
+};
+FieldScan scan_field_general(std::string_view s);
+RTX_ALWAYS_INLINE FieldScan scan_field(std::string_view s) {
+  namespace word = rtx::text::word;
+  if constexpr (!rtx::cpu::kFastPaths || std::endian::native != std::endian::little)
+    return scan_field_general(s);
+  const std::size_t n = s.size();
+  if (n < 8) return scan_field_general(s);
+  constexpr std::uint64_t kCommaWord = 0x2C2C2C2C2C2C2C2CULL;
+  auto load = [&](std::size_t at) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + at, 8);
+    return x;
+  };
+  auto commas_in = [](std::uint64_t x) {
+    return ~word::bytes_differ(x, kCommaWord) & word::kHighBits;
+  };
+  if (n <= 16) {
+    // The usual field: two words, the second ending with the field (a
+    // byte of the first that is blank is blank in it too).
+    const std::uint64_t a = load(0), b = load(n - 8);
+    const std::uint64_t in_a = word::not_blank<rtx::text::Blanks::blank>(a);
+    const std::uint64_t in_b = word::not_blank<rtx::text::Blanks::blank>(b);
+    const std::size_t lead = in_a != 0 ? static_cast<std::size_t>(std::countr_zero(in_a)) / 8
+                             : in_b != 0
+                                 ? n - 8 + static_cast<std::size_t>(std::countr_zero(in_b)) / 8
+                                 : 0;
+    return {lead, (commas_in(a) | commas_in(b)) != 0};
+  }
+  std::uint64_t commas = 0;
+  for (std::size_t at = 0;; at += 8) {
+    if (at + 8 > n) at = n - 8;
+    commas |= commas_in(load(at));
+    if (at + 8 == n) break;
+  }
+  return {field_lead(s), commas != 0};
+}
+
 std::string trim_right_copy(std::string_view s);
 // Commas as decimal points.
 std::string dotted(std::string t);

@@ -9,7 +9,7 @@
 
 namespace hostsim::check::detail {
 
-Rules::Rules(const fs::path& dir, const CaseFiles& files, const CaseModel& host,
+Rules::Rules(const fs::path& dir, const CaseFiles& files, const HostData& host,
              const CaseData& data, const Listener& heard, std::vector<Finding>& findings)
     : dir_(dir), files_(files), host_(host), data_(data), heard_(heard), findings_(findings) {
   host_path_ = (dir / "host.json").string();

@@ -5,12 +5,14 @@
 
 namespace hostsim::check::detail {
 
-Listener::Listener(const CaseFiles& files, const CaseModel& host, std::vector<Finding>& findings)
+Listener::Listener(const CaseFiles& files, const HostData& host, std::vector<Finding>& findings)
     : files_(files), findings_(findings) {
   for (const Component& c : host.components) comp_ids_.push_back(c.id);
   prop_names_ = {"MOLW", "SPGR", "VPCT"};
   for (const std::string& p : host.properties) prop_names_.push_back(upper(p));
-  seen_.assign((prop_names_.size() + 1) * (comp_ids_.size() + 1), ValueAt{});
+  ncomp_ = comp_ids_.size();
+  nprops_ = prop_names_.size();
+  seen_.assign((nprops_ + 1) * (ncomp_ + 1), Seen{});
 }
 
 // Both run for every value the readers read: the file's path is looked

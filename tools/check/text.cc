@@ -137,6 +137,13 @@ std::string keyword_suggestion(std::string_view field) {
   return "did you mean '" + phrase + "'?";
 }
 
+FieldScan scan_field_general(std::string_view s) {
+  FieldScan scan;
+  scan.lead = leading_blanks(s);
+  scan.comma = s.find(',') != std::string_view::npos;
+  return scan;
+}
+
 std::string trim_right_copy(std::string_view s) {
   const std::size_t last = s.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string() : std::string(s.substr(0, last + 1));

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "api/rtxassay.h"
@@ -166,6 +168,30 @@ struct RoundTripRow {
   bool met = false;
 };
 
+// The blend's figures of a summary of the run's flows, as a run's summary
+// holds them: whole crude, and per pseudocomponent.
+RunSummary blend_of_run(const CaseData& data, const rtx::api::Summary& s) {
+  RunSummary run;
+  run.sg = s.blend.sg;
+  run.api = s.blend.api;
+  run.mw = s.blend.mw;
+  for (std::size_t p = 0; p < data.props.size(); ++p)
+    run.properties[data.props[p].name] = s.blend.props[p];
+  auto pseudo = [&](const std::vector<double>& values) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < data.comp_ids.size(); ++i)
+      if (data.pseudo[i]) out.push_back(i < values.size() ? values[i] : NAN);
+    return out;
+  };
+  for (std::size_t i = 0; i < data.comp_ids.size(); ++i)
+    if (data.pseudo[i]) run.components.push_back(data.comp_ids[i]);
+  run.per_component["sg"] = pseudo(s.blend_sg);
+  run.per_component["mw"] = pseudo(s.blend_mw);
+  for (std::size_t p = 0; p < data.props.size(); ++p)
+    run.per_component[data.props[p].name] = pseudo(s.blend_props[p]);
+  return run;
+}
+
 // The limit's value in the run's summary.
 double run_value(const LimitTerm& term, const RunSummary& run, const CaseData& data) {
   if (term.component) {
@@ -262,12 +288,28 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     return kToolBadInput;
   }
   const Spec& spec = *read.spec;
-  if (!blends_cleanly(request.case_dir, err)) return kToolBadInput;
+  std::shared_ptr<const CaseData> checked;
+  if (!blends_cleanly(request.case_dir, err, &checked)) return kToolBadInput;
   const std::string original = without_optimiser_comments(read_case_blendcfg(request.case_dir));
-  std::optional<CaseData> data =
-      load_blendable_case(request.case_dir, err, flow_line_entries(original));
-  if (!data) return kToolBadInput;
-  if (!take_idle_entries(request.case_dir, *data, err)) return kToolBadInput;
+  // The check's read is the case, unless an entry of flow 0 is a candidate
+  // too: the check reads the active entries only.
+  const std::vector<int> candidates = flow_line_entries(original);
+  const bool all_active =
+      checked != nullptr && std::all_of(candidates.begin(), candidates.end(), [&](int entry) {
+        return std::any_of(checked->crudes.begin(), checked->crudes.end(),
+                           [&](const rtx::api::CrudeData& c) { return c.entry == entry; });
+      });
+  std::optional<CaseData> loaded;
+  const CaseData* data = nullptr;
+  if (all_active) {
+    if (!is_blendable(*checked, request.case_dir, err)) return kToolBadInput;
+    data = checked.get();
+  } else {
+    loaded = load_blendable_case(request.case_dir, err, candidates);
+    if (!loaded) return kToolBadInput;
+    if (!take_idle_entries(request.case_dir, *loaded, err)) return kToolBadInput;
+    data = &*loaded;
+  }
   ProblemBuild built = build_problem(spec, *data);
   if (!built.problem) {
     for (const Diagnostic& d : built.diagnostics)
@@ -337,12 +379,18 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
           error = r.output;
           result.output.clear();
         } else if (r.status == 0) {
-          run = read_run_summary(copy->dir(), error);
-          module = check_module_values(*data, rtx::api::summarize(*data, flows),
-                                       copy->dir() / "host.after.json");
+          // The run's blend is the library's blend of these flows once the
+          // module's own values in host.after.json agree with it.
+          const rtx::api::Summary predicted = rtx::api::summarize(*data, flows);
+          module = check_module_values(*data, predicted, copy->dir() / "host.after.json");
+          if (module.read)
+            run = blend_of_run(*data, predicted);
+          else
+            error = module.error;
         }
         round_trip_ok = run.has_value() && module.read && module.disagreeing == 0;
-      });
+      },
+      {"--no-summary"});
   if (!whole) {
     report_failure(err, "stopped by a signal; the temporary copy is removed");
     return kToolStopped;

@@ -71,7 +71,8 @@ bool is_blendable(const rtx::api::CaseData& data, const std::string& case_dir, s
 
 bool blends_cleanly(const std::string& case_dir, std::FILE* err,
                     std::shared_ptr<const rtx::api::CaseData>* read) {
-  check::CheckResult checked = check::check_case(case_dir);
+  check::CheckResult checked =
+      check::check_case(case_dir, read != nullptr ? check::KeepRead::yes : check::KeepRead::no);
   if (read != nullptr) *read = checked.data;
   if (!checked.loaded || check::error_count(checked) == 0) return true;
   std::erase_if(checked.findings,
