@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <sstream>
+#include <system_error>
 
 #include "api/rtxassay.h"
 #include "case_copy.h"
@@ -184,15 +185,20 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
   int status = kToolDone;
   // Each step's row is the library's blend of its flows, worked out on a
   // thread of its own while the step's run goes on, so that the runs follow
-  // each other without waiting for it; at most one for each run.
+  // each other without waiting for it; at most one for each run. Where no
+  // thread can be had (too little memory for its stack), the step's finish
+  // works it out itself.
   std::vector<std::future<rtx::api::Summary>> predicted(steps);
   auto prepare = [&](std::size_t i, std::string& error) -> std::unique_ptr<CaseCopy> {
     auto copy = std::make_unique<CaseCopy>();
     if (!copy->make(request.case_dir, blendcfg_with_flows(original, entries, flows_of(i)), error))
       return nullptr;
-    predicted[i] = std::async(std::launch::async, [&data, flows = flows_of(i)] {
-      return rtx::api::summarize(data, flows);
-    });
+    auto blend = [&data, flows = flows_of(i)] { return rtx::api::summarize(data, flows); };
+    try {
+      predicted[i] = std::async(std::launch::async, blend);
+    } catch (const std::system_error&) {
+      predicted[i] = std::async(std::launch::deferred, blend);
+    }
     return copy;
   };
   auto finish = [&](std::size_t i, const ModuleRunResult& result, const CaseCopy* copy) {
