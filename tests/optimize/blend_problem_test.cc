@@ -21,13 +21,14 @@ TEST(BlendProblem, EveryRatioIsTheSummaryFigureAtAnyFlows) {
       "LIMIT = SG <= 1\nLIMIT = API >= 10\nLIMIT = MW <= 900\n"
       "LIMIT = SULFUR <= 9\nLIMIT = VISC <= 900\nLIMIT = POUR = 0\n"
       "CUT LIMIT = PC490F SULFUR <= 9\nCUT LIMIT = PC490F SG <= 9\n"
-      "CUT LIMIT = PC970F MW <= 2000\nCUT LIMIT = PC100F API >= 0\n",
+      "CUT LIMIT = PC970F MW <= 2000\nCUT LIMIT = PC100F API >= 0\n"
+      "CUT LIMIT = PC490F VISC <= 900\n",
       "s.spec");
   ASSERT_TRUE(read.spec);
   const ProblemBuild built = build_problem(*read.spec, data);
   ASSERT_TRUE(built.problem) << diagnostic_text(built.diagnostics.at(0));
   const BlendProblem& p = *built.problem;
-  ASSERT_EQ(p.terms.size(), 10u);
+  ASSERT_EQ(p.terms.size(), 11u);
   const std::vector<std::vector<double>> flow_sets = {
       {50, 30, 20}, {1, 0, 0}, {0, 0, 7}, {0.3, 12.5, 81}};
   for (const std::vector<double>& flows : flow_sets) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "nearest.h"
 #include "text_util.h"
@@ -31,6 +32,8 @@ std::string suggestion(const std::string& name, const std::vector<std::string>& 
   return " (" + list_intro + joined_names(valid) + ")";
 }
 
+constexpr std::size_t kNoProperty = static_cast<std::size_t>(-1);
+
 class Builder {
  public:
   Builder(const Spec& spec, const CaseData& data) : spec_(spec), data_(data) {}
@@ -44,14 +47,15 @@ class Builder {
   bool quantity_of(const Limit& limit, LimitTerm& term);
   void add_limit(std::size_t index);
   const Summary& unit_summary();
-  const Summary& single_crude_summary(std::size_t k);
+  const Summary& single_crude_summary(std::size_t k, std::size_t property);
 
   const Spec& spec_;
   const CaseData& data_;
   ProblemBuild out_;
   BlendProblem p_;
   std::optional<Summary> unit_;
-  std::vector<std::optional<Summary>> single_;
+  // Per property asked for (kNoProperty: none), per crude.
+  std::map<std::size_t, std::vector<std::optional<Summary>>> single_;
 };
 
 std::optional<std::size_t> Builder::crude_of(const std::string& name, const SourcePos& pos) {
@@ -119,25 +123,49 @@ bool Builder::quantity_of(const Limit& limit, LimitTerm& term) {
   return true;
 }
 
+// Every crude at a flow of 1: the crudes' whole-crude figures (the
+// per-component values are not asked of it).
 const Summary& Builder::unit_summary() {
-  if (!unit_) unit_ = rtx::api::summarize(data_, std::vector<double>(data_.crudes.size(), 1.0));
+  if (!unit_) {
+    unit_ = rtx::api::summarize(data_, std::vector<double>(data_.crudes.size(), 1.0),
+                                rtx::api::PerComponent::where_given);
+  }
   return *unit_;
 }
 
-// The summary of crude k alone at a flow of 1: its per-component figures.
-const Summary& Builder::single_crude_summary(std::size_t k) {
-  if (single_.empty()) single_.resize(data_.crudes.size());
-  if (!single_[k]) {
+// The summary of crude k alone at a flow of 1: its per-component figures,
+// of the properties only `property` (at blend_props[0]; kNoProperty: none). A property's
+// blend per component reads that property's values only, so the one
+// property blends as it does among all.
+const Summary& Builder::single_crude_summary(std::size_t k, std::size_t property) {
+  std::vector<std::optional<Summary>>& cached = single_[property];
+  if (cached.empty()) cached.resize(data_.crudes.size());
+  if (!cached[k]) {
+    const CrudeData& crude = data_.crudes[k];
     CaseData one;
     one.comp_ids = data_.comp_ids;
     one.pseudo = data_.pseudo;
     one.host_sg = data_.host_sg;
     one.host_mw = data_.host_mw;
-    one.props = data_.props;
-    one.crudes.push_back(data_.crudes[k]);
-    single_[k] = rtx::api::summarize(one, {1.0});
+    CrudeData& alone = one.crudes.emplace_back();
+    alone.entry = crude.entry;
+    alone.list_entry = crude.list_entry;
+    alone.name = crude.name;
+    alone.file = crude.file;
+    alone.flow = crude.flow;
+    alone.read_ok = crude.read_ok;
+    alone.vpct = crude.vpct;
+    alone.spgr = crude.spgr;
+    alone.molw = crude.molw;
+    if (property != kNoProperty) {
+      const std::size_t p = property;
+      one.props.push_back(data_.props[p]);
+      alone.props.push_back(p < crude.props.size() ? crude.props[p] : std::vector<double>());
+      alone.gives.push_back(p < crude.gives.size() && crude.gives[p]);
+    }
+    cached[k] = rtx::api::summarize(one, {1.0});
   }
-  return *single_[k];
+  return *cached[k];
 }
 
 Basis basis_of(const LimitTerm& term, const CaseData& data) {
@@ -228,7 +256,8 @@ void Builder::add_limit(std::size_t index) {
     // One component: crude k's weight of it on the basis, and its value.
     const std::size_t i = *term.component;
     for (std::size_t k = 0; k < n; ++k) {
-      const Summary& s = single_crude_summary(k);
+      const Summary& s = single_crude_summary(
+          k, term.quantity == Quantity::property ? term.property : kNoProperty);
       const double volume = or_zero(s.blend_vpct[i]) / 100.0;
       if (volume == 0.0) continue;
       const double mass = volume * s.blend_sg[i];
@@ -245,7 +274,7 @@ void Builder::add_limit(std::size_t index) {
           break;
         case Quantity::property: {
           // A value outside the index's domain counts as missing, as in the run.
-          const double x = s.blend_props[term.property][i];
+          const double x = s.blend_props[0][i];
           value = std::isnan(x) ? NAN : rtx::api::to_index(index_name, x);
           given = given || !std::isnan(value);
           value = or_zero(value);

@@ -42,14 +42,15 @@ ModuleCheck check_module_values(const rtx::api::CaseData& data, const rtx::api::
   c.read = true;
   const rtx::api::HostData& h = *after;
   const rtx::api::Stream* stream = target_stream(data, h);
-  auto compare = [&](const std::string& what, double module, double optimiser) {
+  // The value's name ("PC650F SG") is made only for a difference shown.
+  auto compare = [&](const std::string& id, const char* quantity, double module, double optimiser) {
     if (!std::isfinite(optimiser)) return;
     ++c.compared;
     if (std::abs(module - optimiser) <= kTolerance * std::max(1.0, std::abs(optimiser))) return;
     if (++c.disagreeing > kShown) return;
     char line[200];
-    std::snprintf(line, sizeof line, "%s: module %.10g, optimiser %.10g", what.c_str(), module,
-                  optimiser);
+    std::snprintf(line, sizeof line, "%s %s: module %.10g, optimiser %.10g", id.c_str(), quantity,
+                  module, optimiser);
     c.disagree.push_back(line);
   };
   std::size_t pseudo = 0;
@@ -58,12 +59,12 @@ ModuleCheck check_module_values(const rtx::api::CaseData& data, const rtx::api::
     const std::size_t at = pseudo++;
     if (!(predicted.blend_vpct[i] > 0.0)) continue;
     const std::string& id = data.comp_ids[i];
-    compare(id + " SG", i < h.liqdens_sg.size() ? h.liqdens_sg[i] : NAN, predicted.blend_sg[i]);
-    compare(id + " MW", i < h.critprop_mw.size() ? h.critprop_mw[i] : NAN, predicted.blend_mw[i]);
+    compare(id, "SG", i < h.liqdens_sg.size() ? h.liqdens_sg[i] : NAN, predicted.blend_sg[i]);
+    compare(id, "MW", i < h.critprop_mw.size() ? h.critprop_mw[i] : NAN, predicted.blend_mw[i]);
     if (stream == nullptr) continue;
     for (std::size_t p = 0; p < data.props.size() && p < stream->curves.size(); ++p) {
       const std::vector<double>& curve = stream->curves[p];
-      compare(id + " " + data.props[p].name, at < curve.size() ? curve[at] : NAN,
+      compare(id, data.props[p].name.c_str(), at < curve.size() ? curve[at] : NAN,
               predicted.blend_props[p][i]);
     }
   }

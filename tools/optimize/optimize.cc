@@ -262,7 +262,8 @@ Optimum find_optimum(const Spec& spec, const BlendProblem& p, const CaseData& da
   }
   for (std::size_t k = 0; k < o.flows.size(); ++k)
     o.bound_notes.push_back(bound_note(spec, p, s, k));
-  const rtx::api::Summary summary = rtx::api::summarize(data, o.flows);
+  o.summary = rtx::api::summarize(data, o.flows);
+  const rtx::api::Summary& summary = o.summary;
   for (std::size_t i = 0; i < p.terms.size(); ++i) {
     const LimitTerm& term = p.terms[i];
     const Limit& l = spec.limits[term.spec_index];
@@ -379,12 +380,12 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
           error = r.output;
           result.output.clear();
         } else if (r.status == 0) {
-          // The run's blend is the library's blend of these flows once the
-          // module's own values in host.after.json agree with it.
-          const rtx::api::Summary predicted = rtx::api::summarize(*data, flows);
-          module = check_module_values(*data, predicted, copy->dir() / "host.after.json");
+          // The run's blend is the library's blend of these flows (the
+          // optimum's own summary) once the module's own values in
+          // host.after.json agree with it.
+          module = check_module_values(*data, optimum.summary, copy->dir() / "host.after.json");
           if (module.read)
-            run = blend_of_run(*data, predicted);
+            run = blend_of_run(*data, optimum.summary);
           else
             error = module.error;
         }

@@ -32,6 +32,9 @@ struct Optimum {
   // line 9)", "not used"; empty when within its bounds.
   std::vector<std::string> bound_notes;
   std::vector<LimitAtOptimum> limits;  // per problem term, in SPEC order
+  // The library's blend of `flows`, per component included: what the
+  // round trip holds the module's run against.
+  rtx::api::Summary summary;
 };
 
 // Solves the problem; flows, bound notes and limits are set when the

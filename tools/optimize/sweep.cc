@@ -7,8 +7,10 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
+#include <system_error>
 
 #include "api/rtxassay.h"
 #include "case_copy.h"
@@ -181,10 +183,22 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
   Progress progress(err, request.progress, steps);
   progress.draw();
   int status = kToolDone;
+  // Each step's row is the library's blend of its flows, worked out on a
+  // thread of its own while the step's run goes on, so that the runs follow
+  // each other without waiting for it; at most one for each run. Where no
+  // thread can be had (too little memory for its stack), the step's finish
+  // works it out itself.
+  std::vector<std::future<rtx::api::Summary>> predicted(steps);
   auto prepare = [&](std::size_t i, std::string& error) -> std::unique_ptr<CaseCopy> {
     auto copy = std::make_unique<CaseCopy>();
     if (!copy->make(request.case_dir, blendcfg_with_flows(original, entries, flows_of(i)), error))
       return nullptr;
+    auto blend = [&data, flows = flows_of(i)] { return rtx::api::summarize(data, flows); };
+    try {
+      predicted[i] = std::async(std::launch::async, blend);
+    } catch (const std::system_error&) {
+      predicted[i] = std::async(std::launch::deferred, blend);
+    }
     return copy;
   };
   auto finish = [&](std::size_t i, const ModuleRunResult& result, const CaseCopy* copy) {
@@ -193,10 +207,10 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     // the one read of the case; it is given only once the module's own
     // blend in the run's host.after.json agrees with it.
     std::optional<rtx::api::WholeCrude> run;
-    if (copy != nullptr && result.status == 0) {
-      rtx::api::Summary predicted = rtx::api::summarize(data, flows_of(i));
-      const ModuleCheck module =
-          check_module_values(data, predicted, copy->dir() / "host.after.json");
+    std::future<rtx::api::Summary> library = std::move(predicted[i]);
+    if (copy != nullptr && result.status == 0 && library.valid()) {
+      rtx::api::Summary blend = library.get();
+      const ModuleCheck module = check_module_values(data, blend, copy->dir() / "host.after.json");
       if (!module.read) {
         error = module.error;
       } else if (module.disagreeing > 0) {
@@ -205,7 +219,7 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
             (module.disagreeing > 1 ? " (and " + std::to_string(module.disagreeing - 1) + " more)"
                                     : std::string());
       } else {
-        run = std::move(predicted.blend);
+        run = std::move(blend.blend);
       }
     }
     progress.clear();
