@@ -155,22 +155,25 @@ class SectionReader {
   }
 
   // Values of the columns the line reaches, left to right, each stored
-  // right after it is read. A column the line does not reach is blank, and
-  // a blank field holds no number: without a listener, which is told only
-  // of the fields the line reaches, the line's length changes nothing and
-  // is not asked for.
+  // right after it is read; a listener is told of them all in one call. A
+  // column the line does not reach is blank, and a blank field holds no
+  // number: without a listener, which is told only of the fields the line
+  // reaches, the line's length changes nothing and is not asked for.
   template <std::size_t N>
   void store_columns(Int comp, const std::array<std::size_t, N>& starts,
                      const std::array<Int, N>& props, const std::array<store::Row, N>& rows) {
     const std::size_t len = heard_.active() ? line_.length() : AssayLine::kWidth;
+    std::array<AssayValue, kListening ? N : 1> got{};
+    std::size_t reached = 0;
     for (std::size_t k = 0; k < N; ++k) {
       if (len < starts[k]) break;
       Real v = 0.0;
       const bool read = value_from(line_, starts[k], v);
-      if (heard_.active()) heard_.value(line_, starts[k], comp, props[k], read, v);
+      if (heard_.active()) got[reached++] = {static_cast<Int>(starts[k]), props[k], v, read};
       if (!read) continue;
       if (below_threshold(v) && props[k] != 0) rows[k].put(store::Comp(comp), v);
     }
+    if (heard_.active() && reached > 0) heard_.values(line_, comp, {got.data(), reached});
   }
 
   // Reads the data lines of a block, handing each line's component number to

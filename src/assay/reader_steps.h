@@ -36,7 +36,7 @@ class ReadListener {
         at(line, 0), r == AssayLine::Read::error ? AssaySkip::unreadable : why, line.view());
   }
   // A value field at `column` for component comp and property prop (either
-  // 0 when unknown): read as v, or not a number.
+  // 0 when unknown): read as v, or not a number. For a line of one value.
   RTX_ALWAYS_INLINE void value(const AssayLine& line, std::size_t column, Int comp, Int prop,
                                bool read, Real v) const {
     const std::string_view field = trim_right(line.given_from(column));
@@ -45,6 +45,12 @@ class ReadListener {
     } else {
       observer_->assay_value_unread(at(line, column), field);
     }
+  }
+  // The values of a data line of several for component comp (0 when
+  // unknown), read or not: one call for the line, its end trimmed once.
+  RTX_ALWAYS_INLINE void values(const AssayLine& line, Int comp,
+                                std::span<const AssayValue> got) const {
+    observer_->assay_line_values(at(line, 0), comp, got, trim_right(line.given_from(1)));
   }
 
  private:

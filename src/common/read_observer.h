@@ -7,6 +7,9 @@
 // Every text handed to a listener lives only for the call.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "common/limits.h"
@@ -58,6 +61,15 @@ enum class ConfigProblem {
   rule_twice,     // the property's basis (or index) was given before; text: the name
 };
 
+// One value of an assay data line: where its field begins, its property
+// slot (0 when the property is unknown) and the number read, if one was.
+struct AssayValue {
+  Int column = 0;
+  Int prop = 0;
+  Real value = 0.0;  // when read
+  bool read = false;
+};
+
 // Why an assay reader passed over a line.
 enum class AssaySkip {
   searching,   // not the header or section title the reader looks for
@@ -106,6 +118,27 @@ class ReadObserver {
   // comma ends a number there: "0,500" reads as 0).
   virtual void assay_value(const ReadPlace&, Int /*comp*/, Int /*prop*/, Real /*value*/,
                            std::string_view /*field*/) {}
+  // The values of one data line for component `comp` (as in assay_value),
+  // left to right, each a field the line reaches; `line_at` names the line
+  // (column 0) and `text` is what the line gave, without its trailing
+  // blanks, so that a value's field is `text` from its column on. The
+  // sectioned reader calls this for the lines of its blocks of several
+  // columns (a line of one value goes to assay_value or assay_value_unread
+  // itself); by default it hands each value on to those two. A listener
+  // that takes a line at a time overrides it.
+  virtual void assay_line_values(const ReadPlace& line_at, Int comp,
+                                 std::span<const AssayValue> values, std::string_view text) {
+    for (const AssayValue& v : values) {
+      const ReadPlace at{line_at.file, line_at.line, v.column};
+      const std::string_view field = text.substr(
+          std::min(static_cast<std::size_t>(v.column > 0 ? v.column - 1 : 0), text.size()));
+      if (v.read) {
+        assay_value(at, comp, v.prop, v.value, field);
+      } else {
+        assay_value_unread(at, field);
+      }
+    }
+  }
 };
 
 }  // namespace rtx

@@ -1,6 +1,7 @@
 // What the assay readers tell a listener: each line they pass over, each
 // unknown property or component, each value read or not read, with its
 // line and column; and that a run without a listener stores the same.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,20 @@ class Recorder : public ReadObserver {
     EXPECT_EQ(at.file, "ASSAY1.DAT");
     calls.push_back(std::string(what) + " " + std::to_string(at.line) + ":" +
                     std::to_string(at.column) + " " + std::string(text));
+  }
+};
+
+// Takes the lines of several values whole (recording each), then value by
+// value as a listener does by default.
+class LineRecorder : public Recorder {
+ public:
+  std::vector<std::string> lines;
+
+  void assay_line_values(const ReadPlace& at, Int comp, std::span<const AssayValue> values,
+                         std::string_view text) override {
+    lines.push_back(std::to_string(at.line) + ":" + std::to_string(at.column) + " " +
+                    std::to_string(values.size()) + " [" + std::string(text) + "]");
+    ReadObserver::assay_line_values(at, comp, values, text);
   }
 };
 
@@ -101,7 +116,7 @@ TEST_F(ReaderObserver, SectionedReaderTellsWhatItSkipsDropsAndMisreads) {
       "           PC200F 0.1",
       " END OF PETROLEUM PROPERTIES SUMMARY",
   });
-  Recorder heard;
+  LineRecorder heard;
   observer_ = &heard;
   read_sectioned(text);
   const std::vector<std::string> want = {
@@ -118,6 +133,13 @@ TEST_F(ReaderObserver, SectionedReaderTellsWhatItSkipsDropsAndMisreads) {
       "ended 13:0            PC200F 0.1",
   };
   EXPECT_EQ(heard.calls, want);
+  // A line of several values comes in one call, with the line's text as
+  // given, trimmed: each value's field is its tail.
+  const std::vector<std::string> want_lines = {
+      "8:0 2 [" + std::string(trim_right(row({{2, "PC100F"}, {11, "0.74"}, {23, "abc"}}))) + "]",
+      "12:0 2 [" + std::string(trim_right(row({{2, "PC100F"}, {14, "0.05"}, {27, "1.2"}}))) + "]",
+  };
+  EXPECT_EQ(heard.lines, want_lines);
   EXPECT_EQ(value(kPc100f, kVisc), 1.2);
 }
 

@@ -16,9 +16,28 @@ void Listener::assay_value_unread(const ReadPlace& at, std::string_view field) {
                        : "write a number, e.g. 0.500");
 }
 
-// Runs for every value the readers store: no text is copied unless the
-// value gives a finding (the findings are made out of line), and a value's
-// place is kept only where a finding may name it.
+// What is kept of a value read for a known component and property, its
+// field scanned: a comma in it, the place for the values given twice and,
+// for the standard properties, the place a finding may name. Nothing is
+// copied unless the value gives a finding (they are made out of line).
+RTX_ALWAYS_INLINE void Listener::keep_value(const ReadPlace& at, Int comp, Int prop, double value,
+                                            std::string_view field, FieldScan scan) {
+  const int line = static_cast<int>(at.line);
+  const int column = static_cast<int>(at.column) + static_cast<int>(scan.lead);
+  if (scan.comma) decimal_comma(at, field.substr(scan.lead), column, value);
+  if (sectioned_ && value >= kMissingMark) return;  // missing data, not stored
+  if (prop < 1 || comp < 1 || static_cast<std::size_t>(prop) > nprops_ ||
+      static_cast<std::size_t>(comp) > ncomp_)
+    return;
+  Seen& seen =
+      seen_[static_cast<std::size_t>(prop) * (ncomp_ + 1) + static_cast<std::size_t>(comp)];
+  if (seen.file == file_number_) given_twice(at, comp, prop, value, seen.at, column);
+  seen = {ValueAt{line, column}, file_number_};
+  if (prop <= kVpctSlot) *file_of(at).value(prop, comp) = seen.at;
+}
+
+// A value at a time: the general form, which the readers' calls reach
+// through ReadObserver::assay_line_values when the fast paths are off.
 void Listener::assay_value(const ReadPlace& at, Int comp, Int prop, double value,
                            std::string_view field) {
   if (repeat_) return;
@@ -38,18 +57,40 @@ void Listener::assay_value(const ReadPlace& at, Int comp, Int prop, double value
     scanned_end_ = end;
     scanned_comma_ = scan.comma;
   }
-  const int line = static_cast<int>(at.line);
-  const int column = static_cast<int>(at.column) + static_cast<int>(scan.lead);
-  if (scan.comma) decimal_comma(at, field.substr(scan.lead), column, value);
-  if (sectioned_ && value >= kMissingMark) return;  // missing data, not stored
-  if (prop < 1 || comp < 1 || static_cast<std::size_t>(prop) > nprops_ ||
-      static_cast<std::size_t>(comp) > ncomp_)
+  keep_value(at, comp, prop, value, field, scan);
+}
+
+// A line at a time, for every data line the readers read: one call, and
+// the line's fields, each the tail of the one before, are looked through
+// for a comma only up to the first without one.
+void Listener::assay_line_values(const ReadPlace& line_at, Int comp,
+                                 std::span<const rtx::AssayValue> values, std::string_view text) {
+  if constexpr (!rtx::cpu::kFastPaths) {
+    ReadObserver::assay_line_values(line_at, comp, values, text);
     return;
-  Seen& seen =
-      seen_[static_cast<std::size_t>(prop) * (ncomp_ + 1) + static_cast<std::size_t>(comp)];
-  if (seen.file == file_number_) given_twice(at, comp, prop, value, seen.at, column);
-  seen = {ValueAt{line, column}, file_number_};
-  if (prop <= kVpctSlot) *file_of(at).value(prop, comp) = seen.at;
+  }
+  if (repeat_) return;
+  bool comma_free = false;
+  for (const rtx::AssayValue& v : values) {
+    const ReadPlace at{line_at.file, line_at.line, v.column};
+    const std::string_view field =
+        text.substr(std::min(static_cast<std::size_t>(v.column - 1), text.size()));
+    if (!v.read) {
+      assay_value_unread(at, field);
+      continue;
+    }
+    if (pending_) flush();
+    quiet_ = false;
+    if (comp == 0 || v.prop == 0) continue;
+    FieldScan scan;
+    if (comma_free) {
+      scan.lead = field_lead(field);
+    } else {
+      scan = scan_field(field);
+      comma_free = !scan.comma;
+    }
+    keep_value(at, comp, v.prop, v.value, field, scan);
+  }
 }
 
 void Listener::decimal_comma(const ReadPlace& at, std::string_view from_number, int column,

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -100,6 +101,8 @@ class Listener : public rtx::ReadObserver {
   void assay_value_unread(const ReadPlace& at, std::string_view field) override;
   void assay_value(const ReadPlace& at, Int comp, Int prop, double value,
                    std::string_view field) override;
+  void assay_line_values(const ReadPlace& line_at, Int comp,
+                         std::span<const rtx::AssayValue> values, std::string_view text) override;
 
  private:
   struct Pending {
@@ -129,6 +132,9 @@ class Listener : public rtx::ReadObserver {
   bool looks_like_header(const std::string& t) const;
   Finding misaligned(const Place& p, const std::string& t, const std::string& consequence) const;
   std::string misaligned_sectioned(const std::string& t) const;
+
+  void keep_value(const ReadPlace& at, Int comp, Int prop, double value, std::string_view field,
+                  FieldScan scan);
 
   // A005 and A006, out of the values' path.
   RTX_NOINLINE void decimal_comma(const ReadPlace& at, std::string_view from_number, int column,
