@@ -33,6 +33,7 @@ std::string suggestion(const std::string& name, const std::vector<std::string>& 
 }
 
 constexpr std::size_t kNoProperty = static_cast<std::size_t>(-1);
+constexpr std::size_t kAllCrudes = static_cast<std::size_t>(-1);
 
 class Builder {
  public:
@@ -46,14 +47,14 @@ class Builder {
   std::optional<std::size_t> crude_of(const std::string& name, const SourcePos& pos);
   bool quantity_of(const Limit& limit, LimitTerm& term);
   void add_limit(std::size_t index);
-  const Summary& unit_summary();
+  const Summary& unit_summary(std::size_t property);
   const Summary& single_crude_summary(std::size_t k, std::size_t property);
 
   const Spec& spec_;
   const CaseData& data_;
   ProblemBuild out_;
   BlendProblem p_;
-  std::optional<Summary> unit_;
+  std::map<std::size_t, Summary> unit_;  // per property asked for (kNoProperty: none)
   // Per property asked for (kNoProperty: none), per crude.
   std::map<std::size_t, std::vector<std::optional<Summary>>> single_;
 };
@@ -123,48 +124,59 @@ bool Builder::quantity_of(const Limit& limit, LimitTerm& term) {
   return true;
 }
 
-// Every crude at a flow of 1: the crudes' whole-crude figures (the
-// per-component values are not asked of it).
-const Summary& Builder::unit_summary() {
-  if (!unit_) {
-    unit_ = rtx::api::summarize(data_, std::vector<double>(data_.crudes.size(), 1.0),
-                                rtx::api::PerComponent::where_given);
+// The case's crudes (all, or crude k alone) as the summary reads them, of
+// the properties only `property` (kNoProperty: none). A property's blend,
+// whole crude and per component, reads that property's values only, and
+// the crudes' volumes, SG and MW read none, so every figure of the smaller
+// case is bit for bit the larger one's.
+CaseData with_property(const CaseData& data, std::size_t property, std::size_t crude = kAllCrudes) {
+  CaseData part;
+  part.comp_ids = data.comp_ids;
+  part.pseudo = data.pseudo;
+  part.host_sg = data.host_sg;
+  part.host_mw = data.host_mw;
+  if (property != kNoProperty) part.props.push_back(data.props[property]);
+  for (std::size_t k = 0; k < data.crudes.size(); ++k) {
+    if (crude != kAllCrudes && k != crude) continue;
+    const CrudeData& from = data.crudes[k];
+    CrudeData& c = part.crudes.emplace_back();
+    c.entry = from.entry;
+    c.list_entry = from.list_entry;
+    c.name = from.name;
+    c.file = from.file;
+    c.flow = from.flow;
+    c.read_ok = from.read_ok;
+    c.vpct = from.vpct;
+    c.spgr = from.spgr;
+    c.molw = from.molw;
+    if (property != kNoProperty) {
+      c.props.push_back(property < from.props.size() ? from.props[property]
+                                                     : std::vector<double>());
+      c.gives.push_back(property < from.gives.size() && from.gives[property]);
+    }
   }
-  return *unit_;
+  return part;
+}
+
+// Every crude at a flow of 1: the crudes' whole-crude figures, of the
+// properties only `property` (at props[0]; kNoProperty: none). The
+// per-component values are not asked of it.
+const Summary& Builder::unit_summary(std::size_t property) {
+  auto [at, made] = unit_.try_emplace(property);
+  if (made) {
+    at->second = rtx::api::summarize(with_property(data_, property),
+                                     std::vector<double>(data_.crudes.size(), 1.0),
+                                     rtx::api::PerComponent::where_given);
+  }
+  return at->second;
 }
 
 // The summary of crude k alone at a flow of 1: its per-component figures,
-// of the properties only `property` (at blend_props[0]; kNoProperty: none). A property's
-// blend per component reads that property's values only, so the one
-// property blends as it does among all.
+// of the properties only `property` (at blend_props[0]; kNoProperty: none).
 const Summary& Builder::single_crude_summary(std::size_t k, std::size_t property) {
   std::vector<std::optional<Summary>>& cached = single_[property];
   if (cached.empty()) cached.resize(data_.crudes.size());
-  if (!cached[k]) {
-    const CrudeData& crude = data_.crudes[k];
-    CaseData one;
-    one.comp_ids = data_.comp_ids;
-    one.pseudo = data_.pseudo;
-    one.host_sg = data_.host_sg;
-    one.host_mw = data_.host_mw;
-    CrudeData& alone = one.crudes.emplace_back();
-    alone.entry = crude.entry;
-    alone.list_entry = crude.list_entry;
-    alone.name = crude.name;
-    alone.file = crude.file;
-    alone.flow = crude.flow;
-    alone.read_ok = crude.read_ok;
-    alone.vpct = crude.vpct;
-    alone.spgr = crude.spgr;
-    alone.molw = crude.molw;
-    if (property != kNoProperty) {
-      const std::size_t p = property;
-      one.props.push_back(data_.props[p]);
-      alone.props.push_back(p < crude.props.size() ? crude.props[p] : std::vector<double>());
-      alone.gives.push_back(p < crude.gives.size() && crude.gives[p]);
-    }
-    cached[k] = rtx::api::summarize(one, {1.0});
-  }
+  if (!cached[k]) cached[k] = rtx::api::summarize(with_property(data_, property, k), {1.0});
   return *cached[k];
 }
 
@@ -228,7 +240,8 @@ void Builder::add_limit(std::size_t index) {
   const Basis basis = basis_of(term, data_);
   bool given = term.quantity != Quantity::property;  // some crude gives the property
   if (!term.component) {
-    const Summary& s = unit_summary();
+    const Summary& s =
+        unit_summary(term.quantity == Quantity::property ? term.property : kNoProperty);
     for (std::size_t k = 0; k < n; ++k) {
       const WholeCrude& c = s.crudes[k];
       const double w =
@@ -243,9 +256,7 @@ void Builder::add_limit(std::size_t index) {
           value = c.mw;
           break;
         case Quantity::property:
-          value = std::isnan(c.props[term.property])
-                      ? NAN
-                      : rtx::api::to_index(index_name, c.props[term.property]);
+          value = std::isnan(c.props[0]) ? NAN : rtx::api::to_index(index_name, c.props[0]);
           given = given || !std::isnan(value);
           break;
       }
@@ -319,7 +330,7 @@ ProblemBuild Builder::build() {
   // any flow of it would be flow that nothing counts.
   p_.lp.excluded.assign(n, false);
   for (std::size_t k = 0; k < n; ++k) {
-    p_.lp.excluded[k] = !(unit_summary().crudes[k].volume_share > 0.0);
+    p_.lp.excluded[k] = !(unit_summary(kNoProperty).crudes[k].volume_share > 0.0);
   }
 
   std::vector<bool> priced(n, false);
