@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdarg>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "api/rtxassay.h"
 #include "blend_lp.h"
@@ -250,28 +252,44 @@ bool round_trip_met(Relation relation, double value, double limit) {
          shortfall(relation, value, limit) <= kRoundTripTolerance * std::max(1.0, std::abs(limit));
 }
 
-Optimum find_optimum(const Spec& spec, const BlendProblem& p, const CaseData& data) {
+namespace {
+
+// The solver's answer: its status and, when optimal, the flows (a solver's
+// tiny residue as no flow) and where each stands.
+Optimum solved_optimum(const Spec& spec, const BlendProblem& p) {
   Optimum o;
   o.solution = solve_blend_lp(p.lp);
   const LpSolution& s = o.solution;
   if (s.status != LpStatus::optimal) return o;
-  // Flows: a solver's tiny residue is no flow.
   o.flows = s.flows;
   for (double& f : o.flows) {
     if (f < 1e-12 * p.lp.total_flow) f = 0.0;
   }
   for (std::size_t k = 0; k < o.flows.size(); ++k)
     o.bound_notes.push_back(bound_note(spec, p, s, k));
+  return o;
+}
+
+// The library's blend of an optimal solution's flows, and each limit's
+// value in it.
+void blend_at_optimum(const Spec& spec, const BlendProblem& p, const CaseData& data, Optimum& o) {
   o.summary = rtx::api::summarize(data, o.flows);
-  const rtx::api::Summary& summary = o.summary;
+  const LpSolution& s = o.solution;
   for (std::size_t i = 0; i < p.terms.size(); ++i) {
     const LimitTerm& term = p.terms[i];
     const Limit& l = spec.limits[term.spec_index];
-    const double value = limit_value(term, summary);
+    const double value = limit_value(term, o.summary);
     const bool binding =
         s.active[i] || std::abs(value - l.value) <= 1e-9 * std::max(1.0, std::abs(l.value));
     o.limits.push_back({term.spec_index, value, binding, relax_worth(p, s, i, l.relation)});
   }
+}
+
+}  // namespace
+
+Optimum find_optimum(const Spec& spec, const BlendProblem& p, const CaseData& data) {
+  Optimum o = solved_optimum(spec, p);
+  if (o.solution.status == LpStatus::optimal) blend_at_optimum(spec, p, data, o);
   return o;
 }
 
@@ -318,7 +336,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     return kToolBadInput;
   }
   const BlendProblem& p = *built.problem;
-  const Optimum optimum = find_optimum(spec, p, *data);
+  Optimum optimum = solved_optimum(spec, p);
   const LpSolution& s = optimum.solution;
   if (s.status == LpStatus::infeasible) {
     report_conflict(spec, p, *data, out);
@@ -348,17 +366,20 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
     rep << detail::trim_trailing_blanks(row) << "\n";
   }
   rep << format("  total  %-20s %12.4f\n", "", p.lp.total_flow);
-  std::vector<RoundTripRow> rows;
-  if (!p.terms.empty()) {
-    rep << format("  line  %-28s %14s  %-7s  %s\n", "limit", "blend", "binding", "shadow price");
+  // The library's blend at the optimum (the limits' values, and what the
+  // round trip holds the module's run against) is worked out on a thread
+  // while the round trip's run goes on; where no thread can be had, when
+  // it is first needed.
+  auto blend = [&] { blend_at_optimum(spec, p, *data, optimum); };
+  std::future<void> blended;
+  try {
+    blended = std::async(std::launch::async, blend);
+  } catch (const std::system_error&) {
+    blended = std::async(std::launch::deferred, blend);
   }
-  for (std::size_t i = 0; i < optimum.limits.size(); ++i) {
-    const LimitAtOptimum& at = optimum.limits[i];
-    const Limit& l = spec.limits[at.spec_limit];
-    rep << format("  %4d  %-28s %14.6g  %-7s  %.6g\n", l.pos.line, limit_text(l).c_str(), at.value,
-                  at.binding ? "yes" : "no", at.shadow_price);
-    rows.push_back({i, NAN, at.value, false});
-  }
+  const auto blend_ready = [&blended] {
+    if (blended.valid()) blended.get();
+  };
 
   // The round trip: the module's own run on a copy of the case with these flows.
   const std::string blendcfg = blendcfg_with_flows(original, entries, flows);
@@ -383,6 +404,7 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
           // The run's blend is the library's blend of these flows (the
           // optimum's own summary) once the module's own values in
           // host.after.json agree with it.
+          blend_ready();
           module = check_module_values(*data, optimum.summary, copy->dir() / "host.after.json");
           if (module.read)
             run = blend_of_run(*data, optimum.summary);
@@ -392,10 +414,24 @@ int optimize_case(const OptimizeRequest& request, std::FILE* out, std::FILE* err
         round_trip_ok = run.has_value() && module.read && module.disagreeing == 0;
       },
       {"--no-summary"});
+  blend_ready();
   if (!whole) {
     report_failure(err, "stopped by a signal; the temporary copy is removed");
     return kToolStopped;
   }
+
+  std::vector<RoundTripRow> rows;
+  if (!p.terms.empty()) {
+    rep << format("  line  %-28s %14s  %-7s  %s\n", "limit", "blend", "binding", "shadow price");
+  }
+  for (std::size_t i = 0; i < optimum.limits.size(); ++i) {
+    const LimitAtOptimum& at = optimum.limits[i];
+    const Limit& l = spec.limits[at.spec_limit];
+    rep << format("  %4d  %-28s %14.6g  %-7s  %.6g\n", l.pos.line, limit_text(l).c_str(), at.value,
+                  at.binding ? "yes" : "no", at.shadow_price);
+    rows.push_back({i, NAN, at.value, false});
+  }
+
   rep << format(
       "round trip: the module run on a copy of the case with these flows; each limit "
       "met within %g of max(1, |limit|)\n",

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -84,6 +85,35 @@ class Progress {
   std::size_t steps_, done_ = 0;
   Clock::time_point start_;
   bool drawn_ = false;
+};
+
+// A temporary folder for files taken out of case copies; removed with
+// them when this goes. Without one (none could be made) nothing is taken.
+class HeldFiles {
+ public:
+  HeldFiles() {
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (ec) return;
+    std::string pattern = (temp / "assay-host-sweep-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
+  }
+  ~HeldFiles() {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+  HeldFiles(const HeldFiles&) = delete;
+  HeldFiles& operator=(const HeldFiles&) = delete;
+  // Moves `file` here as `name`; its new path, or empty when it stays.
+  fs::path take(const fs::path& file, const std::string& name) const {
+    if (root_.empty()) return {};
+    std::error_code ec;
+    fs::rename(file, root_ / name, ec);
+    return ec ? fs::path() : root_ / name;
+  }
+
+ private:
+  fs::path root_;
 };
 
 }  // namespace
@@ -201,32 +231,39 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     }
     return copy;
   };
-  auto finish = [&](std::size_t i, const ModuleRunResult& result, const CaseCopy* copy) {
-    std::string error = result.output;
-    // The step's whole-crude row is the library's blend of its flows, from
-    // the one read of the case; it is given only once the module's own
-    // blend in the run's host.after.json agrees with it.
+  // The step's whole-crude row is the library's blend of its flows, from
+  // the one read of the case; it is given only once the module's own blend
+  // in the run's host.after.json agrees with it. Empty with the reason
+  // when not. Touches nothing shared: it may run on a thread of its own.
+  struct Verdict {
     std::optional<rtx::api::WholeCrude> run;
-    std::future<rtx::api::Summary> library = std::move(predicted[i]);
-    if (copy != nullptr && result.status == 0 && library.valid()) {
-      rtx::api::Summary blend = library.get();
-      const ModuleCheck module = check_module_values(data, blend, copy->dir() / "host.after.json");
-      if (!module.read) {
-        error = module.error;
-      } else if (module.disagreeing > 0) {
-        error =
-            "the module's blend differs from the library's: " + module.disagree.front() +
-            (module.disagreeing > 1 ? " (and " + std::to_string(module.disagreeing - 1) + " more)"
-                                    : std::string());
-      } else {
-        run = std::move(blend.blend);
-      }
+    std::string error;
+  };
+  auto judge = [&data](rtx::api::Summary blend, const fs::path& host_after) {
+    Verdict v;
+    const ModuleCheck module = check_module_values(data, blend, host_after);
+    if (!module.read) {
+      v.error = module.error;
+    } else if (module.disagreeing > 0) {
+      v.error =
+          "the module's blend differs from the library's: " + module.disagree.front() +
+          (module.disagreeing > 1 ? " (and " + std::to_string(module.disagreeing - 1) + " more)"
+                                  : std::string());
+    } else {
+      v.run = std::move(blend.blend);
     }
+    return v;
+  };
+  // The step's row or its failure, then every row whose earlier steps are
+  // all done, in step order; one step at a time.
+  std::mutex concluding;
+  auto conclude = [&](std::size_t i, const ModuleRunResult& result, bool copied, const Verdict& v) {
+    const std::lock_guard<std::mutex> lock(concluding);
     progress.clear();
-    if (!run) {
+    if (!v.run) {
       // A run that failed gives its status and its own first error line.
-      std::string why = error.substr(0, error.find('\n'));
-      if (copy != nullptr && result.status != 0) {
+      std::string why = v.error.substr(0, v.error.find('\n'));
+      if (copied && result.status != 0) {
         const std::string reason = first_error_line(result.output);
         why = "the run ended with status " + std::to_string(result.status) +
               (reason.empty() ? "" : ": " + reason);
@@ -238,9 +275,9 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
       std::ostringstream row;
       row << i + 1 << "," << csv_number(share_of(i));
       for (double f : flows_of(i)) row << "," << csv_number(f);
-      row << "," << csv_number(run->sg) << "," << csv_number(run->api) << ","
-          << csv_number(run->mw);
-      for (const double v : run->props) row << "," << csv_number(v);
+      row << "," << csv_number(v.run->sg) << "," << csv_number(v.run->api) << ","
+          << csv_number(v.run->mw);
+      for (const double x : v.run->props) row << "," << csv_number(x);
       row << "\n";
       rows[i] = row.str();
     }
@@ -257,10 +294,42 @@ int sweep_case(const SweepRequest& request, std::FILE* out, std::FILE* err) {
     }
     progress.step_done();
   };
+  // A finished run's host.after.json is taken out of its copy into a folder
+  // of the sweep's own, so that the copy goes at once and the next run
+  // starts while this one is checked on a thread; where the file cannot be
+  // taken or no thread had, it is checked in the copy, as the run ends.
+  HeldFiles held;
+  std::vector<std::future<void>> checking;
+  auto finish = [&](std::size_t i, const ModuleRunResult& result, const CaseCopy* copy) {
+    std::future<rtx::api::Summary> library = std::move(predicted[i]);
+    if (copy == nullptr || result.status != 0 || !library.valid()) {
+      conclude(i, result, copy != nullptr, Verdict{std::nullopt, result.output});
+      return;
+    }
+    const fs::path in_copy = copy->dir() / "host.after.json";
+    const fs::path taken = held.take(in_copy, "step-" + std::to_string(i + 1) + ".host.after.json");
+    if (!taken.empty()) {
+      auto library_blend = std::make_shared<std::future<rtx::api::Summary>>(std::move(library));
+      auto check = [&, i, result, library_blend, taken] {
+        const Verdict v = judge(library_blend->get(), taken);
+        std::error_code ignored;
+        fs::remove(taken, ignored);
+        conclude(i, result, true, v);
+      };
+      try {
+        checking.push_back(std::async(std::launch::async, check));
+      } catch (const std::system_error&) {
+        check();
+      }
+      return;
+    }
+    conclude(i, result, true, judge(library.get(), in_copy));
+  };
   // A step's run calls the module only: no check (the case was checked
   // once, above) and no summary (the row is the library's blend, held
   // against what the module wrote).
   const bool whole = run_steps(request.run, steps, request.jobs, prepare, finish, {"--no-summary"});
+  for (std::future<void>& c : checking) c.get();
   progress.clear();
   if (!whole) {
     report_failure(err, "stopped by a signal; the temporary copies are removed");
