@@ -163,7 +163,7 @@ class SectionReader {
   void store_columns(Int comp, const std::array<std::size_t, N>& starts,
                      const std::array<Int, N>& props, const std::array<store::Row, N>& rows) {
     const std::size_t len = heard_.active() ? line_.length() : AssayLine::kWidth;
-    std::array<AssayValue, kListening ? N : 1> got{};
+    std::array<AssayValue, kListening ? N : 1> got;
     std::size_t reached = 0;
     for (std::size_t k = 0; k < N; ++k) {
       if (len < starts[k]) break;

@@ -63,11 +63,12 @@ enum class ConfigProblem {
 
 // One value of an assay data line: where its field begins, its property
 // slot (0 when the property is unknown) and the number read, if one was.
+// Without initializers: a reader fills only the values a line reaches.
 struct AssayValue {
-  Int column = 0;
-  Int prop = 0;
-  Real value = 0.0;  // when read
-  bool read = false;
+  Int column;
+  Int prop;
+  Real value;  // when read
+  bool read;
 };
 
 // Why an assay reader passed over a line.

@@ -20,18 +20,20 @@ void Listener::assay_value_unread(const ReadPlace& at, std::string_view field) {
 // field scanned: a comma in it, the place for the values given twice and,
 // for the standard properties, the place a finding may name. Nothing is
 // copied unless the value gives a finding (they are made out of line).
-RTX_ALWAYS_INLINE void Listener::keep_value(const ReadPlace& at, Int comp, Int prop, double value,
-                                            std::string_view field, FieldScan scan) {
+// `at` names the line; the value's field begins at `from`.
+RTX_ALWAYS_INLINE void Listener::keep_value(const ReadPlace& at, Int from, Int comp, Int prop,
+                                            double value, std::string_view field, FieldScan scan) {
   const int line = static_cast<int>(at.line);
-  const int column = static_cast<int>(at.column) + static_cast<int>(scan.lead);
-  if (scan.comma) decimal_comma(at, field.substr(scan.lead), column, value);
+  const int column = static_cast<int>(from) + static_cast<int>(scan.lead);
+  if (scan.comma) decimal_comma({at.file, at.line, from}, field.substr(scan.lead), column, value);
   if (sectioned_ && value >= kMissingMark) return;  // missing data, not stored
   if (prop < 1 || comp < 1 || static_cast<std::size_t>(prop) > nprops_ ||
       static_cast<std::size_t>(comp) > ncomp_)
     return;
   Seen& seen =
       seen_[static_cast<std::size_t>(prop) * (ncomp_ + 1) + static_cast<std::size_t>(comp)];
-  if (seen.file == file_number_) given_twice(at, comp, prop, value, seen.at, column);
+  if (seen.file == file_number_)
+    given_twice({at.file, at.line, from}, comp, prop, value, seen.at, column);
   seen = {ValueAt{line, column}, file_number_};
   if (prop <= kVpctSlot) *file_of(at).value(prop, comp) = seen.at;
 }
@@ -57,7 +59,7 @@ void Listener::assay_value(const ReadPlace& at, Int comp, Int prop, double value
     scanned_end_ = end;
     scanned_comma_ = scan.comma;
   }
-  keep_value(at, comp, prop, value, field, scan);
+  keep_value(at, at.column, comp, prop, value, field, scan);
 }
 
 // A line at a time, for every data line the readers read: one call, and
@@ -72,11 +74,10 @@ void Listener::assay_line_values(const ReadPlace& line_at, Int comp,
   if (repeat_) return;
   bool comma_free = false;
   for (const rtx::AssayValue& v : values) {
-    const ReadPlace at{line_at.file, line_at.line, v.column};
     const std::string_view field =
         text.substr(std::min(static_cast<std::size_t>(v.column - 1), text.size()));
     if (!v.read) {
-      assay_value_unread(at, field);
+      assay_value_unread({line_at.file, line_at.line, v.column}, field);
       continue;
     }
     if (pending_) flush();
@@ -89,7 +90,7 @@ void Listener::assay_line_values(const ReadPlace& line_at, Int comp,
       scan = scan_field(field);
       comma_free = !scan.comma;
     }
-    keep_value(at, comp, v.prop, v.value, field, scan);
+    keep_value(line_at, v.column, comp, v.prop, v.value, field, scan);
   }
 }
 

@@ -133,8 +133,8 @@ class Listener : public rtx::ReadObserver {
   Finding misaligned(const Place& p, const std::string& t, const std::string& consequence) const;
   std::string misaligned_sectioned(const std::string& t) const;
 
-  void keep_value(const ReadPlace& at, Int comp, Int prop, double value, std::string_view field,
-                  FieldScan scan);
+  void keep_value(const ReadPlace& at, Int from, Int comp, Int prop, double value,
+                  std::string_view field, FieldScan scan);
 
   // A005 and A006, out of the values' path.
   RTX_NOINLINE void decimal_comma(const ReadPlace& at, std::string_view from_number, int column,
