@@ -57,7 +57,6 @@ void Listener::assay_begun(std::string_view file, Int /*slot*/) {
   quiet_ = false;
   repeat_ = !read_files_.insert(std::string(file)).second;
   ++file_number_;
-  scanned_end_ = nullptr;
 }
 
 void Listener::assay_line_skipped(const ReadPlace& at, AssaySkip why, std::string_view text) {

@@ -38,28 +38,17 @@ RTX_ALWAYS_INLINE void Listener::keep_value(const ReadPlace& at, Int from, Int c
   if (prop <= kVpctSlot) *file_of(at).value(prop, comp) = seen.at;
 }
 
-// A value at a time: the general form, which the readers' calls reach
-// through ReadObserver::assay_line_values when the fast paths are off.
+// A value at a time: a line of one value (the table form, the breakdown
+// block), and the general form of a line of several, which the readers'
+// calls reach through ReadObserver::assay_line_values when the fast paths
+// are off.
 void Listener::assay_value(const ReadPlace& at, Int comp, Int prop, double value,
                            std::string_view field) {
   if (repeat_) return;
   if (pending_) flush();
   quiet_ = false;
   if (comp == 0 || prop == 0) return;
-  // The fields of one line end together, each the tail of the one before
-  // (the sectioned form's columns, left to right): past a field without a
-  // comma, its tails need no look for one.
-  const char* end = field.data() + field.size();
-  FieldScan scan;
-  if (at.line == scanned_line_ && end == scanned_end_ && !scanned_comma_) {
-    scan.lead = field_lead(field);
-  } else {
-    scan = scan_field(field);
-    scanned_line_ = at.line;
-    scanned_end_ = end;
-    scanned_comma_ = scan.comma;
-  }
-  keep_value(at, at.column, comp, prop, value, field, scan);
+  keep_value(at, at.column, comp, prop, value, field, scan_field(field));
 }
 
 // A line at a time, for every data line the readers read: one call, and

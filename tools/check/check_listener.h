@@ -172,11 +172,6 @@ class Listener : public rtx::ReadObserver {
   };
   std::vector<Seen> seen_;
   std::uint32_t file_number_ = 0;
-  // The last field scanned for a comma: its line, its end, whether it held
-  // one (a new file begins with none).
-  Int scanned_line_ = 0;
-  const char* scanned_end_ = nullptr;
-  bool scanned_comma_ = true;
   std::optional<Pending> pending_;
 };
 
