@@ -47,14 +47,15 @@ class Builder {
   std::optional<std::size_t> crude_of(const std::string& name, const SourcePos& pos);
   bool quantity_of(const Limit& limit, LimitTerm& term);
   void add_limit(std::size_t index);
-  const Summary& unit_summary(std::size_t property);
+  const Summary& unit_summary();
   const Summary& single_crude_summary(std::size_t k, std::size_t property);
 
   const Spec& spec_;
   const CaseData& data_;
   ProblemBuild out_;
   BlendProblem p_;
-  std::map<std::size_t, Summary> unit_;  // per property asked for (kNoProperty: none)
+  std::optional<Summary> unit_;
+  std::map<std::size_t, std::size_t> unit_at_;  // property -> its place in unit_
   // Per property asked for (kNoProperty: none), per crude.
   std::map<std::size_t, std::vector<std::optional<Summary>>> single_;
 };
@@ -125,17 +126,18 @@ bool Builder::quantity_of(const Limit& limit, LimitTerm& term) {
 }
 
 // The case's crudes (all, or crude k alone) as the summary reads them, of
-// the properties only `property` (kNoProperty: none). A property's blend,
+// the properties only `properties`, in that order. A property's blend,
 // whole crude and per component, reads that property's values only, and
 // the crudes' volumes, SG and MW read none, so every figure of the smaller
 // case is bit for bit the larger one's.
-CaseData with_property(const CaseData& data, std::size_t property, std::size_t crude = kAllCrudes) {
+CaseData with_properties(const CaseData& data, const std::vector<std::size_t>& properties,
+                         std::size_t crude = kAllCrudes) {
   CaseData part;
   part.comp_ids = data.comp_ids;
   part.pseudo = data.pseudo;
   part.host_sg = data.host_sg;
   part.host_mw = data.host_mw;
-  if (property != kNoProperty) part.props.push_back(data.props[property]);
+  for (const std::size_t p : properties) part.props.push_back(data.props[p]);
   for (std::size_t k = 0; k < data.crudes.size(); ++k) {
     if (crude != kAllCrudes && k != crude) continue;
     const CrudeData& from = data.crudes[k];
@@ -149,26 +151,34 @@ CaseData with_property(const CaseData& data, std::size_t property, std::size_t c
     c.vpct = from.vpct;
     c.spgr = from.spgr;
     c.molw = from.molw;
-    if (property != kNoProperty) {
-      c.props.push_back(property < from.props.size() ? from.props[property]
-                                                     : std::vector<double>());
-      c.gives.push_back(property < from.gives.size() && from.gives[property]);
+    for (const std::size_t p : properties) {
+      c.props.push_back(p < from.props.size() ? from.props[p] : std::vector<double>());
+      c.gives.push_back(p < from.gives.size() && from.gives[p]);
     }
   }
   return part;
 }
 
 // Every crude at a flow of 1: the crudes' whole-crude figures, of the
-// properties only `property` (at props[0]; kNoProperty: none). The
-// per-component values are not asked of it.
-const Summary& Builder::unit_summary(std::size_t property) {
-  auto [at, made] = unit_.try_emplace(property);
-  if (made) {
-    at->second = rtx::api::summarize(with_property(data_, property),
-                                     std::vector<double>(data_.crudes.size(), 1.0),
-                                     rtx::api::PerComponent::where_given);
+// properties only those a whole-crude limit names (the first property of
+// each limit's name, as quantity_of takes it; unit_at_ tells where each is).
+// The per-component values are not asked of it.
+const Summary& Builder::unit_summary() {
+  if (!unit_) {
+    std::vector<std::size_t> named;
+    for (const Limit& limit : spec_.limits) {
+      if (!limit.component.empty()) continue;
+      for (std::size_t p = 0; p < data_.props.size(); ++p) {
+        if (!detail::iequals_ascii(data_.props[p].name, limit.quantity)) continue;
+        if (unit_at_.try_emplace(p, named.size()).second) named.push_back(p);
+        break;
+      }
+    }
+    unit_ = rtx::api::summarize(with_properties(data_, named),
+                                std::vector<double>(data_.crudes.size(), 1.0),
+                                rtx::api::PerComponent::where_given);
   }
-  return at->second;
+  return *unit_;
 }
 
 // The summary of crude k alone at a flow of 1: its per-component figures,
@@ -176,7 +186,11 @@ const Summary& Builder::unit_summary(std::size_t property) {
 const Summary& Builder::single_crude_summary(std::size_t k, std::size_t property) {
   std::vector<std::optional<Summary>>& cached = single_[property];
   if (cached.empty()) cached.resize(data_.crudes.size());
-  if (!cached[k]) cached[k] = rtx::api::summarize(with_property(data_, property, k), {1.0});
+  if (!cached[k]) {
+    const std::vector<std::size_t> one =
+        property == kNoProperty ? std::vector<std::size_t>() : std::vector{property};
+    cached[k] = rtx::api::summarize(with_properties(data_, one, k), {1.0});
+  }
   return *cached[k];
 }
 
@@ -240,8 +254,7 @@ void Builder::add_limit(std::size_t index) {
   const Basis basis = basis_of(term, data_);
   bool given = term.quantity != Quantity::property;  // some crude gives the property
   if (!term.component) {
-    const Summary& s =
-        unit_summary(term.quantity == Quantity::property ? term.property : kNoProperty);
+    const Summary& s = unit_summary();
     for (std::size_t k = 0; k < n; ++k) {
       const WholeCrude& c = s.crudes[k];
       const double w =
@@ -256,7 +269,8 @@ void Builder::add_limit(std::size_t index) {
           value = c.mw;
           break;
         case Quantity::property:
-          value = std::isnan(c.props[0]) ? NAN : rtx::api::to_index(index_name, c.props[0]);
+          const double x = c.props[unit_at_.at(term.property)];
+          value = std::isnan(x) ? NAN : rtx::api::to_index(index_name, x);
           given = given || !std::isnan(value);
           break;
       }
@@ -330,7 +344,7 @@ ProblemBuild Builder::build() {
   // any flow of it would be flow that nothing counts.
   p_.lp.excluded.assign(n, false);
   for (std::size_t k = 0; k < n; ++k) {
-    p_.lp.excluded[k] = !(unit_summary(kNoProperty).crudes[k].volume_share > 0.0);
+    p_.lp.excluded[k] = !(unit_summary().crudes[k].volume_share > 0.0);
   }
 
   std::vector<bool> priced(n, false);
