@@ -165,9 +165,7 @@ void blend_per_component(const CaseData& data, const std::vector<double>& flows,
         for (const std::size_t k : active) {
           const CrudeData& crude = data.crudes[k];
           if (p >= crude.props.size() || crude.props[p].size() < n) continue;
-          const double x = crude.props[p][j];
-          if (blend::has_share(x) &&
-              (index[p] == rtx::BlendIndex::linear || rtx::index_of(index[p], x))) {
+          if (blend::has_share(index[p], crude.props[p][j])) {
             out[j] = 0.0;
             break;
           }

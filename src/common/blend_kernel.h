@@ -44,6 +44,12 @@ inline bool has_share(Real x) {
   return x > kMissingLimit;
 }
 
+// Whether a value has a share in a blend under index: it counts, and the
+// index (when there is one) is defined for it.
+inline bool has_share(BlendIndex index, Real x) {
+  return has_share(x) && (index == BlendIndex::linear || index_of(index, x).has_value());
+}
+
 // ---- the general form: one component ----
 
 // What the blend knows of one component in the active entries (a = 0, 1,
