@@ -1,7 +1,12 @@
 // The rules over the case as a whole: the order they run in, the case
 // folder the run writes into, host.json's components, and the byte order
 // marks of the files read.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "check_rules.h"
@@ -46,9 +51,23 @@ Place Rules::config_file_place() const {
   return {files_.path("assaycfg.ini"), 0, 0};
 }
 
+namespace {
+
+// Why the folder takes no new file (a folder without write permission for
+// this process, on a read-only file system, or immutable); empty when it
+// would. Asked of the system without writing into the folder: the check
+// writes nothing, not even a probe that a copy of the folder made at the
+// same time could see half-way.
+std::string folder_refuses_files(const fs::path& folder) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+  return std::strerror(errno);
+}
+
+}  // namespace
+
 // What the run writes must find room in the folder.
 void Rules::outputs() {
-  if (const std::string why = folder_takes_no_file(fs::absolute(dir_).string()); !why.empty()) {
+  if (const std::string why = folder_refuses_files(fs::absolute(dir_)); !why.empty()) {
     add({dir_.string(), 0, 0}, Severity::error, "C022",
         "the case folder takes no new file (" + why + "): a run could write none of its outputs",
         "make the folder writable, or run a copy of the case");
