@@ -690,12 +690,16 @@ void add_summary_step(CLI::App& run, RunRequest& request) {
   // The summary is made from the files the run read, as it read them: the
   // runner keeps a record of them unless the summary is left out.
   request.record_inputs = true;
-  auto skip = std::make_shared<bool>(false);
+  // Without it the step after the run only removes what an earlier run
+  // left, and nothing is made beside the calls.
   run.add_flag_callback(
       "--no-summary",
-      [skip, &request] {
-        *skip = true;
+      [&request] {
         request.record_inputs = false;
+        request.beside_calls = nullptr;
+        request.after_run = [](const RunRecord& record, std::FILE*, std::FILE* err) {
+          return remove_blend_summary(record.folder, err);
+        };
       },
       "write no blend_summary.json/.csv and print no table");
   auto rows = std::make_shared<bool>(false);
@@ -709,13 +713,9 @@ void add_summary_step(CLI::App& run, RunRequest& request) {
                "the case, checked against the summary's record of what the run read");
   // Made while the module runs, from the check's read or a read of its own.
   const bool* recorded = &request.record_inputs;
-  request.beside_calls = [skip, rows, columns, recorded](
-                             const std::string& folder, const CaseModel& before,
-                             std::shared_ptr<const CaseData> checked) -> AfterRun {
-    if (*skip)
-      return [](const RunRecord& record, std::FILE*, std::FILE* err) {
-        return remove_blend_summary(record.folder, err);
-      };
+  request.beside_calls = [rows, columns, recorded](const std::string& folder,
+                                                   const CaseModel& before,
+                                                   std::shared_ptr<const CaseData> checked) {
     return summary_beside_calls(folder, before, std::move(checked), *recorded,
                                 *rows ? SummaryFiles::rows : SummaryFiles::both,
                                 *columns ? CrudeColumns::written : CrudeColumns::left_out);
