@@ -59,6 +59,14 @@ struct InputRecord {
 // Keeps a record (null: stops keeping it); the caller owns it.
 void record_inputs(InputRecord* record);
 
+// Adds to `record` what `later` recorded after it, as one record kept
+// across both would hold it: later's reads after record's, and later's
+// inquiries' answers as given after record's (a name answered both ways,
+// in either or between the two, is changed). Reads made in several
+// threads, each on its own host with its own record, are put together so
+// in the order one thread would have made them.
+void append_record(InputRecord& record, const InputRecord& later);
+
 // The first name whose reads differ between two records (`again` read
 // what `run` read when every read of a name in either equals every other:
 // same error, bytes and digest; and every inquiry was answered alike);
@@ -135,6 +143,13 @@ std::string failure_text(const OutputFailure& f);
 // the store to grow fail as when memory runs out. False, with the reason, on a list that cannot be
 // read (then nothing is planted).
 bool plant_faults(std::string_view list, std::string& error);
+// The faults planted in this thread's host, as a list plant_faults reads
+// (errors as numbers); empty when none is. Another thread's host given it
+// fails as this one does, but for "reader-heap:grow:ENOMEM", which is
+// "heap:grow:ENOMEM" there and nothing here: a read that hands entries to
+// other threads' hosts (the case reader) is tested with those alone
+// failing.
+std::string planted_fault_list();
 
 // Messages the host itself raised (a refused HOST_FREE, a bad handle),
 // one per line.

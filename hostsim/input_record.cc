@@ -1,5 +1,6 @@
 #include "input_record.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -46,6 +47,22 @@ std::string first_difference(const InputRecord& run, const InputRecord& again) {
   for (const auto& [name, exists] : run.exists)
     if (again.exists.count(name) == 0) return name;
   return {};
+}
+
+void append_record(InputRecord& record, const InputRecord& later) {
+  record.reads.insert(record.reads.end(), later.reads.begin(), later.reads.end());
+  auto note_changed = [&record](const std::string& name) {
+    if (std::find(record.changed.begin(), record.changed.end(), name) == record.changed.end())
+      record.changed.push_back(name);
+  };
+  for (const std::string& name : later.changed) note_changed(name);
+  for (const auto& [name, exists] : later.exists) {
+    auto [it, added] = record.exists.try_emplace(name, exists);
+    if (!added && it->second != exists) {
+      note_changed(name);
+      it->second = exists;
+    }
+  }
 }
 
 namespace detail {

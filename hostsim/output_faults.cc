@@ -122,4 +122,14 @@ bool plant_faults(std::string_view list, std::string& error) {
   return true;
 }
 
+std::string planted_fault_list() {
+  std::string list;
+  for (const detail::PlantedFault& f : detail::planted()) {
+    if (!list.empty()) list += ',';
+    const std::string name = detail::to_upper_ascii(f.name) == "READER-HEAP" ? "heap" : f.name;
+    list += name + ':' + detail::step_name(f.step) + ':' + std::to_string(f.error);
+  }
+  return list;
+}
+
 }  // namespace hostsim

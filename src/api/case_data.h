@@ -131,6 +131,29 @@ struct CaseData {
   CaseInputs inputs;  // what the read took of the files
 };
 
+// An observer that can hear the assay files of several entries at once.
+// read_case reads the entries' assay files in several threads only when
+// its observer is none or one of these; any other observer hears a read
+// in the calling thread, one file after the other.
+class ForkingObserver : public rtx::ReadObserver {
+ public:
+  // A fresh observer for one entry's assay file, made in the calling
+  // thread once the configuration is read and before any assay is: it
+  // hears that file's read alone, in whichever thread reads it. A fork may
+  // be made again for an entry whose first read was not finished.
+  virtual std::unique_ptr<rtx::ReadObserver> fork_entry() = 0;
+  // Takes back what a fork heard, in the calling thread, every fork in
+  // entry order (after all of them have heard their files): afterwards
+  // this observer holds what it would hold had it heard the entries'
+  // files itself, one after the other.
+  virtual void join_entry(rtx::ReadObserver& fork) = 0;
+};
+
+// The environment variable that sets the number of threads a read takes
+// when EntryChoice::reader_threads does not: a number from 1 (one thread,
+// the calling one).
+inline constexpr const char* kReaderThreadsVariable = "RTX_READER_THREADS";
+
 // Reads a case folder: CASE/host.json, then the module's configuration
 // reader and, for each active entry, its assay reader, with every file
 // name resolved against the folder (the process's working folder is never
@@ -141,6 +164,14 @@ struct CaseData {
 // Safe to call from several threads at once: a read works on the calling
 // thread's own emulated host (hostsim.h), so reads in different threads
 // run at the same time. It replaces what that thread's host held.
+// The configuration is read in the calling thread; the entries' assay
+// files in up to min(entries, hardware threads, 8) threads (see
+// EntryChoice::reader_threads), each with an emulated host of its own
+// loaded with the same case, the calling thread's working folder and its
+// planted faults, and a store of its own. The result (every value, the
+// inputs record, what the observer hears and in which order) is what one
+// thread gives; a thread or a store that cannot be had leaves its entries
+// to the calling thread.
 Result<CaseData> read_case(const std::filesystem::path& case_dir,
                            rtx::ReadObserver* observer = nullptr);
 
@@ -153,11 +184,15 @@ Result<CaseData> read_case(const std::filesystem::path& case_dir,
 // (assay-host check alone) need not pay for. `property_values` false
 // leaves each crude's props empty (its vpct, spgr, molw and gives are
 // filled): a caller that only asks which properties an assay gives need
-// not copy every value of the store.
+// not copy every value of the store. `reader_threads` is the number of
+// threads that read the assay files (at most 8 and one a file); 1 reads
+// them in the calling thread alone, 0 takes RTX_READER_THREADS or, without
+// it, the machine's hardware threads.
 struct EntryChoice {
   std::vector<int> idle_entries;
   bool record_inputs = true;
   bool property_values = true;
+  int reader_threads = 0;
 };
 Result<CaseData> read_case(const std::filesystem::path& case_dir, const EntryChoice& choice,
                            rtx::ReadObserver* observer = nullptr);

@@ -3,10 +3,13 @@
 // resolve the configuration's names in the case folder, and what the
 // readers stored is taken out of the property store.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "api/blend.h"
 #include "api/case_data.h"
@@ -50,6 +53,7 @@ class HostRecord {
   HostRecord(const HostRecord&) = delete;
   HostRecord& operator=(const HostRecord&) = delete;
   CaseInputs inputs() const { return case_inputs_of(record_); }
+  hostsim::InputRecord* record() { return &record_; }
 
  private:
   hostsim::InputRecord record_;
@@ -120,46 +124,269 @@ void take_settings(const RunStorage& rs, CaseData& data) {
   data.report_format = trimmed(rs.report_format.view());
 }
 
-void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice,
-                  ReadObserver* observer) {
-  rs.store.values.create();
+// The property slots a read takes of each crude: the standard ones and,
+// in host order, the host's.
+struct EntrySlots {
+  Int vpct = 0, spgr = 0, molw = 0;
+  std::vector<Int> props;
+};
+
+EntrySlots entry_slots(const RunStorage& rs, const CaseData& data) {
   const rtx::store::Registry& registry = rs.store.registry;
-  const Int vpct = rtx::store::standard_property(registry, "VPCT").n,
-            spgr = rtx::store::standard_property(registry, "SPGR").n,
-            molw = rtx::store::standard_property(registry, "MOLW").n;
-  std::vector<Int> slots;
+  EntrySlots s;
+  s.vpct = rtx::store::standard_property(registry, "VPCT").n;
+  s.spgr = rtx::store::standard_property(registry, "SPGR").n;
+  s.molw = rtx::store::standard_property(registry, "MOLW").n;
   for (std::size_t p = 0; p < data.props.size(); ++p)
-    slots.push_back(property_slot(rs, data.props[p].name));
-  for (Int k = 1; k <= rtx::kMaxBlend; ++k) {
-    // An entry of flow 0 that was asked for: read, without telling the
-    // observer (a run never reads it).
-    const bool idle = rs.crude_flow[k - 1] == 0.0 &&
-                      std::find(choice.idle_entries.begin(), choice.idle_entries.end(),
-                                static_cast<int>(k)) != choice.idle_entries.end();
-    if (!(rs.crude_flow[k - 1] > 0.0) && !idle) continue;
-    CrudeData crude;
-    crude.entry = static_cast<int>(k);
-    const Int index = rs.crude_index[k - 1];
-    crude.list_entry = index >= 1 && index <= rtx::kMaxCruds ? static_cast<int>(index) : 0;
-    crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
-    crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
-    crude.flow = rs.crude_flow[k - 1];
-    crude.read_ok =
-        rtx::driver::read_assay(rs, k, idle ? nullptr : observer) == rtx::AssayStatus::read;
-    crude.vpct = stored_row(rs, k, vpct);
-    crude.spgr = stored_row(rs, k, spgr);
-    crude.molw = stored_row(rs, k, molw);
-    for (Int slot : slots) {
-      if (choice.property_values) {
-        crude.props.push_back(stored_row(rs, k, slot));
-        const std::vector<double>& row = crude.props.back();
-        crude.gives.push_back(
-            std::any_of(row.begin(), row.end(), [](double x) { return !std::isnan(x); }));
-      } else {
-        crude.gives.push_back(any_stored(rs, k, slot));
+    s.props.push_back(property_slot(rs, data.props[p].name));
+  return s;
+}
+
+// Whether blend entry k is read: an active entry, or an entry of flow 0
+// that was asked for (idle: read without telling the observer, as a run
+// never reads it).
+bool entry_read(const RunStorage& rs, Int k, const EntryChoice& choice, bool& idle) {
+  idle = rs.crude_flow[k - 1] == 0.0 &&
+         std::find(choice.idle_entries.begin(), choice.idle_entries.end(), static_cast<int>(k)) !=
+             choice.idle_entries.end();
+  return rs.crude_flow[k - 1] > 0.0 || idle;
+}
+
+// Reads blend entry k's assay into its crude slot of the store and takes
+// its rows out.
+CrudeData read_entry(RunStorage& rs, Int k, bool idle, const EntrySlots& slots,
+                     const EntryChoice& choice, ReadObserver* observer) {
+  CrudeData crude;
+  crude.entry = static_cast<int>(k);
+  const Int index = rs.crude_index[k - 1];
+  crude.list_entry = index >= 1 && index <= rtx::kMaxCruds ? static_cast<int>(index) : 0;
+  crude.name = trimmed(rtx::driver::crude_name_of(rs, k).view());
+  crude.file = trimmed(rtx::driver::crude_file_of(rs, k).view());
+  crude.flow = rs.crude_flow[k - 1];
+  crude.read_ok =
+      rtx::driver::read_assay(rs, k, idle ? nullptr : observer) == rtx::AssayStatus::read;
+  crude.vpct = stored_row(rs, k, slots.vpct);
+  crude.spgr = stored_row(rs, k, slots.spgr);
+  crude.molw = stored_row(rs, k, slots.molw);
+  for (Int slot : slots.props) {
+    if (choice.property_values) {
+      crude.props.push_back(stored_row(rs, k, slot));
+      const std::vector<double>& row = crude.props.back();
+      crude.gives.push_back(
+          std::any_of(row.begin(), row.end(), [](double x) { return !std::isnan(x); }));
+    } else {
+      crude.gives.push_back(any_stored(rs, k, slot));
+    }
+  }
+  return crude;
+}
+
+// ---- the entries read in several threads ----
+//
+// Each reading thread has an emulated host of its own, loaded with the
+// case, and a run storage holding what the configuration gave, with a
+// store of its own; the calling thread is one of them. Entries are taken
+// one at a time as a thread comes free; each one's crude, its record of
+// the files and its fork of the observer are kept apart and put together
+// in entry order afterwards, so that the read gives what one thread gives.
+// A crude slot is written only by its own entry's read, so a store that
+// read other entries, or none, gives the same rows; and what the table
+// reader leaves for its next file (AssayReaderState) names only the
+// property of a debug line that the read throws away.
+
+// At most this many threads read a case's assay files: each holds a host
+// and a store of its own (the store's value block is some 26.5 MB).
+constexpr int kMaxReaderThreads = 8;
+
+// The threads a read of `files` assay files takes: EntryChoice's count,
+// else RTX_READER_THREADS, else the machine's; at most one a file and
+// kMaxReaderThreads.
+int reader_threads(const EntryChoice& choice, std::size_t files) {
+  int want = choice.reader_threads;
+  if (want <= 0) {
+    if (const char* forced = std::getenv(kReaderThreadsVariable)) {
+      char* end = nullptr;
+      const long n = std::strtol(forced, &end, 10);
+      if (end != forced && *end == '\0' && n > 0) want = static_cast<int>(std::min(n, 1000L));
+    }
+  }
+  if (want <= 0) want = static_cast<int>(std::thread::hardware_concurrency());
+  want = std::min({want, kMaxReaderThreads, static_cast<int>(files)});
+  return std::max(want, 1);
+}
+
+// What a reading thread's host is made of: the case, the working folder
+// and the faults planted in the calling thread's host.
+struct ReaderHost {
+  const hostsim::CaseModel& model;
+  std::string folder;
+  std::string faults;
+};
+
+// A run storage holding what the configuration gave a read of the
+// entries; its store holds no block.
+std::unique_ptr<RunStorage> configured_copy(const RunStorage& rs) {
+  auto c = std::make_unique<RunStorage>();
+  c->component_count = rs.component_count;
+  c->property_count = rs.property_count;
+  c->component_ids = rs.component_ids;
+  c->component_names = rs.component_names;
+  c->property_ids = rs.property_ids;
+  c->property_names = rs.property_names;
+  c->crude_names = rs.crude_names;
+  c->crude_files = rs.crude_files;
+  c->flow_variables = rs.flow_variables;
+  c->crude_index = rs.crude_index;
+  c->crude_flow = rs.crude_flow;
+  c->assay_format = rs.assay_format;
+  c->blend_block = rs.blend_block;
+  c->blend_stream = rs.blend_stream;
+  c->composition_basis = rs.composition_basis;
+  c->blend_flow = rs.blend_flow;
+  c->flow_units = rs.flow_units;
+  c->run_title = rs.run_title;
+  c->report_format = rs.report_format;
+  c->blend_rules = rs.blend_rules;
+  c->debug = rs.debug;
+  c->full_report = rs.full_report;
+  c->config_unit = rs.config_unit;
+  c->history_unit = rs.history_unit;
+  c->config_file = rs.config_file;
+  c->blend_file = rs.blend_file;
+  c->store.registry = rs.store.registry;
+  c->name_lists = rs.name_lists;
+  c->readers = rs.readers;
+  return c;
+}
+
+// One entry's read, apart from the others'.
+struct EntryRead {
+  Int k = 0;
+  bool idle = false;
+  std::unique_ptr<ReadObserver> heard;  // the observer's fork; null: none
+  CrudeData crude;
+  hostsim::InputRecord record;
+  bool done = false;
+};
+
+class EntriesInThreads {
+ public:
+  EntriesInThreads(RunStorage& rs, const EntrySlots& slots, const EntryChoice& choice,
+                   ForkingObserver* observer, hostsim::InputRecord* record, const ReaderHost& host,
+                   std::vector<EntryRead>& entries)
+      : rs_(rs),
+        slots_(slots),
+        choice_(choice),
+        observer_(observer),
+        record_(record),
+        host_(host),
+        entries_(entries) {}
+
+  // Reads every entry; `threads` counts the calling thread. A thread that
+  // cannot start, or whose host cannot give it a store or fails it while
+  // it reads, leaves its entries to the calling thread.
+  void run(int threads) {
+    for (EntryRead& e : entries_)
+      if (observer_ != nullptr && !e.idle) e.heard = observer_->fork_entry();
+    // Copied before any read begins: a read changes the storage it reads
+    // with (the readers' state, the registry's index).
+    std::vector<std::unique_ptr<RunStorage>> copies;
+    for (int t = 1; t < threads; ++t) copies.push_back(configured_copy(rs_));
+    std::vector<std::thread> helpers;
+    for (std::unique_ptr<RunStorage>& copy : copies) {
+      try {
+        helpers.emplace_back([this, &copy] { help(*copy); });
+      } catch (...) {  // no thread to be had (std::system_error, std::bad_alloc)
+        break;
       }
     }
-    (idle ? data.idle_crudes : data.crudes).push_back(std::move(crude));
+    try {
+      take_entries(rs_, record_);
+    } catch (...) {
+      next_ = entries_.size();  // the helpers take no further entry
+      for (std::thread& h : helpers) h.join();
+      throw;
+    }
+    for (std::thread& h : helpers) h.join();
+    for (EntryRead& e : entries_) {
+      if (e.done) continue;
+      if (observer_ != nullptr && !e.idle) e.heard = observer_->fork_entry();
+      e.record = {};
+      read_one(rs_, e, record_);
+    }
+  }
+
+ private:
+  // Reads entries as long as any is left.
+  void take_entries(RunStorage& rs, hostsim::InputRecord* restore) {
+    for (std::size_t i = next_++; i < entries_.size(); i = next_++) {
+      EntryRead& e = entries_[i];
+      read_one(rs, e, restore);
+      // A heap that could not meet a request gave the readers a store
+      // holding nothing: the calling thread reads the entry again.
+      if (&rs != &rs_ && hostsim::alloc_refused_for_memory() > 0) return;
+      e.done = true;
+    }
+  }
+
+  void read_one(RunStorage& rs, EntryRead& e, hostsim::InputRecord* restore) {
+    if (record_ != nullptr) hostsim::record_inputs(&e.record);
+    e.crude = read_entry(rs, e.k, e.idle, slots_, choice_, e.heard.get());
+    if (record_ != nullptr) hostsim::record_inputs(restore);
+  }
+
+  // A reading thread besides the calling one.
+  // Its store's block is given back to its own host before it ends.
+  void help(RunStorage& rs) {
+    try {
+      hostsim::set_working_folder(host_.folder);
+      std::string error;
+      if (!hostsim::plant_faults(host_.faults, error)) return;
+      hostsim::load_case(host_.model);
+      if (rs.store.values.create()) take_entries(rs, nullptr);
+    } catch (...) {  // out of memory: what it did not finish is read again
+    }
+    rs.store.values.release();
+  }
+
+  RunStorage& rs_;
+  const EntrySlots& slots_;
+  const EntryChoice& choice_;
+  ForkingObserver* observer_;
+  hostsim::InputRecord* record_;
+  const ReaderHost& host_;
+  std::vector<EntryRead>& entries_;
+  std::atomic<std::size_t> next_{0};
+};
+
+// Reads the entries into data: in the calling thread one after the other,
+// or in several threads, which give the same (see above). `record` is the
+// calling thread's record of the files (null: none is kept).
+void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice, ReadObserver* observer,
+                  hostsim::InputRecord* record, const ReaderHost& host) {
+  const bool created = rs.store.values.create();
+  const EntrySlots slots = entry_slots(rs, data);
+  std::vector<EntryRead> entries;
+  for (Int k = 1; k <= rtx::kMaxBlend; ++k) {
+    bool idle = false;
+    if (!entry_read(rs, k, choice, idle)) continue;
+    EntryRead& e = entries.emplace_back();
+    e.k = k;
+    e.idle = idle;
+  }
+  ForkingObserver* forking = dynamic_cast<ForkingObserver*>(observer);
+  const int threads = reader_threads(choice, entries.size());
+  if (threads > 1 && created && (observer == nullptr || forking != nullptr)) {
+    EntriesInThreads(rs, slots, choice, forking, record, host, entries).run(threads);
+    for (EntryRead& e : entries) {
+      if (record != nullptr) hostsim::append_record(*record, e.record);
+      if (e.heard) forking->join_entry(*e.heard);
+      (e.idle ? data.idle_crudes : data.crudes).push_back(std::move(e.crude));
+    }
+  } else {
+    for (const EntryRead& e : entries)
+      (e.idle ? data.idle_crudes : data.crudes)
+          .push_back(read_entry(rs, e.k, e.idle, slots, choice, observer));
   }
   rs.store.values.release();
 }
@@ -182,7 +409,8 @@ hostsim::CaseModel case_model_of(const HostData& h) {
 // The readers on the case now loaded in the emulated host; `where` names
 // the host's data in messages.
 Result<CaseData> read_loaded_case(const HostData& host, const std::string& where,
-                                  const EntryChoice& choice, ReadObserver* observer) {
+                                  const EntryChoice& choice, ReadObserver* observer,
+                                  hostsim::InputRecord* record, const ReaderHost& reader_host) {
   auto rs = std::make_unique<RunStorage>();
   rs->component_count = rtx::RTX_PLEXPAR("NCC");
   rs->history_unit = rtx::RTX_PLEXPAR("NH");
@@ -225,7 +453,7 @@ Result<CaseData> read_loaded_case(const HostData& host, const std::string& where
     data.config_ok = !config.ends_run();
     take_settings(*rs, data);
     take_rules(*rs, data);
-    read_entries(*rs, data, choice, observer);
+    read_entries(*rs, data, choice, observer, record, reader_host);
   }
   return Result<CaseData>::success(std::move(data));
 }
@@ -237,7 +465,10 @@ Result<CaseData> read_case_with(const HostData& host, const hostsim::CaseModel& 
   hostsim::load_case(model);
   std::optional<HostRecord> record;
   if (choice.record_inputs) record.emplace();
-  Result<CaseData> r = read_loaded_case(host, where, choice, observer);
+  const ReaderHost reader_host{model, hostsim::current_working_folder(),
+                               hostsim::planted_fault_list()};
+  Result<CaseData> r = read_loaded_case(host, where, choice, observer,
+                                        record ? record->record() : nullptr, reader_host);
   if (r && record) r.value().inputs = record->inputs();
   hostsim::clear_captured();
   // The readers see a heap request that memory could not meet only as a

@@ -25,6 +25,44 @@ TempDir::~TempDir() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
+std::vector<int> write_many_entries_case(const std::string& dir) {
+  namespace fs = std::filesystem;
+  const fs::path from = fs::path(RTX_SOURCE_DIR) / "examples/three-crudes";
+  fs::create_directories(dir);
+  for (const char* f : {"host.json", "arablt.tbl", "brent.tbl", "maya.tbl"})
+    fs::copy_file(from / f, fs::path(dir) / f, fs::copy_options::overwrite_existing);
+  const std::string brent = read_file((from / "brent.tbl").string());
+  const char nul_line[] = "  ** COMP IC5    \0  0.9\n";
+  write_file(dir + "/locked.tbl", brent);
+  write_file(dir + "/quirks.tbl",
+             brent +
+                 "\n**** PROPERTY (NOSUCH)\n  ** COMP C1           1.0\n"
+                 "\n**** PROPERTY (VPCT)\n  ** COMP C1           0,5\n  ** COMP XX9          1.0\n"
+                 "  ** COMP C2  0.3\n  ** COMP C3\t     0.4\n  ** COMP C4     abc\n"
+                 "  ** COMP NC4          1.350\n  ** COMP NC4          1.360\n" +
+                 std::string(nul_line, sizeof nul_line - 1) + "**** PROPERTY (SPGR\n");
+  const char* names[] = {"Arab Light", "Brent", "Maya", "Ghost", "Quirks", "Locked"};
+  const char* files[] = {"arablt.tbl", "brent.tbl",  "maya.tbl",
+                         "ghost.tbl",  "quirks.tbl", "locked.tbl"};
+  std::string cfg = "ASSAY DATA FORMAT = HIS1\n";
+  for (int i = 0; i < 6; ++i)
+    cfg += "CRUDE NAME " + std::to_string(i + 1) + " = " + names[i] + "\nCRUDE FILE " +
+           std::to_string(i + 1) + " = " + files[i] + "\n";
+  write_file(dir + "/assaycfg.ini", cfg);
+  std::string blend = "ASSAY BLEND BLOCK = MIXER\nASSAY BLEND COMP = VOLF\n";
+  std::vector<int> idle;
+  for (int k = 1; k <= 30; ++k) {
+    // Brent's file at every other entry besides its own turn.
+    const int crude = k % 2 == 0 ? 1 : (k / 2) % 6;
+    blend += "CRUDE " + std::to_string(k) + " IN BLEND = " + names[crude] + "\nCRUDE " +
+             std::to_string(k) + " FLOW RATE = " + (k % 7 == 0 ? "0" : std::to_string(k)) + "\n";
+    if (k % 7 == 0) idle.push_back(k);
+  }
+  blend += "TOTAL CRUDE FLOW = 250\nTOTAL CRUDE FLOW UNITS = 'KMOL/HR'\nREPORT FORMAT = FULL\n";
+  write_file(dir + "/blendcfg.ini", blend);
+  return idle;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;

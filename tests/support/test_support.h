@@ -57,6 +57,16 @@ struct HostRun {
 HostRun run_host(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                  const std::string& stdout_path = "", std::uint64_t address_space = 0);
 
+// A case of many blend entries in `dir` (made): examples/three-crudes'
+// host and crudes, and a crude list of six whose assays are Arab Light,
+// Brent, Maya, a file that is not there (ghost.tbl), a damaged copy of
+// Brent that the check finds fault with on many lines, one with a NUL byte
+// and a decimal comma among others (quirks.tbl), and locked.tbl (Brent's
+// bytes, for a planted open fault); 30 entries cycle through them, Brent's
+// file read by several; every entry whose number divides by 7 has flow 0.
+// Returns those idle entries.
+std::vector<int> write_many_entries_case(const std::string& dir);
+
 // Lines of a text (split at LF, the last line's LF optional).
 std::vector<std::string> split_lines(const std::string& text);
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -37,7 +38,11 @@ constexpr Int kMolwSlot = 1, kSpgrSlot = 2, kVpctSlot = 3;
 // Values at or above this mark missing data in the sectioned form.
 constexpr double kMissingMark = rtx::assay_columns::sectioned::kMissingMark;
 
-class Listener : public rtx::ReadObserver {
+// The read forks it for each entry's assay file (the files are read in
+// several threads) and joins the forks in entry order: what it holds and
+// the findings it adds are those of one listener hearing the files one
+// after the other.
+class Listener : public rtx::api::ForkingObserver {
  public:
   struct Setting {
     Place at;
@@ -84,6 +89,10 @@ class Listener : public rtx::ReadObserver {
   // Ends a pending finding about lost lines.
   void finish() { flush(); }
 
+  // ---- one assay file apart (listener.cc) ----
+  std::unique_ptr<rtx::ReadObserver> fork_entry() override;
+  void join_entry(rtx::ReadObserver& fork) override;
+
   // ---- configuration (config_findings.cc) ----
   void config_setting(const ReadPlace& at, ConfigSetting s, Int index, std::string_view value,
                       std::string_view taken) override;
@@ -105,6 +114,10 @@ class Listener : public rtx::ReadObserver {
                          std::span<const rtx::AssayValue> values, std::string_view text) override;
 
  private:
+  // A fork: it hears one entry's assay file into findings of its own.
+  struct Fork {};
+  Listener(const Listener& parent, Fork);
+
   struct Pending {
     Finding finding;
     std::size_t lost = 0;
@@ -149,6 +162,7 @@ class Listener : public rtx::ReadObserver {
   }
 
   const CaseFiles& files_;
+  std::vector<Finding> own_findings_;  // a fork's
   std::vector<Finding>& findings_;
   std::vector<std::string> comp_ids_, prop_names_;
   std::size_t ncomp_ = 0, nprops_ = 0;                     // their sizes

@@ -1,6 +1,8 @@
 // The listener's bookkeeping: the place of what a reader reports, the
 // record of each assay file's kept values, and findings held until the
 // lines lost with them are counted.
+#include <iterator>
+
 #include "check_listener.h"
 
 namespace hostsim::check::detail {
@@ -13,6 +15,41 @@ Listener::Listener(const CaseFiles& files, const HostData& host, std::vector<Fin
   ncomp_ = comp_ids_.size();
   nprops_ = prop_names_.size();
   seen_.assign((nprops_ + 1) * (ncomp_ + 1), Seen{});
+}
+
+Listener::Listener(const Listener& parent, Fork)
+    : files_(parent.files_),
+      findings_(own_findings_),
+      comp_ids_(parent.comp_ids_),
+      prop_names_(parent.prop_names_),
+      ncomp_(parent.ncomp_),
+      nprops_(parent.nprops_),
+      sectioned_(parent.sectioned_) {
+  seen_.assign((nprops_ + 1) * (ncomp_ + 1), Seen{});
+}
+
+// A fork hears only what the assay handlers take: the host's names and
+// the form read, with no file read before.
+std::unique_ptr<rtx::ReadObserver> Listener::fork_entry() {
+  return std::unique_ptr<Listener>(new Listener(*this, Fork{}));
+}
+
+// As assay_begun and the calls after it would have left this listener: a
+// file read before tells nothing new (its fork's findings are dropped).
+void Listener::join_entry(rtx::ReadObserver& fork) {
+  Listener& f = static_cast<Listener&>(fork);
+  f.flush();
+  missing_assays.insert(f.missing_assays.begin(), f.missing_assays.end());
+  if (f.read_files_.empty()) return;
+  flush();
+  quiet_ = false;
+  repeat_ = !read_files_.insert(*f.read_files_.begin()).second;
+  ++file_number_;
+  current_ = nullptr;
+  if (repeat_) return;
+  for (auto& [name, file] : f.assays) assays.insert_or_assign(name, std::move(file));
+  findings_.insert(findings_.end(), std::make_move_iterator(f.findings_.begin()),
+                   std::make_move_iterator(f.findings_.end()));
 }
 
 // Both run for every value the readers read: the file's path is looked
