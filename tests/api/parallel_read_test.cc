@@ -52,14 +52,12 @@ class Heard : public ForkingObserver {
   std::unique_ptr<rtx::ReadObserver> fork_entry() override {
     return std::make_unique<Heard>(threads_, meeting_);
   }
-  void join_entry(rtx::ReadObserver& fork) override {
-    text_ += static_cast<Heard&>(fork).text_;
-  }
+  void join_entry(rtx::ReadObserver& fork) override { text_ += static_cast<Heard&>(fork).text_; }
 
   void config_setting(const rtx::ReadPlace& at, rtx::ConfigSetting s, rtx::Int index,
                       std::string_view value, std::string_view taken) override {
-    line(at, "setting " + std::to_string(static_cast<int>(s)) + " " + std::to_string(index) +
-                 " " + std::string(value) + "|" + std::string(taken));
+    line(at, "setting " + std::to_string(static_cast<int>(s)) + " " + std::to_string(index) + " " +
+                 std::string(value) + "|" + std::string(taken));
   }
   void config_problem(const rtx::ReadPlace& at, rtx::ConfigProblem p,
                       std::string_view text) override {

@@ -40,7 +40,8 @@ TEST(CheckThreads, FindingsAreTheSameInOneThreadAndInMany) {
   // read by several entries among them.
   for (const char* code : {"[A001]", "[A002]", "[A003]", "[A004]", "[A005]", "[A006]", "[A016]"})
     EXPECT_NE(one.find(code), std::string::npos) << code << "\n" << one;
-  EXPECT_NE(one.find("GHOST.TBL' of crude 'Ghost' (blend entry 19) does not exist"), std::string::npos)
+  EXPECT_NE(one.find("GHOST.TBL' of crude 'Ghost' (blend entry 19) does not exist"),
+            std::string::npos)
       << one;
   for (const char* n : {"2", "8"}) EXPECT_EQ(checked(dir, n), one) << n << " threads";
   if (saved) {
