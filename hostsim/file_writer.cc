@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "path_lookup.h"
+
 namespace hostsim::detail {
 namespace {
 
@@ -39,6 +41,8 @@ int FileWriter::open(const std::string& path, Replace replace) {
   failed_step_ = FileStep::open;
   if (int planted = planted_error(path, FileStep::open)) return planted;
   temp_ = temp_pattern(path);
+  // Entries come and go in the folder: a lookup lists it afresh.
+  forget_case_match();
   int fd = ::mkstemp(temp_.data());
   if (fd < 0) {
     int err = errno;
@@ -126,6 +130,7 @@ int FileWriter::commit() {
     if (err == 0 && std::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
   }
   if (err != 0) ::unlink(temp_.c_str());
+  forget_case_match();
   temp_.clear();
   release_buffer();
   return err;
@@ -137,7 +142,10 @@ void FileWriter::abandon() {
     fd_ = -1;
   }
   release_buffer();
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    forget_case_match();
+  }
   temp_.clear();
 }
 

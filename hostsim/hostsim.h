@@ -9,10 +9,12 @@
 // function here and every host service works on the calling thread's host.
 // The module reaches the host through the services, so a call of the module
 // in a thread, or of its readers, works on that thread's host; two threads
-// never see each other's. The runner uses one thread and so one host, as a
-// real simulator gives the module one. A thread's host is made on its first
-// use and ends with the thread; what one thread sets up (a load_case, a
-// working folder, planted faults) another does not see.
+// never see each other's. The runner calls the module in one thread and
+// so on one host, as a real simulator gives the module one (its summary,
+// made meanwhile in a second thread, reads on that thread's). A thread's
+// host is made on its first use and ends with the thread; what one thread
+// sets up (a load_case, a working folder, planted faults) another does not
+// see.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -150,11 +151,44 @@ Written written_by_run(const CaseData& data, const Summary& s, const CaseModel& 
   return w;
 }
 
+// What a run writes for the blend when it writes what the library's blend
+// of the case gives (`s` with every value per component) into the host
+// `model` as loaded: written_by_run's values of such a run.
+Written written_as_blended(const CaseData& data, const Summary& s, const CaseModel& model) {
+  const std::size_t n = data.comp_ids.size();
+  Written w;
+  w.sg.assign(n, NAN);
+  w.mw.assign(n, NAN);
+  w.props.assign(data.props.size(), std::vector<double>(n, NAN));
+  const Stream* stream = target_stream(data, model);
+  std::size_t pseudo = 0;
+  for (std::size_t i = 0; i < n && i < model.components.size(); ++i) {
+    if (!data.pseudo[i]) continue;
+    const std::size_t at = pseudo++;
+    if (std::isnan(s.blend_vpct[i])) continue;
+    w.sg[i] = s.blend_sg[i];
+    w.mw[i] = s.blend_mw[i];
+    if (stream == nullptr) continue;
+    for (std::size_t p = 0; p < data.props.size() && p < stream->curves.size(); ++p)
+      if (!std::isnan(s.blend_props[p][i]) && at < stream->curves[p].size())
+        w.props[p][i] = s.blend_props[p][i];
+  }
+  return w;
+}
+
 // The unit host.json gives the property of that name, or "".
 const std::string& unit_named(const CaseModel& model, const std::string& name) {
   std::size_t p = 0;
   while (p < model.properties.size() && model.properties[p] != name) ++p;
   return property_unit(model, p);
+}
+
+// The unit of each of the case's properties in the host `model`.
+std::vector<std::string> units_of(const CaseData& data, const CaseModel& model) {
+  std::vector<std::string> units;
+  units.reserve(data.props.size());
+  for (const PropertyInfo& info : data.props) units.push_back(unit_named(model, info.name));
+  return units;
 }
 
 // The whole-crude members of a crude or the blend, after its first
@@ -255,8 +289,13 @@ std::string fixed(double v, int width, int decimals) {
 
 }  // namespace
 
-std::string blend_summary_json(const std::string& case_name, const CaseData& data, const Summary& s,
-                               const CaseModel& after, CrudeColumns columns) {
+namespace {
+
+// blend_summary.json of the case with the properties' `units` and the
+// blend's values per pseudocomponent as the run `written` them.
+std::string summary_json(const std::string& case_name, const CaseData& data, const Summary& s,
+                         const std::vector<std::string>& units, const Written& wr,
+                         CrudeColumns columns) {
   JsonOut j;
   j.raw("{\n  ").key("case").str(case_name).raw(",\n  ").key("outcome").str("completed");
   j.raw(",\n  ").key("total_flow").num(data.total_flow);
@@ -266,7 +305,7 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
     const PropertyInfo& info = data.props[p];
     j.raw(p > 0 ? ",\n    " : "\n    ").raw("{").key("name").str(info.name);
     j.raw(", ").key("basis").str(basis_name(info.basis)).raw(", ").key("index").str(info.index);
-    j.raw(", ").key("unit").str(unit_named(after, info.name)).raw("}");
+    j.raw(", ").key("unit").str(units[p]).raw("}");
   }
   j.raw(data.props.empty() ? "]" : "\n  ]");
   j.raw(",\n  ").key("components").raw("[");
@@ -322,12 +361,19 @@ std::string blend_summary_json(const std::string& case_name, const CaseData& dat
   j.raw(data.crudes.empty() ? "]" : "\n  ]");
   inputs_member(j, data.inputs);
 
-  const Written wr = written_by_run(data, s, after);
   j.raw(",\n  ").key("blend").raw("{").key("name").str(s.blend.name);
   whole_crude(j, data, s.blend, "   ");
   per_component(j, data, s.blend_vpct, wr.sg, wr.mw, wr.props, "   ");
   j.raw("}\n}\n");
   return std::move(j.text());
+}
+
+}  // namespace
+
+std::string blend_summary_json(const std::string& case_name, const CaseData& data, const Summary& s,
+                               const CaseModel& after, CrudeColumns columns) {
+  return summary_json(case_name, data, s, units_of(data, after), written_by_run(data, s, after),
+                      columns);
 }
 
 std::string blend_summary_csv(const CaseData& data, const Summary& s) {
@@ -418,65 +464,142 @@ bool same_host(const rtx::api::HostData& a, const rtx::api::HostData& b) {
          same_numbers(a.critprop_mw, b.critprop_mw);
 }
 
-CaseOfRun not_what_the_run_read(const RunRecord& run, const std::string& name, const char* when) {
-  return CaseOfRun::failure(rtx::api::Status::invalid,
-                            run.folder + "/" + name + ": " + when +
-                                "; a summary of what the run read cannot be given, so "
-                                "blend_summary.json and blend_summary.csv are not written");
+std::string not_what_the_run_read(const std::string& folder, const std::string& name,
+                                  const char* when) {
+  return folder + "/" + name + ": " + when +
+         "; a summary of what the run read cannot be given, so blend_summary.json and "
+         "blend_summary.csv are not written";
 }
 
-// The case as the run read it: the host the run loaded and the files as
-// the run's record of them shows them (their digests). From the check's
-// read before the run when there was one: it must have read the same host
-// and the same bytes as the run. Else the files are read again, and must
-// give what the run read. Without a record (no summary was asked for when
-// the run started) the folder is read as it is.
-CaseOfRun case_of_run(const RunRecord& run) {
+constexpr const char* kChangedSinceCheck = "changed between the check and the run";
+constexpr const char* kChangedWhileRead = "changed while the run read it";
+
+// A summary as far as it is made before the run's outputs are there (in
+// the runner's second thread while the module is called): the case as the
+// run is to have read it, what proves that, and the texts. The JSON text
+// is made with the units and the blend's values per component the run
+// is to have written: before the run, what the library's blend gives (bit
+// for bit the module's) with the host's units as loaded; finish_summary
+// compares them with what the run wrote and makes the text again when
+// they differ.
+struct SummaryDraft {
+  // The case: the check's read before the run (from_check), else one of
+  // the folder now; or why there is none.
+  std::optional<CaseOfRun> read;
+  bool from_check = false;
+  bool recorded = false;  // made to be compared with the run's record
+  bool same_host = true;  // (from_check) the check read the host the run loaded
+  InputRecord record;     // (recorded) what the read took of the files
+  std::exception_ptr read_failed, texts_failed;  // thrown while reading, while writing
+  Summary summary;
+  std::vector<std::string> units;  // per property: the JSON text's
+  Written written;                 // the blend's values per component: the JSON text's
+  std::string json, csv, table;
+};
+
+// The draft of the summary of a run on `folder` that loaded `before`,
+// after a check that kept `checked` (or none); `recorded`: the run keeps
+// its record of what it read, which the read is to be compared with.
+// `after`: the host as the run left it, when the run is over (else the
+// JSON text is made for the values the run is to write).
+SummaryDraft draft_summary(const std::string& folder, const CaseModel& before,
+                           const std::shared_ptr<const CaseData>& checked, bool recorded,
+                           const CaseModel* after, SummaryFiles files, CrudeColumns columns) {
   auto shared = [](rtx::api::Result<CaseData> r) {
     if (!r) return CaseOfRun::failure(r.status(), r.message());
     return CaseOfRun::success(std::make_shared<const CaseData>(std::move(r).value()));
   };
-  if (run.inputs == nullptr) return shared(rtx::api::read_case(run.folder));
-  const rtx::api::HostData host = rtx::api::host_data_of(run.before);
-  if (run.read_before != nullptr) {
-    if (!same_host(run.read_before->host, host))
-      return not_what_the_run_read(run, "host.json", "changed between the check and the run");
-    const std::string differs =
-        first_difference(*run.inputs, rtx::api::input_record_of(run.read_before->inputs));
-    if (!differs.empty())
-      return not_what_the_run_read(run, differs, "changed between the check and the run");
-    return CaseOfRun::success(run.read_before);
+  SummaryDraft d;
+  d.recorded = recorded;
+  try {
+    if (!recorded) {
+      d.read = shared(rtx::api::read_case(folder));
+    } else {
+      const rtx::api::HostData host = rtx::api::host_data_of(before);
+      if (checked != nullptr) {
+        d.from_check = true;
+        d.same_host = same_host(checked->host, host);
+        d.read = CaseOfRun::success(checked);
+      } else {
+        d.read = shared(rtx::api::read_case(host, folder));
+      }
+      if (*d.read) d.record = rtx::api::input_record_of((**d.read)->inputs);
+    }
+  } catch (...) {
+    d.read_failed = std::current_exception();
+    return d;
   }
-  CaseOfRun r = shared(rtx::api::read_case(host, run.folder));
-  if (!r) return r;
-  const std::string differs =
-      first_difference(*run.inputs, rtx::api::input_record_of((*r)->inputs));
-  if (differs.empty()) return r;
-  return not_what_the_run_read(run, differs, "changed while the run read it");
+  if (!*d.read || !d.same_host) return d;
+  try {
+    const CaseData& data = ***d.read;
+    // After the run the blend's values per component are the ones it wrote
+    // into the host: the summary needs only where the blend gives them.
+    d.summary = rtx::api::summarize(
+        data, rtx::api::configured_flows(data),
+        after != nullptr ? rtx::api::PerComponent::where_given : rtx::api::PerComponent::values);
+    if (files == SummaryFiles::both) {
+      d.units = units_of(data, after != nullptr ? *after : before);
+      d.written = after != nullptr ? written_by_run(data, d.summary, *after)
+                                   : written_as_blended(data, d.summary, before);
+      d.json = summary_json(std::filesystem::path(folder).filename().string(), data, d.summary,
+                            d.units, d.written, columns);
+    }
+    d.csv = blend_summary_csv(data, d.summary);
+    d.table = blend_summary_table(data, d.summary);
+  } catch (...) {
+    d.texts_failed = std::current_exception();
+  }
+  return d;
 }
 
-}  // namespace
+bool same_written(const Written& a, const Written& b) {
+  return same_numbers(a.sg, b.sg) && same_numbers(a.mw, b.mw) &&
+         std::equal(a.props.begin(), a.props.end(), b.props.begin(), b.props.end(), same_numbers);
+}
 
-bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error,
-                         SummaryFiles files, CrudeColumns columns) {
+// The summary of the run from its draft, written into the run's folder,
+// and its table: from what the run read (the check's read, or the draft's
+// own, each compared with the run's record of what it read) and what it
+// wrote. False with a one-line `error` when the draft's read is not the
+// run's or cannot be had, or a file cannot be written.
+bool finish_summary(const RunRecord& run, const SummaryDraft& d, std::string& table,
+                    std::string& error, SummaryFiles files, CrudeColumns columns) {
   const std::string& folder = run.folder;
-  const CaseModel& after = run.after;
-  const CaseOfRun r = case_of_run(run);
+  if (d.read_failed) std::rethrow_exception(d.read_failed);
+  const CaseOfRun& r = *d.read;
   if (r.status() == rtx::api::Status::out_of_memory) throw std::bad_alloc();
   if (!r) {
     error = r.message();
     return false;
   }
+  if (d.recorded) {
+    if (!d.same_host) {
+      error = not_what_the_run_read(folder, "host.json", kChangedSinceCheck);
+      return false;
+    }
+    const std::string differs = first_difference(*run.inputs, d.record);
+    if (!differs.empty()) {
+      error = not_what_the_run_read(folder, differs,
+                                    d.from_check ? kChangedSinceCheck : kChangedWhileRead);
+      return false;
+    }
+  }
+  if (d.texts_failed) std::rethrow_exception(d.texts_failed);
   const CaseData& data = **r;
-  // The blend's values per component are the ones the run wrote into the
-  // host: the summary needs only where the blend gives them.
-  const Summary s = rtx::api::summarize(data, rtx::api::configured_flows(data),
-                                        rtx::api::PerComponent::where_given);
-  const std::string name = std::filesystem::path(folder).filename().string();
-  std::vector<std::pair<std::string, std::string>> texts;
-  if (files == SummaryFiles::both)
-    texts.emplace_back("blend_summary.json", blend_summary_json(name, data, s, after, columns));
-  texts.emplace_back("blend_summary.csv", blend_summary_csv(data, s));
+  std::vector<std::pair<std::string, const std::string*>> texts;
+  std::string json;
+  if (files == SummaryFiles::both) {
+    // The blend's values per component are the ones the run wrote into the
+    // host, and the units the ones it kept: the draft's text when they are
+    // the draft's.
+    const bool as_drafted = units_of(data, run.after) == d.units &&
+                            same_written(written_by_run(data, d.summary, run.after), d.written);
+    if (!as_drafted)
+      json = blend_summary_json(std::filesystem::path(folder).filename().string(), data, d.summary,
+                                run.after, columns);
+    texts.emplace_back("blend_summary.json", as_drafted ? &d.json : &json);
+  }
+  texts.emplace_back("blend_summary.csv", &d.csv);
   if (files == SummaryFiles::rows) {
     // No per-component file beside these rows, not even an earlier run's.
     const std::string old = folder + "/blend_summary.json";
@@ -490,7 +613,7 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
     const std::string path = folder + "/" + file;
     int e = w.open(path);
     if (e == 0) {
-      w.write(text);
+      w.write(*text);
       e = w.commit();
     }
     if (e != 0) {
@@ -498,8 +621,34 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
       return false;
     }
   }
-  table = blend_summary_table(data, s);
+  table = d.table;
   return true;
+}
+
+// The summary step after a run from its draft: see blend_summary_after_run.
+int summary_after_run(const RunRecord& run, const SummaryDraft& d, std::FILE* out, std::FILE* err,
+                      SummaryFiles files, CrudeColumns columns) {
+  // A summary pairs this run's blend with this run's host, or is not there.
+  if (run.outcome != RunOutcome::completed || !run.host_saved)
+    return remove_blend_summary(run.folder, err);
+  std::string table, error;
+  if (!finish_summary(run, d, table, error, files, columns)) {
+    std::fprintf(err, "assay-host: %s\n", error.substr(0, error.find('\n')).c_str());
+    // Not this run's: what an earlier run left goes too.
+    remove_blend_summary(run.folder, err);
+    return kRunOutputFailed;
+  }
+  std::fputs(table.c_str(), out);
+  return kRunDone;
+}
+
+}  // namespace
+
+bool write_blend_summary(const RunRecord& run, std::string& table, std::string& error,
+                         SummaryFiles files, CrudeColumns columns) {
+  const SummaryDraft d = draft_summary(run.folder, run.before, run.read_before,
+                                       run.inputs != nullptr, &run.after, files, columns);
+  return finish_summary(run, d, table, error, files, columns);
 }
 
 int remove_blend_summary(const std::string& folder, std::FILE* err) {
@@ -516,30 +665,41 @@ int remove_blend_summary(const std::string& folder, std::FILE* err) {
 
 int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err,
                             SummaryFiles files, CrudeColumns columns) {
-  // A summary pairs this run's blend with this run's host, or is not there.
   if (run.outcome != RunOutcome::completed || !run.host_saved)
     return remove_blend_summary(run.folder, err);
-  std::string table, error;
-  if (!write_blend_summary(run, table, error, files, columns)) {
-    std::fprintf(err, "assay-host: %s\n", error.substr(0, error.find('\n')).c_str());
-    // Not this run's: what an earlier run left goes too.
-    remove_blend_summary(run.folder, err);
-    return kRunOutputFailed;
-  }
-  std::fputs(table.c_str(), out);
-  return kRunDone;
+  const SummaryDraft d = draft_summary(run.folder, run.before, run.read_before,
+                                       run.inputs != nullptr, &run.after, files, columns);
+  return summary_after_run(run, d, out, err, files, columns);
+}
+
+AfterRun summary_beside_calls(const std::string& folder, const CaseModel& before,
+                              std::shared_ptr<const CaseData> checked, bool recorded,
+                              SummaryFiles files, CrudeColumns columns) {
+  auto d = std::make_shared<const SummaryDraft>(
+      draft_summary(folder, before, checked, recorded, nullptr, files, columns));
+  return [d, files, columns](const RunRecord& run, std::FILE* out, std::FILE* err) {
+    // A run that keeps another record than the draft was made for (none
+    // where the draft expected one) is summarised as after any run.
+    if ((run.inputs != nullptr) != d->recorded)
+      return blend_summary_after_run(run, out, err, files, columns);
+    return summary_after_run(run, *d, out, err, files, columns);
+  };
 }
 
 void add_summary_step(CLI::App& run, RunRequest& request) {
   // The summary is made from the files the run read, as it read them: the
   // runner keeps a record of them unless the summary is left out.
   request.record_inputs = true;
-  auto skip = std::make_shared<bool>(false);
+  // Without it the step after the run only removes what an earlier run
+  // left, and nothing is made beside the calls.
   run.add_flag_callback(
       "--no-summary",
-      [skip, &request] {
-        *skip = true;
+      [&request] {
         request.record_inputs = false;
+        request.beside_calls = nullptr;
+        request.after_run = [](const RunRecord& record, std::FILE*, std::FILE* err) {
+          return remove_blend_summary(record.folder, err);
+        };
       },
       "write no blend_summary.json/.csv and print no table");
   auto rows = std::make_shared<bool>(false);
@@ -551,12 +711,14 @@ void add_summary_step(CLI::App& run, RunRequest& request) {
                "also write each crude's own values per pseudocomponent (its assay's, as the run "
                "read them) into blend_summary.json; without them the report reads them from "
                "the case, checked against the summary's record of what the run read");
-  request.after_run = [skip, rows, columns](const RunRecord& record, std::FILE* out,
-                                            std::FILE* err) {
-    return *skip ? remove_blend_summary(record.folder, err)
-                 : blend_summary_after_run(
-                       record, out, err, *rows ? SummaryFiles::rows : SummaryFiles::both,
-                       *columns ? CrudeColumns::written : CrudeColumns::left_out);
+  // Made while the module runs, from the check's read or a read of its own.
+  const bool* recorded = &request.record_inputs;
+  request.beside_calls = [rows, columns, recorded](const std::string& folder,
+                                                   const CaseModel& before,
+                                                   std::shared_ptr<const CaseData> checked) {
+    return summary_beside_calls(folder, before, std::move(checked), *recorded,
+                                *rows ? SummaryFiles::rows : SummaryFiles::both,
+                                *columns ? CrudeColumns::written : CrudeColumns::left_out);
   };
 }
 

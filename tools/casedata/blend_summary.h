@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -63,6 +64,19 @@ bool write_blend_summary(const RunRecord& run, std::string& table, std::string& 
 int blend_summary_after_run(const RunRecord& run, std::FILE* out, std::FILE* err,
                             SummaryFiles files = SummaryFiles::both,
                             CrudeColumns columns = CrudeColumns::left_out);
+
+// The summary step made beside the module's calls (RunRequest::beside_calls):
+// what needs nothing the run makes (the read of the case, from the check
+// that kept it, else of the folder now; the whole-crude figures and the
+// texts) is made now; the step it gives finishes it as
+// blend_summary_after_run would after the run, with the same files,
+// messages and statuses: the read proved the run's (`recorded`: against
+// the run's record of what it read), the blend's values per component and
+// the units taken from what the run wrote.
+AfterRun summary_beside_calls(const std::string& folder, const CaseModel& before,
+                              std::shared_ptr<const CaseData> checked, bool recorded,
+                              SummaryFiles files = SummaryFiles::both,
+                              CrudeColumns columns = CrudeColumns::left_out);
 
 // The record of the files the summary's case was read from, as
 // blend_summary.json holds it ("inputs": each read's name, error, bytes

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "api/module_outcome.h"
@@ -212,11 +214,68 @@ bool prepare(const RunRequest& request, const std::string& folder, CaseModel& be
   return true;
 }
 
+// The request's beside_calls step in a second thread, from its start to
+// the step after the run it gives: started before the calls, waited for
+// after them (also when the run ends by an exception in between). Without
+// a second thread it is done when its step is asked for.
+class BesideCalls {
+ public:
+  BesideCalls(const RunRequest& request, const std::string& folder, const CaseModel& before,
+              std::shared_ptr<const rtx::api::CaseData> read)
+      : request_(request), folder_(folder), before_(before), read_(std::move(read)) {
+    if (!request_.beside_calls) return;
+    const char* faults = std::getenv(kFaultsVariable);
+    try {
+      // The thread's host has the faults the run's has (a read of the
+      // case there meets what the run's read meets).
+      thread_ = std::jthread([this, faults = std::string(faults != nullptr ? faults : "")] {
+        std::string ignored;
+        if (!faults.empty()) plant_faults(faults, ignored);
+        prepare();
+      });
+    } catch (const std::exception&) {
+      // No thread: prepared in step().
+    }
+  }
+
+  // The step after the run: after_run, or what beside_calls gave.
+  AfterRun step() {
+    if (!request_.beside_calls) return request_.after_run;
+    if (thread_.joinable()) {
+      thread_.join();
+    } else {
+      prepare();
+    }
+    if (failed_) std::rethrow_exception(failed_);
+    return std::move(step_);
+  }
+
+ private:
+  void prepare() {
+    try {
+      step_ = request_.beside_calls(folder_, before_, read_);
+    } catch (...) {
+      failed_ = std::current_exception();
+    }
+  }
+
+  const RunRequest& request_;
+  const std::string& folder_;
+  const CaseModel& before_;
+  const std::shared_ptr<const rtx::api::CaseData> read_;
+  AfterRun step_;
+  std::exception_ptr failed_;
+  std::jthread thread_;  // last: joined before the rest goes
+};
+
 // Calls the module, writes the logs and host.after.json, prints the summary;
 // the exit status.
 int call_module(const RunRequest& request, const std::string& folder, const CaseModel& before,
                 const Module& module, std::shared_ptr<const rtx::api::CaseData> read_before,
                 std::FILE* out, std::FILE* err) {
+  // What the step after the run can make without the calls' outputs is
+  // made meanwhile.
+  BesideCalls beside(request, folder, before, read_before);
   load_case(before);
   stream_logs_to(folder);
   // The outcome is the module's own word on its last call, never read from
@@ -267,7 +326,7 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
   if (outcome != RunOutcome::completed)
     report(err, failure_hint(outcome, request.case_dir, non_finite));
   int status = output_failed ? kRunOutputFailed : exit_status_of(outcome);
-  if (request.after_run) {
+  if (const AfterRun after_run = beside.step()) {
     // Quiet: the steps' tables go nowhere; their failures still go to err.
     std::FILE* const shown = request.quiet ? std::fopen("/dev/null", "w") : out;
     const RunRecord run{folder,
@@ -277,7 +336,7 @@ int call_module(const RunRequest& request, const std::string& folder, const Case
                         host_saved,
                         request.record_inputs ? &inputs : nullptr,
                         std::move(read_before)};
-    const int added = request.after_run(run, shown != nullptr ? shown : out, err);
+    const int added = after_run(run, shown != nullptr ? shown : out, err);
     if (shown != nullptr && shown != out) std::fclose(shown);
     if (status == kRunDone) status = added;
   }

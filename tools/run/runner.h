@@ -38,6 +38,10 @@ struct RunRecord {
   std::shared_ptr<const rtx::api::CaseData> read_before;
 };
 
+// A step a tool adds after the run (RunRequest::after_run), giving an exit
+// status.
+using AfterRun = std::function<int(const RunRecord& run, std::FILE* out, std::FILE* err)>;
+
 struct RunRequest {
   std::string case_dir;
   std::int64_t runs = 1;
@@ -52,10 +56,21 @@ struct RunRequest {
   // after_run: once the outputs are written, also after a failed run
   // (RunRecord tells what the run did). A status other than 0 becomes the
   // run's when the run had none.
+  // beside_calls: the part of the step after the run that needs nothing
+  // the calls make, done in a second thread while the module is called
+  // (given the folder, the host as the run loaded it and the case
+  // before_calls kept, else null); it gives the step that finishes it,
+  // called in after_run's place. It works on no emulated host but its
+  // thread's own (which has the run's planted faults). When no second
+  // thread can be started it is done after the calls; what it throws is
+  // thrown where after_run is called.
   std::function<int(const std::string& folder, std::FILE* out, std::FILE* err,
                     std::shared_ptr<const rtx::api::CaseData>& read)>
       before_calls;
-  std::function<int(const RunRecord& run, std::FILE* out, std::FILE* err)> after_run;
+  AfterRun after_run;
+  std::function<AfterRun(const std::string& folder, const CaseModel& before,
+                         std::shared_ptr<const rtx::api::CaseData> read)>
+      beside_calls;
   // Keep a record of what the calls read of the input files
   // (hostsim::InputRecord), handed to after_run.
   bool record_inputs = false;
