@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -69,9 +70,58 @@ std::vector<std::string> split_parts(const std::string& name) {
   return parts;
 }
 
+// Which folder a listing was of: a relative folder is the process's,
+// which may change between two lookups.
+struct FolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+bool id_of(const std::string& folder, FolderId& id) {
+  struct stat st {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+// The case-blind match an inquiry found, for the lookup after it: the
+// module asks whether a file exists and then opens it, and the two resolve
+// the name by one listing of the folder. The next lookup takes it, and
+// uses it only when it is of the same part in the same folder and the
+// entry still exists; an exact name is looked for first, as always. So an
+// entry another process adds between the two is seen by the lookup after
+// them. The host forgets the match whenever it makes, renames or removes a
+// file itself.
+struct LastMatch {
+  std::string folder, part, match;
+  FolderId id;
+};
+// Behind a pointer: the thread-local storage of a library that is loaded
+// into a process (the Python binding) is scarce.
+thread_local std::unique_ptr<LastMatch> last_match;  // NOLINT: the emulated host's state
+
+std::string case_match(const std::string& folder, const std::string& part, bool keep) {
+  std::unique_ptr<LastMatch> last = std::move(last_match);
+  if (last && last->part == part && last->folder == folder) {
+    FolderId now;
+    if (id_of(folder, now) && now == last->id && entry_exists(join(folder, last->match)))
+      return last->match;
+  }
+  FolderId id;
+  const bool known = keep && id_of(folder, id);
+  std::string match = unique_case_match(folder, part);
+  if (known && !match.empty()) {
+    if (!last) last = std::make_unique<LastMatch>();
+    *last = {folder, part, match, id};
+    last_match = std::move(last);
+  }
+  return match;
+}
+
 // Resolves the first `count` parts; empty when one of them cannot be found.
 bool resolve_parts(const std::vector<std::string>& parts, std::size_t count, bool absolute,
-                   std::string& path) {
+                   std::string& path, bool keep = false) {
   path = absolute ? "/" : working_folder;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& part = parts[i];
@@ -84,7 +134,7 @@ bool resolve_parts(const std::vector<std::string>& parts, std::size_t count, boo
       path = exact;
       continue;
     }
-    std::string other = unique_case_match(path, part);
+    std::string other = case_match(path, part, keep);
     if (other.empty()) return false;
     path = join(path, other);
   }
@@ -93,17 +143,21 @@ bool resolve_parts(const std::vector<std::string>& parts, std::size_t count, boo
 
 }  // namespace
 
+void forget_case_match() {
+  last_match.reset();
+}
+
 std::string file_name_of(std::string_view text) {
   text = trim_blanks(text);
   if (text.find('\0') != std::string_view::npos) return {};
   return std::string(text);
 }
 
-std::string resolve_existing(const std::string& name) {
+std::string resolve_existing(const std::string& name, bool for_inquiry) {
   if (name.empty()) return {};
   std::vector<std::string> parts = split_parts(name);
   std::string path;
-  if (!resolve_parts(parts, parts.size(), name[0] == '/', path)) return {};
+  if (!resolve_parts(parts, parts.size(), name[0] == '/', path, for_inquiry)) return {};
   return path;
 }
 

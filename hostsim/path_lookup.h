@@ -13,8 +13,13 @@ namespace hostsim::detail {
 std::string file_name_of(std::string_view text);
 
 // The path of an existing entry named `name` (empty when there is none, or
-// when a part matches more than one entry without regard to case).
-std::string resolve_existing(const std::string& name);
+// when a part matches more than one entry without regard to case). An
+// inquiry's case-blind match of a name is kept for the lookup after it.
+std::string resolve_existing(const std::string& name, bool for_inquiry = false);
+
+// Forgets the case-blind match kept for the next lookup (see
+// path_lookup.cc); called where the host removes or renames an entry.
+void forget_case_match();
 
 // The path to create for `name`: its folders resolved as above, its last
 // part as written.

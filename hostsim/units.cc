@@ -293,7 +293,7 @@ void HOST_INQUIRE(const int64_t*, const char*, int64_t, const char* file, int64_
   bool exists = false;
   if (to_upper_ascii(trim_blanks(text_arg(what, what_len))) == "EXIST") {
     const std::string name = file_name_of(text_arg(file, file_len));
-    std::string path = resolve_existing(name);
+    std::string path = resolve_existing(name, true);
     struct stat st {};
     exists = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (InputRecord* record = recording()) record_exists(*record, name, exists);

@@ -110,6 +110,58 @@ TEST_F(Files, CaseInsensitiveLookup) {
   EXPECT_EQ(open_unit(52, "missing", "STATUS=OLD"), ENOENT);
 }
 
+// An inquiry's case-blind match serves the open after it without a second
+// listing of the folder; whatever changed in between is seen all the same.
+TEST_F(Files, AnInquirysMatchServesTheOpenAfterItOnly) {
+  write_file("crude1.dat", "one\n");
+  ASSERT_TRUE(exists("CRUDE1.DAT"));
+  ASSERT_EQ(open_unit(50, "CRUDE1.DAT", "STATUS=OLD"), 0);
+  EXPECT_EQ(read_all(50), std::vector<std::string>{"one"});
+  EXPECT_EQ(close_unit(50), 0);
+
+  // The match is gone: the open looks again.
+  ASSERT_TRUE(exists("CRUDE1.DAT"));
+  std::filesystem::rename("crude1.dat", "Crude1.Dat");
+  ASSERT_EQ(open_unit(50, "CRUDE1.DAT", "STATUS=OLD"), 0);
+  EXPECT_EQ(read_all(50), std::vector<std::string>{"one"});
+  EXPECT_EQ(close_unit(50), 0);
+
+  // A second match made after the inquiry: the open resolves the name as
+  // the inquiry did, the lookup after it finds two matches.
+  ASSERT_TRUE(exists("CRUDE1.DAT"));
+  write_file("crude1.DAT", "two\n");
+  ASSERT_EQ(open_unit(50, "CRUDE1.DAT", "STATUS=OLD"), 0);
+  EXPECT_EQ(read_all(50), std::vector<std::string>{"one"});
+  EXPECT_EQ(close_unit(50), 0);
+  EXPECT_FALSE(exists("CRUDE1.DAT"));
+  EXPECT_EQ(open_unit(50, "CRUDE1.DAT", "STATUS=OLD"), ENOENT);
+  std::filesystem::remove("crude1.DAT");
+
+  // The exact name, made after the inquiry, is still preferred.
+  ASSERT_TRUE(exists("CRUDE1.DAT"));
+  write_file("CRUDE1.DAT", "exact\n");
+  ASSERT_EQ(open_unit(50, "CRUDE1.DAT", "STATUS=OLD"), 0);
+  EXPECT_EQ(read_all(50), std::vector<std::string>{"exact"});
+  EXPECT_EQ(close_unit(50), 0);
+  std::filesystem::remove("CRUDE1.DAT");
+
+  // The same relative name in another folder is another folder's lookup.
+  ASSERT_TRUE(exists("CRUDE1.DAT"));
+  std::filesystem::create_directory("other");
+  write_file("other/crude1.dat", "a\n");
+  write_file("other/CRUDE1.dat", "b\n");
+  std::filesystem::current_path("other");
+  EXPECT_EQ(open_unit(50, "CRUDE1.DAT", "STATUS=OLD"), ENOENT);
+  std::filesystem::current_path("..");
+
+  // A file the host writes in between: the open looks again.
+  ASSERT_TRUE(exists("CRUDE1.DAT"));
+  ASSERT_EQ(open_unit(51, "crude1.DAT", "STATUS=NEW"), 0);
+  write(51, "three");
+  EXPECT_EQ(close_unit(51), 0);
+  EXPECT_EQ(open_unit(50, "CRUDE1.DAT", "STATUS=OLD"), ENOENT);
+}
+
 TEST_F(Files, LineEndsCrAndNul) {
   const std::string bytes = "plain\ncrlf\r\n\nkeep\rinside\ntwo\r\r\nnul\0here\nafter\r"s;
   write_file("in.txt", bytes);
@@ -193,9 +245,10 @@ TEST_F(Files, KilledWriterLeavesTheOldFile) {
   EXPECT_EQ(read_file("update_blend.rpt"), "previous report\n");
 }
 
-// Both ways a writer puts its file in place (the old file renamed over, or
-// removed first, as the logs do) end alike: the new file where there was
-// none, a file or a link (the link's target untouched); a folder in the way
+// Both ways a writer puts its file in place (the old file replaced in one
+// step, or removed first, as the logs do) end alike: the new file where
+// there was none, a file or a link (the link's target, and another name of
+// the old file, untouched); a folder in the way
 // or a failed rename keeps what was there, and no temporary is left.
 TEST_F(Files, BothWaysOfReplacingLeaveTheSameFiles) {
   using hostsim::detail::FileWriter;
@@ -208,6 +261,7 @@ TEST_F(Files, BothWaysOfReplacingLeaveTheSameFiles) {
   const std::vector<Case> cases = {{"none", "", false, 0},
                                    {"file", "file", false, 0},
                                    {"link", "link", false, 0},
+                                   {"hard link", "hard link", false, 0},
                                    {"folder", "folder", false, EISDIR},
                                    {"planted", "file", true, EROFS}};
   for (FileWriter::Replace how :
@@ -219,6 +273,10 @@ TEST_F(Files, BothWaysOfReplacingLeaveTheSameFiles) {
       if (c.before == "link") {
         write_file("w/elsewhere", "linked\n");
         std::filesystem::create_symlink("elsewhere", "w/out.log");
+      }
+      if (c.before == "hard link") {
+        write_file("w/elsewhere", "linked\n");
+        std::filesystem::create_hard_link("w/elsewhere", "w/out.log");
       }
       if (c.before == "folder") std::filesystem::create_directory("w/out.log");
       hostsim::detail::plant_faults(
@@ -238,7 +296,7 @@ TEST_F(Files, BothWaysOfReplacingLeaveTheSameFiles) {
         EXPECT_FALSE(std::filesystem::is_symlink("w/out.log"));
         EXPECT_EQ(read_file("w/out.log"), c.error == 0 ? "new\n" : "old\n");
       }
-      if (c.before == "link") {
+      if (c.before == "link" || c.before == "hard link") {
         EXPECT_EQ(read_file("w/elsewhere"), "linked\n");
       }
       std::size_t left = 0;
