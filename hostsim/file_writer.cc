@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "path_lookup.h"
@@ -26,6 +27,35 @@ std::string temp_pattern(const std::string& path) {
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   return folder + "." + name + ".part-XXXXXX";
+}
+
+// Puts the temporary in place of path; 0 or the rename's error number. An
+// old regular file is exchanged with the temporary in one step
+// (RENAME_EXCHANGE), where the system offers it, and then removed under
+// the temporary's name. Renamed over, it would cost twice on ext4: the
+// rename forces the new file's write-back (auto_da_alloc) before it
+// returns, and the old file, its write-back forced in turn by the run
+// before, cannot be dropped until that write-back is done (some 2.5 ms for
+// a report of 3.7 MB written a run earlier). Exchanged, the name holds the
+// old file or the new one at every moment, as with the rename, and neither
+// cost comes. Anything else at path (none, a link, a folder) takes the
+// plain rename, which tells what is wrong.
+int put_in_place(const std::string& temp, const std::string& path) {
+#ifdef RENAME_EXCHANGE
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    // What was at path (still a regular file, unless it was replaced in
+    // between) is now at the temporary name.
+    if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      ::unlink(temp.c_str());
+      return 0;
+    }
+    // Put back, and the rename decides.
+    ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+  }
+#endif
+  return std::rename(temp.c_str(), path.c_str()) != 0 ? errno : 0;
 }
 
 }  // namespace
@@ -127,7 +157,7 @@ int FileWriter::commit() {
     // An error of the removal (no old file, a folder in the way) is left
     // to the rename to tell.
     if (err == 0 && replace_ == Replace::remove_first) ::unlink(path_.c_str());
-    if (err == 0 && std::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
+    if (err == 0) err = put_in_place(temp_, path_);
   }
   if (err != 0) ::unlink(temp_.c_str());
   forget_case_match();

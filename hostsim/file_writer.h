@@ -2,15 +2,17 @@
 // place only when it is committed, so that a run that dies half way leaves
 // the old file (or none) instead of a half-written one.
 //
-// How the old file gives way: renamed over (the default), or removed just
-// before the rename. On ext4 renaming a file over another forces the new
-// file's write-back (auto_da_alloc) before the rename returns, some 20 ms
-// for a 50 MB log; with the old file removed first there is nothing to
-// replace and the write-back stays lazy. The price: a run that dies between
-// the removal and the rename (two system calls) leaves no file at all, and
-// a rename that fails after the removal leaves none either (the failure is
-// reported as always). Only the logs take it; the script and the report keep
-// the rename over the old file.
+// How the old file gives way: replaced in one step (the default; an old
+// regular file is exchanged with the new one and then removed, see
+// put_in_place in file_writer.cc, else the new file is renamed over what
+// is there), or removed just before the rename. On ext4 renaming a file
+// over another forces the new file's write-back (auto_da_alloc) before the
+// rename returns, some 20 ms for a 50 MB log; the exchange and a rename
+// where there is no old file leave the write-back lazy. The price of
+// removing first: a run that dies between the removal and the rename (two
+// system calls) leaves no file at all, and a rename that fails after the
+// removal leaves none either (the failure is reported as always). Only the
+// logs take it.
 #pragma once
 
 #include <cstddef>

@@ -245,9 +245,10 @@ TEST_F(Files, KilledWriterLeavesTheOldFile) {
   EXPECT_EQ(read_file("update_blend.rpt"), "previous report\n");
 }
 
-// Both ways a writer puts its file in place (the old file renamed over, or
-// removed first, as the logs do) end alike: the new file where there was
-// none, a file or a link (the link's target untouched); a folder in the way
+// Both ways a writer puts its file in place (the old file replaced in one
+// step, or removed first, as the logs do) end alike: the new file where
+// there was none, a file or a link (the link's target, and another name of
+// the old file, untouched); a folder in the way
 // or a failed rename keeps what was there, and no temporary is left.
 TEST_F(Files, BothWaysOfReplacingLeaveTheSameFiles) {
   using hostsim::detail::FileWriter;
@@ -260,6 +261,7 @@ TEST_F(Files, BothWaysOfReplacingLeaveTheSameFiles) {
   const std::vector<Case> cases = {{"none", "", false, 0},
                                    {"file", "file", false, 0},
                                    {"link", "link", false, 0},
+                                   {"hard link", "hard link", false, 0},
                                    {"folder", "folder", false, EISDIR},
                                    {"planted", "file", true, EROFS}};
   for (FileWriter::Replace how :
@@ -271,6 +273,10 @@ TEST_F(Files, BothWaysOfReplacingLeaveTheSameFiles) {
       if (c.before == "link") {
         write_file("w/elsewhere", "linked\n");
         std::filesystem::create_symlink("elsewhere", "w/out.log");
+      }
+      if (c.before == "hard link") {
+        write_file("w/elsewhere", "linked\n");
+        std::filesystem::create_hard_link("w/elsewhere", "w/out.log");
       }
       if (c.before == "folder") std::filesystem::create_directory("w/out.log");
       hostsim::detail::plant_faults(
@@ -290,7 +296,7 @@ TEST_F(Files, BothWaysOfReplacingLeaveTheSameFiles) {
         EXPECT_FALSE(std::filesystem::is_symlink("w/out.log"));
         EXPECT_EQ(read_file("w/out.log"), c.error == 0 ? "new\n" : "old\n");
       }
-      if (c.before == "link") {
+      if (c.before == "link" || c.before == "hard link") {
         EXPECT_EQ(read_file("w/elsewhere"), "linked\n");
       }
       std::size_t left = 0;
