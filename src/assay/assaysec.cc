@@ -95,10 +95,11 @@ class SectionReader {
     const Int vpct = look_up_vpct();
     if (vpct == 0) return true;
     const store::Row row = pin_.row(store::Slot(a_.slot), store::Prop(vpct));
+    const store::RowWriter out(row);
     return read_block([&](Int comp) {
              Real v = 0.0;
              const bool read = value_from(line_, kBreakdownValueColumn, v);
-             if (read && below_threshold(v)) row.put(store::Comp(comp), v);
+             if (read && below_threshold(v)) out.put(store::Comp(comp), v);
              if (heard_.active()) heard_.value(line_, kBreakdownValueColumn, comp, vpct, read, v);
            }) != BlockEnd::eof;
   }
@@ -121,7 +122,8 @@ class SectionReader {
     std::array<Int, 2> props{};
     take_header(a_.store.registry, line_, kPhysicalColumns, props, heard_);
     const std::array<store::Row, 2> rows = rows_of(props);
-    return read_block([&](Int comp) { store_columns(comp, kPhysicalColumns, props, rows); }) !=
+    const std::array<store::RowWriter, 2> out = writers_of(rows);
+    return read_block([&](Int comp) { store_columns(comp, kPhysicalColumns, props, out); }) !=
            BlockEnd::eof;
   }
 
@@ -139,8 +141,9 @@ class SectionReader {
       if (is_end_line(line_)) return;
       take_header(a_.store.registry, line_, kSummaryColumns, props, heard_);
       const std::array<store::Row, 5> rows = rows_of(props);
+      const std::array<store::RowWriter, 5> out = writers_of(rows);
       const BlockEnd end =
-          read_block([&](Int comp) { store_columns(comp, kSummaryColumns, props, rows); }, true);
+          read_block([&](Int comp) { store_columns(comp, kSummaryColumns, props, out); }, true);
       if (end != BlockEnd::blank) return;
     }
   }
@@ -154,6 +157,15 @@ class SectionReader {
     (std::make_index_sequence<N>{});
   }
 
+  // A writer for each row.
+  template <std::size_t N>
+  static std::array<store::RowWriter, N> writers_of(const std::array<store::Row, N>& rows) {
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+      return std::array<store::RowWriter, N>{store::RowWriter(rows[K])...};
+    }
+    (std::make_index_sequence<N>{});
+  }
+
   // Values of the columns the line reaches, left to right, each stored
   // right after it is read; a listener is told of them all in one call. A
   // column the line does not reach is blank, and a blank field holds no
@@ -161,7 +173,7 @@ class SectionReader {
   // reaches, the line's length changes nothing and is not asked for.
   template <std::size_t N>
   void store_columns(Int comp, const std::array<std::size_t, N>& starts,
-                     const std::array<Int, N>& props, const std::array<store::Row, N>& rows) {
+                     const std::array<Int, N>& props, const std::array<store::RowWriter, N>& rows) {
     const std::size_t len = heard_.active() ? line_.length() : AssayLine::kWidth;
     std::array<AssayValue, kListening ? N : 1> got;
     std::size_t reached = 0;

@@ -60,6 +60,7 @@ class TableReader {
   // consumed. Returns false at the end of the file.
   bool read_table() {
     const store::Row row = pin_.row(store::Slot(a_.slot), store::Prop(a_.state.table_property));
+    const store::RowWriter out(row);
     for (Int n = 0; n < kMaxDataLines; ++n) {
       const AssayLine::Read r = line_.read_from(unit_);
       if (r == AssayLine::Read::eof) return false;
@@ -70,7 +71,7 @@ class TableReader {
       const Int comp = component_at(line_, kIdColumn, index_, nerr_, heard_);
       Real v = 0.0;
       const bool read = value_from(line_, kValueColumn, v);
-      if (read) row.put(store::Comp(comp), v);
+      if (read) out.put(store::Comp(comp), v);
       if (heard_.active())
         heard_.value(line_, kValueColumn, comp, a_.state.table_property, read, v);
     }

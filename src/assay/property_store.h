@@ -136,6 +136,7 @@ class ValueStore {
  private:
   friend class Pin;
   friend class Row;
+  friend class RowWriter;
   static constexpr Int kPropStride = kMaxComps;
   static constexpr Int kSlotStride = kMaxComps * kMaxProps;
   static constexpr Int kWords = kSlotStride * (kMaxBlend + 1);  // 3,315,000
@@ -198,10 +199,38 @@ class Row {
   // made under (or one nested in it) still lives.
   bool reaches() const { return generation_ == store_.generation_; }
 
+  friend class RowWriter;
   ValueStore& store_;
   Int row_first_ = 0;  // position of the row's component 1
   std::size_t prop_index_ = 0;
   Int generation_ = -1;  // the store's generation when made; -1: no row
+};
+
+// The puts of a reading loop into one row: each stores what Row::put
+// stores, with the row's reach found once, when the writer is made,
+// instead of at every put (a put's store may alias the store's own words,
+// so the compiler cannot keep them in registers). It is for a loop in
+// which nothing creates or releases the block or ends the pin: made inside
+// such a loop's scope, it lives no longer than the row. The general form,
+// Row::put at every put, is what an RTX_GENERAL_PATHS build takes.
+class RowWriter {
+ public:
+  explicit RowWriter(const Row& row) : row_(row) {
+    if (!row.reaches()) return;
+    words_ = row.store_.pinned_base_ + row.row_first_;
+    stored_ = &row.store_.stored_[row.prop_index_];
+  }
+  void put(Comp c, Real value) const {
+    if constexpr (!cpu::kFastPaths) return row_.put(c, value);
+    if (words_ == nullptr || !c.valid()) return;
+    words_[c.n - 1] = std::bit_cast<Int>(value);
+    *stored_ = true;
+  }
+
+ private:
+  const Row& row_;
+  Int* words_ = nullptr;  // the row's component 1; none when it reaches nothing
+  bool* stored_ = nullptr;
 };
 
 // While a pin lives, the value block is found through the position of the

@@ -3,10 +3,12 @@
 
 #include <bit>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "assay/custpinf.h"
 #include "assay/custpval.h"
@@ -437,6 +439,61 @@ TEST_F(StoreTest, RowPutsAsPutDoes) {
   pin.row(store::Slot(2), store::Prop(101)).put(store::Comp(1), 7.0);
   EXPECT_FALSE(store_.values.stored(store::Prop(10)));
   EXPECT_EQ(stdout_text(), "");
+}
+
+// A row writer's puts leave the store as the row's own puts do: the same
+// words, the same stored flags, nothing for a component out of range or a
+// row that reaches nothing.
+TEST_F(StoreTest, RowWriterPutsAsTheRowDoes) {
+  struct Put {
+    Int slot, comp, prop;
+    Real value;
+  };
+  const std::vector<Put> puts = {
+      {2, 0, 9, 5.0},  {2, 651, 9, 5.0}, {2, 1, 9, 1.5},   {2, 650, 9, -2.5}, {2, 1, 9, 4.0},
+      {0, 1, 10, 7.0}, {2, 1, 101, 7.0}, {52, 3, 11, 7.0}, {51, 3, 12, -0.0}, {7, 0, 13, 1.0}};
+  // Per property 9..13: stored or not, and each word of the slots put to.
+  auto state = [&] {
+    std::vector<Real> got;
+    for (Int prop = 9; prop <= 13; ++prop) {
+      got.push_back(store_.values.stored(store::Prop(prop)) ? 1.0 : 0.0);
+      for (Int slot : {2, 7, 51})
+        for (Int comp : {1, 2, 3, 650}) {
+          Int st = 0;
+          got.push_back(get(slot, comp, prop, st));
+        }
+    }
+    return got;
+  };
+  ini();
+  {
+    const store::Pin pin(store_.values);
+    for (const Put& p : puts)
+      pin.row(store::Slot(p.slot), store::Prop(p.prop)).put(store::Comp(p.comp), p.value);
+  }
+  const std::vector<Real> by_rows = state();
+  ini();
+  {
+    const store::Pin pin(store_.values);
+    for (const Put& p : puts) {
+      const store::Row row = pin.row(store::Slot(p.slot), store::Prop(p.prop));
+      const store::RowWriter out(row);
+      out.put(store::Comp(p.comp), p.value);
+    }
+  }
+  const std::vector<Real> by_writers = state();
+  ASSERT_EQ(by_writers.size(), by_rows.size());
+  for (std::size_t i = 0; i < by_rows.size(); ++i)
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(by_writers[i]), std::bit_cast<std::uint64_t>(by_rows[i]))
+        << i;
+  // A writer made from a row whose pin has ended reaches nothing.
+  std::optional<store::Pin> pin;
+  pin.emplace(store_.values);
+  const store::Row row = pin->row(store::Slot(4), store::Prop(14));
+  pin.reset();
+  const store::RowWriter out(row);
+  out.put(store::Comp(1), 3.0);
+  EXPECT_FALSE(store_.values.stored(store::Prop(14)));
 }
 
 // The typed interface: a get is empty exactly where a GET fails, and writes
