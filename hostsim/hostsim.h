@@ -39,6 +39,11 @@ void load_case(const CaseModel& model);
 void set_working_folder(std::string folder);
 const std::string& current_working_folder();
 
+// The size of the regular file that the host's services would open for
+// reading as `name` (resolved in the working folder as an open resolves
+// it); 0 when there is none. Nothing is recorded.
+std::uint64_t file_bytes(std::string_view name);
+
 // What the module read of its input files. While a record is kept
 // (record_inputs), every open of a file for reading adds an entry: the
 // name the module gave, the open's error, and the number and a digest of

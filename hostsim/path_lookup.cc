@@ -173,3 +173,14 @@ std::string resolve_for_create(const std::string& name) {
 }
 
 }  // namespace hostsim::detail
+
+namespace hostsim {
+
+std::uint64_t file_bytes(std::string_view name) {
+  const std::string path = detail::resolve_existing(detail::file_name_of(name));
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace hostsim

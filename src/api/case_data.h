@@ -165,8 +165,9 @@ inline constexpr const char* kReaderThreadsVariable = "RTX_READER_THREADS";
 // thread's own emulated host (hostsim.h), so reads in different threads
 // run at the same time. It replaces what that thread's host held.
 // The configuration is read in the calling thread; the entries' assay
-// files in up to min(entries, hardware threads, 8) threads (see
-// EntryChoice::reader_threads), each with an emulated host of its own
+// files in up to min(entries, hardware threads, 8, one for each 6 MB of
+// the files) threads (see EntryChoice::reader_threads), the calling one
+// among them, each other one with an emulated host of its own
 // loaded with the same case, the calling thread's working folder and its
 // planted faults, and a store of its own. The result (every value, the
 // inputs record, what the observer hears and in which order) is what one
@@ -185,9 +186,10 @@ Result<CaseData> read_case(const std::filesystem::path& case_dir,
 // leaves each crude's props empty (its vpct, spgr, molw and gives are
 // filled): a caller that only asks which properties an assay gives need
 // not copy every value of the store. `reader_threads` is the number of
-// threads that read the assay files (at most 8 and one a file); 1 reads
-// them in the calling thread alone, 0 takes RTX_READER_THREADS or, without
-// it, the machine's hardware threads.
+// threads that read the assay files (at most 8 and one a file, whatever
+// their size); 1 reads them in the calling thread alone; 0 takes
+// RTX_READER_THREADS or, without it, one thread for each 6 MB of the
+// files, at most the machine's hardware threads.
 struct EntryChoice {
   std::vector<int> idle_entries;
   bool record_inputs = true;

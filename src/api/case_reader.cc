@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -198,10 +199,22 @@ CrudeData read_entry(RunStorage& rs, Int k, bool idle, const EntrySlots& slots,
 // and a store of its own (the store's value block is some 26.5 MB).
 constexpr int kMaxReaderThreads = 8;
 
-// The threads a read of `files` assay files takes: EntryChoice's count,
-// else RTX_READER_THREADS, else the machine's; at most one a file and
-// kMaxReaderThreads.
-int reader_threads(const EntryChoice& choice, std::size_t files) {
+// Unless the count is forced, a read takes one thread for each
+// kThreadBytes of its assay files: a reading thread's host and store take
+// about as long to make as the readers take over that many bytes (some
+// 2 MB a millisecond), which a case of small files would only lose.
+constexpr std::uint64_t kThreadBytes = 6'000'000;
+
+struct ThreadCount {
+  int threads = 1;
+  bool forced = false;  // by EntryChoice or RTX_READER_THREADS
+};
+
+// The threads a read of `files` assay files takes at most: EntryChoice's
+// count, else RTX_READER_THREADS, else the machine's; at most one a file
+// and kMaxReaderThreads.
+ThreadCount reader_threads(const EntryChoice& choice, std::size_t files) {
+  ThreadCount count;
   int want = choice.reader_threads;
   if (want <= 0) {
     if (const char* forced = std::getenv(kReaderThreadsVariable)) {
@@ -210,9 +223,11 @@ int reader_threads(const EntryChoice& choice, std::size_t files) {
       if (end != forced && *end == '\0' && n > 0) want = static_cast<int>(std::min(n, 1000L));
     }
   }
+  count.forced = want > 0;
   if (want <= 0) want = static_cast<int>(std::thread::hardware_concurrency());
   want = std::min({want, kMaxReaderThreads, static_cast<int>(files)});
-  return std::max(want, 1);
+  count.threads = std::max(want, 1);
+  return count;
 }
 
 // What a reading thread's host is made of: the case, the working folder
@@ -282,14 +297,14 @@ class EntriesInThreads {
         host_(host),
         entries_(entries) {}
 
-  // Reads every entry; `threads` counts the calling thread. A thread that
-  // cannot start, or whose host cannot give it a store or fails it while
-  // it reads, leaves its entries to the calling thread.
+  // Reads every entry in `threads` threads, the calling one among them. A
+  // thread that cannot start, or whose host cannot give it a store or
+  // fails it while it reads, leaves its entries to the calling thread.
   void run(int threads) {
     for (EntryRead& e : entries_)
       if (observer_ != nullptr && !e.idle) e.heard = observer_->fork_entry();
-    // Copied before any read begins: a read changes the storage it reads
-    // with (the readers' state, the registry's index).
+    // Copied while no other thread reads: a read changes the storage it
+    // reads with (the readers' state, the registry's index).
     std::vector<std::unique_ptr<RunStorage>> copies;
     for (int t = 1; t < threads; ++t) copies.push_back(configured_copy(rs_));
     std::vector<std::thread> helpers;
@@ -375,9 +390,16 @@ void read_entries(RunStorage& rs, CaseData& data, const EntryChoice& choice, Rea
     e.idle = idle;
   }
   ForkingObserver* forking = dynamic_cast<ForkingObserver*>(observer);
-  const int threads = reader_threads(choice, entries.size());
-  if (threads > 1 && created && (observer == nullptr || forking != nullptr)) {
-    EntriesInThreads(rs, slots, choice, forking, record, host, entries).run(threads);
+  ThreadCount threads = reader_threads(choice, entries.size());
+  if (!threads.forced && threads.threads > 1) {
+    std::uint64_t bytes = 0;
+    for (const EntryRead& e : entries)
+      bytes += hostsim::file_bytes(rtx::driver::crude_file_of(rs, e.k).view());
+    threads.threads = static_cast<int>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(threads.threads), 1 + bytes / kThreadBytes));
+  }
+  if (threads.threads > 1 && created && (observer == nullptr || forking != nullptr)) {
+    EntriesInThreads(rs, slots, choice, forking, record, host, entries).run(threads.threads);
     for (EntryRead& e : entries) {
       if (record != nullptr) hostsim::append_record(*record, e.record);
       if (e.heard) forking->join_entry(*e.heard);

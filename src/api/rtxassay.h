@@ -13,7 +13,10 @@
 // case_data.h) says where the readers take each field of an assay line.
 // No call keeps state between calls or changes the process's working
 // folder; calls for different cases may run in different threads at the
-// same time.
+// same time. A read_case reads the assay files of a large case in several
+// threads of its own and gives what one thread gives; an observer that
+// is a ForkingObserver (case_data.h) is forked for each entry's file and
+// joined in entry order, any other hears a one-thread read.
 #pragma once
 
 #include "api/blend.h"

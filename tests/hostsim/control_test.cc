@@ -3,7 +3,9 @@
 
 #include <bit>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "host/host_api.h"
 #include "hostsim.h"
@@ -153,6 +155,36 @@ TEST(Control, StreamedLogsAppearWhenFinished) {
   hostsim::stream_logs_to("/nonexistent-folder/for/logs");
   EXPECT_FALSE(hostsim::finish_logs(&error));
   EXPECT_NE(error.find("unit6.log"), std::string::npos);
+}
+
+// Records kept in several threads, put together in the order of their
+// reads, say what one record kept across them would: the reads one after
+// the other, the last answer of each inquiry, and as changed every name
+// answered both ways, within one record or between two, so that
+// first_difference finds it.
+TEST(Control, AppendedRecordsAreOneRecordKeptAcrossBoth) {
+  hostsim::InputRecord first;
+  first.reads = {{"A.TBL", 0, 10, 1}};
+  first.exists = {{"A.TBL", true}, {"B.TBL", false}, {"C.TBL", true}};
+  hostsim::InputRecord later;
+  later.reads = {{"B.TBL", 2, 0, 0}, {"A.TBL", 0, 10, 1}};
+  later.exists = {{"A.TBL", true}, {"B.TBL", true}, {"D.TBL", false}};
+  later.changed = {"D.TBL"};
+  hostsim::append_record(first, later);
+  ASSERT_EQ(first.reads.size(), 3u);
+  EXPECT_EQ(first.reads[0].name + first.reads[1].name + first.reads[2].name, "A.TBLB.TBLA.TBL");
+  EXPECT_EQ(first.exists,
+            (std::map<std::string, bool>{
+                {"A.TBL", true}, {"B.TBL", true}, {"C.TBL", true}, {"D.TBL", false}}));
+  EXPECT_EQ(first.changed, (std::vector<std::string>{"D.TBL", "B.TBL"}));
+  EXPECT_EQ(hostsim::first_difference(first, first), "D.TBL");
+  // Nothing changed: nothing to find.
+  hostsim::InputRecord same = later;
+  same.changed.clear();
+  hostsim::InputRecord again = same;
+  hostsim::append_record(again, same);
+  EXPECT_TRUE(again.changed.empty());
+  EXPECT_EQ(hostsim::first_difference(again, again), "");
 }
 
 }  // namespace

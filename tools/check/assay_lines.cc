@@ -57,6 +57,7 @@ void Listener::assay_begun(std::string_view file, Int /*slot*/) {
   quiet_ = false;
   repeat_ = !read_files_.insert(std::string(file)).second;
   ++file_number_;
+  if (seen_.empty()) seen_.assign((nprops_ + 1) * (ncomp_ + 1), Seen{});
 }
 
 void Listener::assay_line_skipped(const ReadPlace& at, AssaySkip why, std::string_view text) {

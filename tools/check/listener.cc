@@ -24,12 +24,11 @@ Listener::Listener(const Listener& parent, Fork)
       prop_names_(parent.prop_names_),
       ncomp_(parent.ncomp_),
       nprops_(parent.nprops_),
-      sectioned_(parent.sectioned_) {
-  seen_.assign((nprops_ + 1) * (ncomp_ + 1), Seen{});
-}
+      sectioned_(parent.sectioned_) {}
 
 // A fork hears only what the assay handlers take: the host's names and
-// the form read, with no file read before.
+// the form read, with no file read before. Its record of the values seen
+// is made when its file begins, in the thread that reads it.
 std::unique_ptr<rtx::ReadObserver> Listener::fork_entry() {
   return std::unique_ptr<Listener>(new Listener(*this, Fork{}));
 }
