@@ -4,11 +4,13 @@
 // cannot have a store leaves its entries to the calling thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,12 +47,19 @@ class Meeting {
 // Every call of the readers, one line each, and the threads it came from.
 class Heard : public ForkingObserver {
  public:
-  explicit Heard(std::set<std::thread::id>* threads = nullptr, Meeting* meeting = nullptr)
-      : threads_(threads), meeting_(meeting) {}
+  // Forks that run out of memory at their tenth value, this many times in
+  // all, in threads besides `caller`.
+  struct Failures {
+    std::atomic<int> left;
+    std::thread::id caller;
+  };
+  explicit Heard(std::set<std::thread::id>* threads = nullptr, Meeting* meeting = nullptr,
+                 Failures* failures = nullptr)
+      : threads_(threads), meeting_(meeting), failures_(failures) {}
   const std::string& text() const { return text_; }
 
   std::unique_ptr<rtx::ReadObserver> fork_entry() override {
-    return std::make_unique<Heard>(threads_, meeting_);
+    return std::make_unique<Heard>(threads_, meeting_, failures_);
   }
   void join_entry(rtx::ReadObserver& fork) override { text_ += static_cast<Heard&>(fork).text_; }
 
@@ -85,6 +94,9 @@ class Heard : public ForkingObserver {
   }
   void assay_value(const rtx::ReadPlace& at, rtx::Int comp, rtx::Int prop, rtx::Real value,
                    std::string_view field) override {
+    if (failures_ != nullptr && ++values_ == 10 &&
+        std::this_thread::get_id() != failures_->caller && failures_->left.fetch_sub(1) > 0)
+      throw std::bad_alloc();
     api_test::Fingerprint f;
     f.add(value);
     line(at, "value " + std::to_string(comp) + " " + std::to_string(prop) + " " + f.text() +
@@ -103,6 +115,8 @@ class Heard : public ForkingObserver {
 
   std::set<std::thread::id>* threads_;
   Meeting* meeting_;
+  Failures* failures_;
+  int values_ = 0;
   std::string text_;
   static inline std::mutex lock_;
 };
@@ -231,6 +245,23 @@ TEST_F(ParallelRead, ThreadsWithoutAStoreLeaveTheirEntriesToTheCallingThread) {
             0u)
       << none.data;
   EXPECT_EQ(read(1).data, none.data);
+}
+
+TEST_F(ParallelRead, AnEntryAThreadDoesNotFinishIsReadAgainInTheCallingThread) {
+  // Reading threads run out of memory halfway through a file: the
+  // calling thread reads those entries again, with fresh forks and
+  // records, and the read is whole.
+  const Read one = read(1);
+  Heard::Failures failures{3, std::this_thread::get_id()};
+  Read failed;
+  Meeting meeting;
+  Heard heard(&failed.threads, &meeting, &failures);
+  EntryChoice choice{.idle_entries = idle_};
+  choice.reader_threads = 8;
+  failed.data = everything(read_case(dir_, choice, &heard));
+  EXPECT_LT(failures.left, 3);
+  EXPECT_EQ(failed.data, one.data);
+  EXPECT_EQ(heard.text(), one.heard);
 }
 
 TEST_F(ParallelRead, TheEnvironmentSetsTheThreadsWhenTheChoiceDoesNot) {

@@ -490,7 +490,7 @@ struct SummaryDraft {
   bool recorded = false;  // made to be compared with the run's record
   bool same_host = true;  // (from_check) the check read the host the run loaded
   InputRecord record;     // (recorded) what the read took of the files
-  std::exception_ptr read_failed, texts_failed;  // thrown while reading, while writing
+  std::exception_ptr read_failed, texts_failed;  // thrown while reading, while making the texts
   Summary summary;
   std::vector<std::string> units;  // per property: the JSON text's
   Written written;                 // the blend's values per component: the JSON text's
