@@ -132,7 +132,7 @@ void ValueStore::release() {
 
 // A request the host cannot meet (or a position outside the store) leaves
 // no block held.
-bool ValueStore::create() {
+bool ValueStore::create(Fill fill) {
   release();
   const Int first = host::alloc(kWords);
   take_position();
@@ -144,10 +144,20 @@ bool ValueStore::create() {
     take_position();
     return false;
   }
-  std::fill(b + first, b + first + kWords, std::bit_cast<Int>(kMissingValue));
+  if (fill == Fill::whole)
+    std::fill(b + first, b + first + kWords, std::bit_cast<Int>(kMissingValue));
   first_ = first;
   held_ = true;
   return true;
+}
+
+void ValueStore::fill_slot(Slot s) {
+  if (!held_ || !s.valid()) return;
+  Int count = 0;
+  Int* const b = base(count);
+  const Int first = first_ + offset(s, Comp(1), Prop(1));
+  if (b == nullptr || first + kSlotStride - 1 > count) return;
+  std::fill(b + first, b + first + kSlotStride, std::bit_cast<Int>(kMissingValue));
 }
 
 void ValueStore::put(Slot s, Comp c, Prop p, Real value) {

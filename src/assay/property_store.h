@@ -114,10 +114,19 @@ class ValueStore {
   ValueStore(const ValueStore&) = delete;
   ValueStore& operator=(const ValueStore&) = delete;
 
+  // How a new block's words are set: all of them to the missing-value mark
+  // at once, or a slot's at a time as fill_slot is asked (a store that
+  // reads a few slots of the block, where filling the rest would cost most
+  // of its time and all of its pages).
+  enum class Fill { whole, by_slot };
   // Takes a new block from the host (giving back one held before) and fills
   // it with the missing-value mark; no property is stored. False, with no
-  // block held, when the host cannot give one.
-  bool create();
+  // block held, when the host cannot give one. With Fill::by_slot no word
+  // is set: a slot is put to or read only after fill_slot.
+  bool create(Fill fill = Fill::whole);
+  // Sets every word of crude slot s to the missing-value mark; nothing
+  // without a block or for a slot out of range.
+  void fill_slot(Slot s);
   // Gives the held block back; afterwards no block is held.
   void release();
   bool held() const { return held_; }

@@ -534,6 +534,28 @@ TEST_F(StoreTest, TypedStoreAnswersAsTheActions) {
   EXPECT_EQ(stdout_text(), "");
 }
 
+// A block filled a slot at a time: a filled slot answers as in a block
+// filled whole, and no word of another slot is set (the block taken again
+// still holds what an earlier taker left there).
+TEST_F(StoreTest, BlockFilledBySlotSetsOnlyTheSlotsAskedFor) {
+  store::ValueStore& v = store_.values;
+  ASSERT_TRUE(v.create());
+  v.put(store::Slot(2), store::Comp(5), store::Prop(4), 7.0);
+  v.put(store::Slot(3), store::Comp(1), store::Prop(4), 1.5);
+  v.release();
+  ASSERT_TRUE(v.create(store::ValueStore::Fill::by_slot));
+  v.fill_slot(store::Slot(2));
+  v.fill_slot(store::Slot(0));  // out of range: nothing
+  v.put(store::Slot(2), store::Comp(1), store::Prop(4), 0.25);
+  EXPECT_EQ(v.get(store::Slot(2), store::Comp(1), store::Prop(4)), 0.25);
+  EXPECT_EQ(v.get(store::Slot(2), store::Comp(5), store::Prop(4)), -9999.0);
+  EXPECT_EQ(v.get(store::Slot(2), store::Comp(650), store::Prop(100)), std::nullopt);
+  EXPECT_EQ(v.get(store::Slot(3), store::Comp(1), store::Prop(4)), 1.5);
+  v.release();
+  v.fill_slot(store::Slot(2));  // no block: nothing
+  EXPECT_EQ(stdout_text(), "");
+}
+
 // Two stores share nothing: names, bases, blocks and stored marks are each
 // store's own, and a block still held goes back to the host when its
 // store ends.
