@@ -147,6 +147,10 @@ class ForkingObserver : public rtx::ReadObserver {
   // this observer holds what it would hold had it heard the entries'
   // files itself, one after the other.
   virtual void join_entry(rtx::ReadObserver& fork) = 0;
+  // Told, in the thread that read it, that a fork's file has been read:
+  // the fork may give back what it needed only while it heard the file
+  // (the forks of a large case are all held until they are joined).
+  virtual void entry_read(rtx::ReadObserver& /*fork*/) {}
 };
 
 // The environment variable that sets the number of threads a read takes

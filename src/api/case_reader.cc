@@ -336,6 +336,8 @@ class EntriesInThreads {
   void take_entries(RunStorage& rs, hostsim::InputRecord* restore) {
     for (std::size_t i = next_++; i < entries_.size(); i = next_++) {
       EntryRead& e = entries_[i];
+      // A helper's store is filled a slot at a time, as its entries come.
+      if (&rs != &rs_) rs.store.values.fill_slot(rtx::store::Slot(e.k));
       read_one(rs, e, restore);
       // A heap that could not meet a request gave the readers a store
       // holding nothing: the calling thread reads the entry again.
@@ -347,6 +349,7 @@ class EntriesInThreads {
   void read_one(RunStorage& rs, EntryRead& e, hostsim::InputRecord* restore) {
     if (record_ != nullptr) hostsim::record_inputs(&e.record);
     e.crude = read_entry(rs, e.k, e.idle, slots_, choice_, e.heard.get());
+    if (e.heard) observer_->entry_read(*e.heard);
     if (record_ != nullptr) hostsim::record_inputs(restore);
   }
 
@@ -358,7 +361,7 @@ class EntriesInThreads {
       std::string error;
       if (!hostsim::plant_faults(host_.faults, error)) return;
       hostsim::load_case(host_.model);
-      if (rs.store.values.create()) take_entries(rs, nullptr);
+      if (rs.store.values.create(rtx::store::ValueStore::Fill::by_slot)) take_entries(rs, nullptr);
     } catch (...) {  // out of memory: what it did not finish is read again
     }
     rs.store.values.release();

@@ -92,6 +92,7 @@ class Listener : public rtx::api::ForkingObserver {
   // ---- one assay file apart (listener.cc) ----
   std::unique_ptr<rtx::ReadObserver> fork_entry() override;
   void join_entry(rtx::ReadObserver& fork) override;
+  void entry_read(rtx::ReadObserver& fork) override;
 
   // ---- configuration (config_findings.cc) ----
   void config_setting(const ReadPlace& at, ConfigSetting s, Int index, std::string_view value,

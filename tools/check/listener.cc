@@ -51,6 +51,11 @@ void Listener::join_entry(rtx::ReadObserver& fork) {
                    std::make_move_iterator(f.findings_.end()));
 }
 
+// A fork's record of the values seen serves only while its file is read.
+void Listener::entry_read(rtx::ReadObserver& fork) {
+  std::vector<Seen>().swap(static_cast<Listener&>(fork).seen_);
+}
+
 // Both run for every value the readers read: the file's path is looked
 // up once per file name.
 Place Listener::place(const ReadPlace& at) {
