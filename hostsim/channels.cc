@@ -86,7 +86,7 @@ void stream_logs_to(const std::string& folder) {
     s.file.reset();
     std::string path = folder.empty() ? detail::kLogNames[i] : folder + "/" + detail::kLogNames[i];
     auto w = std::make_unique<detail::FileWriter>();
-    int err = w->open(path, detail::FileWriter::Replace::remove_first);
+    int err = w->open(path);
     if (err != 0) {
       detail::record_output_failure(path, detail::FileStep::open, err);
     } else {

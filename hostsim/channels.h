@@ -1,7 +1,7 @@
 // The host's output channels (unit 6, the history listing NH, the run
 // history, the standard output, unit 95): captured in memory, or streamed to
-// log files under temporary names and put in place at the end (each old
-// log removed just before, see FileWriter::Replace).
+// log files under temporary names and put in place at the end, each in
+// one step (see FileWriter).
 #pragma once
 
 #include <string_view>

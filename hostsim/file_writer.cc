@@ -64,10 +64,9 @@ FileWriter::~FileWriter() {
   abandon();
 }
 
-int FileWriter::open(const std::string& path, Replace replace) {
+int FileWriter::open(const std::string& path) {
   abandon();
   path_ = path;
-  replace_ = replace;
   failed_step_ = FileStep::open;
   if (int planted = planted_error(path, FileStep::open)) return planted;
   temp_ = temp_pattern(path);
@@ -154,9 +153,6 @@ int FileWriter::commit() {
   if (err == 0) {
     failed_step_ = FileStep::rename;
     err = planted_error(path_, FileStep::rename);
-    // An error of the removal (no old file, a folder in the way) is left
-    // to the rename to tell.
-    if (err == 0 && replace_ == Replace::remove_first) ::unlink(path_.c_str());
     if (err == 0) err = put_in_place(temp_, path_);
   }
   if (err != 0) ::unlink(temp_.c_str());

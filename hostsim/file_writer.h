@@ -2,17 +2,13 @@
 // place only when it is committed, so that a run that dies half way leaves
 // the old file (or none) instead of a half-written one.
 //
-// How the old file gives way: replaced in one step (the default; an old
-// regular file is exchanged with the new one and then removed, see
-// put_in_place in file_writer.cc, else the new file is renamed over what
-// is there), or removed just before the rename. On ext4 renaming a file
-// over another forces the new file's write-back (auto_da_alloc) before the
-// rename returns, some 20 ms for a 50 MB log; the exchange and a rename
-// where there is no old file leave the write-back lazy. The price of
-// removing first: a run that dies between the removal and the rename (two
-// system calls) leaves no file at all, and a rename that fails after the
-// removal leaves none either (the failure is reported as always). Only the
-// logs take it.
+// How the old file gives way: an old regular file is exchanged with the
+// new one in one step and then removed (see put_in_place in
+// file_writer.cc), else the new file is renamed over what is there. On
+// ext4 renaming a file over another forces the new file's write-back
+// (auto_da_alloc) before the rename returns, some 20 ms for a 50 MB log;
+// the exchange, and a rename where there is no old file, leave the
+// write-back lazy.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +29,8 @@ class FileWriter {
   // Abandons an uncommitted file: the temporary is removed, the target kept.
   ~FileWriter();
 
-  enum class Replace { rename_over, remove_first };
   // Creates the temporary file for `path`; 0 or the system's error number.
-  int open(const std::string& path, Replace replace = Replace::rename_over);
+  int open(const std::string& path);
   void write(std::string_view bytes);
   // A line and its LF. A line that fits the buffer's room goes in inline;
   // a file not open takes nothing.
@@ -70,7 +65,6 @@ class FileWriter {
 
   std::string path_, temp_;
   int fd_ = -1;
-  Replace replace_ = Replace::rename_over;
   // The bytes not yet written: buffer_[0..used_), room_ bytes free after
   // them (0 while no file is open, so that write_line takes its slow path).
   std::unique_ptr<char[]> buffer_;

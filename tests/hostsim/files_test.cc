@@ -245,12 +245,11 @@ TEST_F(Files, KilledWriterLeavesTheOldFile) {
   EXPECT_EQ(read_file("update_blend.rpt"), "previous report\n");
 }
 
-// Both ways a writer puts its file in place (the old file replaced in one
-// step, or removed first, as the logs do) end alike: the new file where
-// there was none, a file or a link (the link's target, and another name of
+// A writer puts its file in place (every output, the logs too): the new
+// file where there was none, a file or a link (the link's target, and another name of
 // the old file, untouched); a folder in the way
 // or a failed rename keeps what was there, and no temporary is left.
-TEST_F(Files, BothWaysOfReplacingLeaveTheSameFiles) {
+TEST_F(Files, ReplacingLeavesTheNewFileOrTheOld) {
   using hostsim::detail::FileWriter;
   struct Case {
     std::string name;
@@ -264,47 +263,43 @@ TEST_F(Files, BothWaysOfReplacingLeaveTheSameFiles) {
                                    {"hard link", "hard link", false, 0},
                                    {"folder", "folder", false, EISDIR},
                                    {"planted", "file", true, EROFS}};
-  for (FileWriter::Replace how :
-       {FileWriter::Replace::rename_over, FileWriter::Replace::remove_first}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name + (how == FileWriter::Replace::remove_first ? ", removed first" : ""));
-      std::filesystem::create_directory("w");
-      if (c.before == "file") write_file("w/out.log", "old\n");
-      if (c.before == "link") {
-        write_file("w/elsewhere", "linked\n");
-        std::filesystem::create_symlink("elsewhere", "w/out.log");
-      }
-      if (c.before == "hard link") {
-        write_file("w/elsewhere", "linked\n");
-        std::filesystem::create_hard_link("w/elsewhere", "w/out.log");
-      }
-      if (c.before == "folder") std::filesystem::create_directory("w/out.log");
-      hostsim::detail::plant_faults(
-          c.rename_fails
-              ? std::vector<hostsim::detail::PlantedFault>{{"out.log",
-                                                            hostsim::detail::FileStep::rename,
-                                                            EROFS}}
-              : std::vector<hostsim::detail::PlantedFault>{});
-      FileWriter w;
-      ASSERT_EQ(w.open("w/out.log", how), 0);
-      w.write_line("new");
-      EXPECT_EQ(w.commit(), c.error);
-      hostsim::detail::plant_faults({});
-      if (c.before == "folder") {
-        EXPECT_TRUE(std::filesystem::is_directory("w/out.log"));
-      } else {
-        EXPECT_FALSE(std::filesystem::is_symlink("w/out.log"));
-        EXPECT_EQ(read_file("w/out.log"), c.error == 0 ? "new\n" : "old\n");
-      }
-      if (c.before == "link" || c.before == "hard link") {
-        EXPECT_EQ(read_file("w/elsewhere"), "linked\n");
-      }
-      std::size_t left = 0;
-      for (const auto& e : std::filesystem::directory_iterator("w"))
-        left += e.path().filename().string().rfind(".out.log", 0) == 0;
-      EXPECT_EQ(left, 0u) << "a temporary left behind";
-      std::filesystem::remove_all("w");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directory("w");
+    if (c.before == "file") write_file("w/out.log", "old\n");
+    if (c.before == "link") {
+      write_file("w/elsewhere", "linked\n");
+      std::filesystem::create_symlink("elsewhere", "w/out.log");
     }
+    if (c.before == "hard link") {
+      write_file("w/elsewhere", "linked\n");
+      std::filesystem::create_hard_link("w/elsewhere", "w/out.log");
+    }
+    if (c.before == "folder") std::filesystem::create_directory("w/out.log");
+    hostsim::detail::plant_faults(
+        c.rename_fails
+            ? std::vector<hostsim::detail::PlantedFault>{{"out.log",
+                                                          hostsim::detail::FileStep::rename, EROFS}}
+            : std::vector<hostsim::detail::PlantedFault>{});
+    FileWriter w;
+    ASSERT_EQ(w.open("w/out.log"), 0);
+    w.write_line("new");
+    EXPECT_EQ(w.commit(), c.error);
+    hostsim::detail::plant_faults({});
+    if (c.before == "folder") {
+      EXPECT_TRUE(std::filesystem::is_directory("w/out.log"));
+    } else {
+      EXPECT_FALSE(std::filesystem::is_symlink("w/out.log"));
+      EXPECT_EQ(read_file("w/out.log"), c.error == 0 ? "new\n" : "old\n");
+    }
+    if (c.before == "link" || c.before == "hard link") {
+      EXPECT_EQ(read_file("w/elsewhere"), "linked\n");
+    }
+    std::size_t left = 0;
+    for (const auto& e : std::filesystem::directory_iterator("w"))
+      left += e.path().filename().string().rfind(".out.log", 0) == 0;
+    EXPECT_EQ(left, 0u) << "a temporary left behind";
+    std::filesystem::remove_all("w");
   }
 }
 
