@@ -57,26 +57,29 @@ TEST(NothingLost, KilledRunLeavesThePreviousReportAndScriptIntact) {
   ASSERT_EQ(std::system(make_case.c_str()), 0);
 
   ASSERT_EQ(robustness::run_assay_host(dir), 0) << read_file(dir + "/runner.err");
-  const std::string report = read_file(dir + "/update_blend.rpt");
-  const std::string script = read_file(dir + "/newcrude.ebs");
-  ASSERT_GT(report.size(), 1000000u);  // large enough to be caught half way
-  ASSERT_FALSE(script.empty());
-
-  // A second run with another flow for the first entry would write a
-  // different report and script; it is killed half way through the report.
-  {
-    std::string blend = read_file(dir + "/blendcfg.ini");
-    testsupport::write_file(dir + "/blendcfg.ini", blend + "CRUDE 1 FLOW RATE = 99.0\n");
+  const std::string blend = read_file(dir + "/blendcfg.ini");
+  // A run with another flow for the first entry writes a different report
+  // and script; it is killed half way through the report. A run that ends
+  // before the kill lands (a busy machine) leaves its own report: the next
+  // try starts from that one, with yet another flow.
+  bool landed = false;
+  for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+    const std::string report = read_file(dir + "/update_blend.rpt");
+    const std::string script = read_file(dir + "/newcrude.ebs");
+    ASSERT_GT(report.size(), 1000000u);  // large enough to be caught half way
+    ASSERT_FALSE(script.empty());
+    testsupport::write_file(dir + "/blendcfg.ini",
+                            blend + "CRUDE 1 FLOW RATE = " + std::to_string(99 - attempt) + ".0\n");
+    pid_t child = robustness::start_assay_host(dir, {}, "", {"--no-check"});
+    ASSERT_GT(child, 0);
+    landed = kill_while_writing_report(child, dir);
+    if (!landed) continue;
+    EXPECT_TRUE(read_file(dir + "/update_blend.rpt") == report)
+        << "update_blend.rpt was changed by the killed run";
+    EXPECT_TRUE(read_file(dir + "/newcrude.ebs") == script)
+        << "newcrude.ebs was changed by the killed run";
   }
-  pid_t child = robustness::start_assay_host(dir, {}, "", {"--no-check"});
-  ASSERT_GT(child, 0);
-  ASSERT_TRUE(kill_while_writing_report(child, dir))
-      << "the run ended before the kill landed in the report";
-
-  EXPECT_TRUE(read_file(dir + "/update_blend.rpt") == report)
-      << "update_blend.rpt was changed by the killed run";
-  EXPECT_TRUE(read_file(dir + "/newcrude.ebs") == script)
-      << "newcrude.ebs was changed by the killed run";
+  EXPECT_TRUE(landed) << "every run ended before the kill landed in the report";
 }
 
 }  // namespace
