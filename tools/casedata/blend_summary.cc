@@ -129,33 +129,17 @@ struct Written {
   std::vector<std::vector<double>> props;
 };
 
-Written written_by_run(const CaseData& data, const Summary& s, const CaseModel& after) {
-  const std::size_t n = data.comp_ids.size();
-  Written w;
-  w.sg.assign(n, NAN);
-  w.mw.assign(n, NAN);
-  w.props.assign(data.props.size(), std::vector<double>(n, NAN));
-  const Stream* stream = target_stream(data, after);
-  std::size_t pseudo = 0;
-  for (std::size_t i = 0; i < n && i < after.components.size(); ++i) {
-    if (!data.pseudo[i]) continue;
-    const std::size_t at = pseudo++;
-    if (std::isnan(s.blend_vpct[i])) continue;
-    w.sg[i] = after.components[i].sg;
-    w.mw[i] = after.components[i].mw;
-    if (stream == nullptr) continue;
-    for (std::size_t p = 0; p < data.props.size() && p < stream->curves.size(); ++p)
-      if (!std::isnan(s.blend_props[p][i]) && at < stream->curves[p].size())
-        w.props[p][i] = stream->curves[p][at];
-  }
-  return w;
-}
+// Where the blend's values in a Written come from: the host as the run
+// left it, or the library's blend itself.
+enum class WrittenFrom { run, blend };
 
-// What a run writes for the blend when it writes what the library's blend
-// of the case gives (`s` with every value per component) into the host
-// `model` as loaded: written_by_run's values of such a run.
-Written written_as_blended(const CaseData& data, const Summary& s, const CaseModel& model) {
+// The blend's values per host component in the host `model`: the ones it
+// holds (WrittenFrom::run) or the ones the blend `s` gives (::blend), where
+// a run writes them.
+Written written_in(const CaseData& data, const Summary& s, const CaseModel& model,
+                   WrittenFrom from) {
   const std::size_t n = data.comp_ids.size();
+  const bool held = from == WrittenFrom::run;
   Written w;
   w.sg.assign(n, NAN);
   w.mw.assign(n, NAN);
@@ -166,14 +150,25 @@ Written written_as_blended(const CaseData& data, const Summary& s, const CaseMod
     if (!data.pseudo[i]) continue;
     const std::size_t at = pseudo++;
     if (std::isnan(s.blend_vpct[i])) continue;
-    w.sg[i] = s.blend_sg[i];
-    w.mw[i] = s.blend_mw[i];
+    w.sg[i] = held ? model.components[i].sg : s.blend_sg[i];
+    w.mw[i] = held ? model.components[i].mw : s.blend_mw[i];
     if (stream == nullptr) continue;
     for (std::size_t p = 0; p < data.props.size() && p < stream->curves.size(); ++p)
       if (!std::isnan(s.blend_props[p][i]) && at < stream->curves[p].size())
-        w.props[p][i] = s.blend_props[p][i];
+        w.props[p][i] = held ? stream->curves[p][at] : s.blend_props[p][i];
   }
   return w;
+}
+
+Written written_by_run(const CaseData& data, const Summary& s, const CaseModel& after) {
+  return written_in(data, s, after, WrittenFrom::run);
+}
+
+// What a run writes for the blend when it writes what the library's blend
+// of the case gives (`s` with every value per component) into the host
+// `model` as loaded: written_by_run's values of such a run.
+Written written_as_blended(const CaseData& data, const Summary& s, const CaseModel& model) {
+  return written_in(data, s, model, WrittenFrom::blend);
 }
 
 // The unit host.json gives the property of that name, or "".
