@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "path_lookup.h"
 
@@ -29,6 +31,52 @@ std::string temp_pattern(const std::string& path) {
   return folder + "." + name + ".part-XXXXXX";
 }
 
+// An old file of at least this many bytes gives its pages back to the
+// system in a thread of its own: the last close of a removed file frees
+// them (some 3 ms for a listing of 48 MB), which the run need not wait for.
+constexpr off_t kLargeOldFile = off_t{8} << 20;
+
+// Removed files still held open, each by a thread that closes it; waited
+// for by settle_removed_files, at the latest when the host's thread ends.
+class ClosingFiles {
+ public:
+  ClosingFiles() = default;
+  ClosingFiles(const ClosingFiles&) = delete;
+  ClosingFiles& operator=(const ClosingFiles&) = delete;
+  ~ClosingFiles() { settle(); }
+  void close_later(int fd) {
+    try {
+      threads_.emplace_back([fd] { ::close(fd); });
+    } catch (...) {  // no thread to be had: closed here
+      ::close(fd);
+    }
+  }
+  void settle() {
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  std::vector<std::thread> threads_;
+};
+
+thread_local std::unique_ptr<ClosingFiles> closing_files;
+
+// Removes the file at `name`, a regular file of `bytes`; a large one is
+// held open first, and its last close is left to a thread of its own.
+void remove_old_file(const std::string& name, off_t bytes) {
+  const int fd = bytes >= kLargeOldFile ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  ::unlink(name.c_str());
+  if (fd < 0) return;
+  try {
+    if (closing_files == nullptr) closing_files = std::make_unique<ClosingFiles>();
+  } catch (...) {
+    ::close(fd);
+    return;
+  }
+  closing_files->close_later(fd);
+}
+
 // Puts the temporary in place of path; 0 or the rename's error number. An
 // old regular file is exchanged with the temporary in one step
 // (RENAME_EXCHANGE), where the system offers it, and then removed under
@@ -48,7 +96,7 @@ int put_in_place(const std::string& temp, const std::string& path) {
     // What was at path (still a regular file, unless it was replaced in
     // between) is now at the temporary name.
     if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      ::unlink(temp.c_str());
+      remove_old_file(temp, st.st_size);
       return 0;
     }
     // Put back, and the rename decides.
@@ -59,6 +107,10 @@ int put_in_place(const std::string& temp, const std::string& path) {
 }
 
 }  // namespace
+
+void settle_removed_files() {
+  if (closing_files != nullptr) closing_files->settle();
+}
 
 FileWriter::~FileWriter() {
   abandon();

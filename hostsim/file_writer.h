@@ -8,7 +8,8 @@
 // ext4 renaming a file over another forces the new file's write-back
 // (auto_da_alloc) before the rename returns, some 20 ms for a 50 MB log;
 // the exchange, and a rename where there is no old file, leave the
-// write-back lazy.
+// write-back lazy. A large old file's pages are given back by a thread of
+// its own once its name is gone (settle_removed_files waits for it).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,10 @@
 #include "text_util.h"
 
 namespace hostsim::detail {
+
+// Waits until every old file this thread's writers removed has given its
+// pages back (at the latest, the thread's end waits).
+void settle_removed_files();
 
 class FileWriter {
  public:

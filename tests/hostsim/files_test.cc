@@ -303,6 +303,28 @@ TEST_F(Files, ReplacingLeavesTheNewFileOrTheOld) {
   }
 }
 
+// A large old file (9 MB) is replaced as a small one is, and the file it
+// leaves behind is held by nobody once its pages are given back.
+TEST_F(Files, ALargeOldFileGoesWhollyAndIsClosedAfterwards) {
+  using hostsim::detail::FileWriter;
+  auto open_files = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  write_file("big.log", std::string(std::size_t{9} << 20, 'x'));
+  const std::size_t before = open_files();
+  FileWriter w;
+  ASSERT_EQ(w.open("big.log"), 0);
+  w.write_line("new");
+  ASSERT_EQ(w.commit(), 0);
+  EXPECT_EQ(read_file("big.log"), "new\n");
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_NE(e.path().filename().string().rfind(".big.log", 0), 0u) << e.path();
+  hostsim::detail::settle_removed_files();
+  EXPECT_EQ(open_files(), before);
+}
+
 TEST_F(Files, NewFileKeepsItsNameAsWritten) {
   std::filesystem::create_directory("Out");
   ASSERT_EQ(open_unit(73, "OUT/Report.TXT", "STATUS=NEW"), 0);
