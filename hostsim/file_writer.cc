@@ -37,7 +37,9 @@ std::string temp_pattern(const std::string& path) {
 constexpr off_t kLargeOldFile = off_t{8} << 20;
 
 // Removed files still held open, each by a thread that closes it; waited
-// for by settle_removed_files, at the latest when the host's thread ends.
+// for by settle_removed_files, at the latest when the host's thread ends,
+// and before another is handed over (so that no more than one such thread
+// is ever left to be joined, however many runs one thread makes).
 class ClosingFiles {
  public:
   ClosingFiles() = default;
@@ -45,6 +47,7 @@ class ClosingFiles {
   ClosingFiles& operator=(const ClosingFiles&) = delete;
   ~ClosingFiles() { settle(); }
   void close_later(int fd) {
+    settle();
     try {
       threads_.emplace_back([fd] { ::close(fd); });
     } catch (...) {  // no thread to be had: closed here
