@@ -482,9 +482,10 @@ struct SummaryDraft {
   // the folder now; or why there is none.
   std::optional<CaseOfRun> read;
   bool from_check = false;
-  bool recorded = false;  // made to be compared with the run's record
-  bool same_host = true;  // (from_check) the check read the host the run loaded
-  InputRecord record;     // (recorded) what the read took of the files
+  bool recorded = false;   // made to be compared with the run's record
+  bool same_host = true;   // (from_check) the check read the host the run loaded
+  bool after_run = false;  // made once the run was over, from what it wrote
+  InputRecord record;      // (recorded) what the read took of the files
   std::exception_ptr read_failed, texts_failed;  // thrown while reading, while making the texts
   Summary summary;
   std::vector<std::string> units;  // per property: the JSON text's
@@ -506,6 +507,7 @@ SummaryDraft draft_summary(const std::string& folder, const CaseModel& before,
   };
   SummaryDraft d;
   d.recorded = recorded;
+  d.after_run = after != nullptr;
   try {
     if (!recorded) {
       d.read = shared(rtx::api::read_case(folder));
@@ -586,9 +588,10 @@ bool finish_summary(const RunRecord& run, const SummaryDraft& d, std::string& ta
   if (files == SummaryFiles::both) {
     // The blend's values per component are the ones the run wrote into the
     // host, and the units the ones it kept: the draft's text when they are
-    // the draft's.
-    const bool as_drafted = units_of(data, run.after) == d.units &&
-                            same_written(written_by_run(data, d.summary, run.after), d.written);
+    // the draft's (as they are when it was made from them).
+    const bool as_drafted =
+        d.after_run || (units_of(data, run.after) == d.units &&
+                        same_written(written_by_run(data, d.summary, run.after), d.written));
     if (!as_drafted)
       json = blend_summary_json(std::filesystem::path(folder).filename().string(), data, d.summary,
                                 run.after, columns);
