@@ -79,6 +79,20 @@ struct Outcome {
   std::string err;
 };
 
+// Sets `request` up as `assay-host run` with `options` (as typed) on `dir`
+// does: the summary step and the check first. Filled in place: the steps
+// it is given keep pointers into it.
+void set_up_run(hostsim::RunRequest& request, const std::string& dir,
+                const std::vector<std::string>& options) {
+  request.case_dir = dir;
+  request.module_path = RTX_MODULE_FILE;
+  CLI::App app;
+  hostsim::casedata::add_summary_step(app, request);
+  hostsim::check::add_run_check(app, request);
+  // CLI11 takes the arguments last first.
+  app.parse(std::vector<std::string>(options.rbegin(), options.rend()));
+}
+
 // Where a file is replaced: not at all, once the runner has loaded
 // host.json and before the check, between the check and the calls, or
 // while the module runs (after it has read the case).
@@ -90,12 +104,7 @@ Outcome run_with_summary(const std::string& dir, bool check_first, When when,
                          const std::string& file = "", const std::string& text = "",
                          SummaryRead read = SummaryRead::any) {
   hostsim::RunRequest request;
-  request.case_dir = dir;
-  request.module_path = RTX_MODULE_FILE;
-  CLI::App app;
-  hostsim::casedata::add_summary_step(app, request);
-  hostsim::check::add_run_check(app, request);
-  app.parse(std::vector<std::string>{check_first ? "--check" : "--no-check"});
+  set_up_run(request, dir, {check_first ? "--check" : "--no-check"});
   Replacement r;
   r.path = dir + "/" + file;
   r.text = text;
@@ -259,12 +268,7 @@ enum class Made { beside_calls, after_calls };
 InProcessRun run_in_process(const std::string& dir, const std::vector<std::string>& options,
                             Made made) {
   hostsim::RunRequest request;
-  request.case_dir = dir;
-  request.module_path = RTX_MODULE_FILE;
-  CLI::App app;
-  hostsim::casedata::add_summary_step(app, request);
-  hostsim::check::add_run_check(app, request);
-  app.parse(std::vector<std::string>(options.rbegin(), options.rend()));
+  set_up_run(request, dir, options);
   if (made == Made::after_calls) {
     EXPECT_TRUE(request.record_inputs);  // the options ask for a summary
     request.beside_calls = nullptr;
