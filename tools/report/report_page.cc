@@ -282,7 +282,7 @@ json value_range(const json& crudes, const std::string& key, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     double lo = INFINITY, hi = -INFINITY;
     for (const json& c : crudes) {
-      const json& list = member(c["per_component"], key.c_str());
+      const json& list = member(member(c, "per_component"), key.c_str());
       if (!list.is_array() || i >= list.size() || !list[i].is_number()) continue;
       const double v = list[i].get<double>();
       if (!std::isfinite(v)) continue;
@@ -311,7 +311,7 @@ json chart_data(const ReportInputs& in) {
     if (per_crude) {
       json lists = json::array();
       for (const json& c : crudes)
-        lists.push_back(chart_values(member(c["per_component"], key.c_str()), n));
+        lists.push_back(chart_values(member(member(c, "per_component"), key.c_str()), n));
       q["crudes"] = std::move(lists);
     } else {
       q["range"] = value_range(crudes, key, n);
