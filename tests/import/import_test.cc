@@ -214,6 +214,13 @@ TEST(ImportRecord, MalformedRecordsAreRefusedWithFileAndJsonPath) {
   } catch (const ImportError& e) {
     EXPECT_EQ(std::string(e.what()), "r.json: not valid JSON (line 2, column 15)");
   }
+  try {
+    read_record("{\"metadata\": 2e505}", "r.json");
+    ADD_FAILURE();
+  } catch (const ImportError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "r.json: holds a number beyond the range of a double (such as 1e400)");
+  }
 }
 
 TEST(ImportRecord, RangesAndBoundsAreTakenAndNoted) {

@@ -382,6 +382,9 @@ Assay read_record(const std::string& text, const std::string& file) {
   } catch (const json::parse_error& e) {
     throw ImportError(file + ": not valid JSON (" +
                       line_and_column(text, e.byte == 0 ? 0 : e.byte - 1) + ")");
+  } catch (const json::out_of_range&) {
+    // The parser tells no place for a number it cannot hold.
+    throw ImportError(file + ": holds a number beyond the range of a double (such as 1e400)");
   }
   Assay a;
   a.file = file;
